@@ -1,0 +1,52 @@
+#pragma once
+// The seven operations every message store back end offers to the store front end. Each operation
+// takes the full store file name (base name plus the back end's extension), opens the file,
+// does its work and releases the file again: no back end keeps a store open between calls.
+//
+// Texts are the card's 8-bit text, one byte per character (Latin-1); a back end converts them to
+// its file's own encoding and back.
+
+#include "acars/reference_tables.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace store {
+
+// One row of the Planes table: the nine texts of one accepted message, in column order.
+struct PlaneRow {
+    std::string date;     // yymmdd, UTC
+    std::string hour;     // hhmmss.mmm, UTC
+    std::string mode;
+    std::string address;  // as received, without the padding dots
+    std::string flight;
+    std::string label;
+    std::string bloc;
+    std::string msn;
+    std::string data;
+};
+
+// Raised by the operations that pass their failures to the caller of the open sequence.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class StoreBackend {
+public:
+    virtual ~StoreBackend() = default;
+
+    virtual void CreateFile(const std::string& fileName) = 0;
+    virtual void CreateTables(const std::string& fileName) = 0;
+    virtual void InitTables(const std::string& fileName, const acars::ReferenceTables& tables) = 0;
+    virtual void LoadTables(const std::string& fileName, acars::ReferenceTables& tables) = 0;
+    // Never reports a failure: a message that cannot be stored is dropped.
+    virtual void InsertMessage(const std::string& fileName, const PlaneRow& row) = 0;
+    // History of one aircraft for the given day (yymmdd); empty when there is none or on failure.
+    virtual std::string ReadHistory(const std::string& fileName, const std::string& address,
+                                    const std::string& today) = 0;
+    // Never reports a failure.
+    virtual void DeleteAircraft(const std::string& fileName, const std::string& address) = 0;
+};
+
+}  // namespace store
