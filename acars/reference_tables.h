@@ -17,19 +17,19 @@ namespace acars {
 inline constexpr std::size_t kMaxTableRows = 32767;
 
 struct LabelRow {
-    std::string label;       // two characters, e.g. "H1" or "_ "
+    std::string label; // two characters, e.g. "H1" or "_ "
     std::string description;
-    std::string smi;         // three letters or empty
+    std::string smi; // three letters or empty
 };
 
 struct CodeRow {
-    std::string code;        // two characters following "#" in an "H1" content
+    std::string code; // two characters following "#" in an "H1" content
     std::string description;
 };
 
 struct AirportRow {
-    std::string icao;        // four upper-case letters
-    std::string countryId;   // decimal text, an index into the country table
+    std::string icao;      // four upper-case letters
+    std::string countryId; // decimal text, an index into the country table
     std::string name;
 };
 
@@ -42,7 +42,7 @@ struct AirportSlot {
 
 using LabelTable = std::vector<LabelRow>;
 using CodeTable = std::vector<CodeRow>;
-using CountryTable = std::vector<std::string>;  // entry N names the country whose ID is N
+using CountryTable = std::vector<std::string>; // entry N names the country whose ID is N
 using AirportTable = std::vector<AirportRow>;
 using AirportIndex = std::array<AirportSlot, 27>;
 
@@ -51,7 +51,7 @@ struct ReferenceTables {
     CodeTable codes;
     CountryTable countries;
     AirportTable airports;
-    AirportIndex airportIndex{};  // every cell 0 until the first BuildAirportIndex
+    AirportIndex airportIndex{}; // every cell 0 until the first BuildAirportIndex
 };
 
-}  // namespace acars
+} // namespace acars

@@ -1,0 +1,62 @@
+#include "acars/message_outputs.h"
+
+#include <array>
+#include <chrono>
+
+namespace acars {
+
+namespace {
+
+template <std::size_t N> std::string_view nameAt(const std::array<std::string_view, N>& names, auto id) {
+    const auto index = static_cast<std::size_t>(id);
+    return index < N ? names[index] : std::string_view{};
+}
+
+} // namespace
+
+std::string_view controlName(MessageField field) {
+    static constexpr std::array<std::string_view, 7> names{"vMde", "vREG", "vFId", "lFId",
+                                                           "vMsn", "lMsn", "vLbl"};
+    return nameAt(names, field);
+}
+
+std::string_view controlName(MessageText text) {
+    static constexpr std::array<std::string_view, 2> names{"LiveItem", "LiveData"};
+    return nameAt(names, text);
+}
+
+std::string_view controlName(DecodePane pane) {
+    static constexpr std::array<std::string_view, 9> names{"fPB9", "fPQS", "fPXX", "fETA", "fREL",
+                                                           "fMTR", "fWXR", "fINF", "fMSG"};
+    return nameAt(names, pane);
+}
+
+std::string_view controlName(PaneArray array) {
+    static constexpr std::array<std::string_view, 12> names{"vATIS", "vSQT", "lSQT", "vVER", "vSCH", "lSCH",
+                                                            "vETA",  "vREL", "vMTR", "lMTR", "vWXR", "lWXR"};
+    return nameAt(names, array);
+}
+
+std::string_view controlName(PaneText text) {
+    static constexpr std::array<std::string_view, 2> names{"fINF", "fMSG"};
+    return nameAt(names, text);
+}
+
+ReceptionTime SystemClock::nowUtc() {
+    using namespace std::chrono;
+    const auto now = time_point_cast<milliseconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    ReceptionTime result;
+    result.year = static_cast<int>(date.year());
+    result.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    result.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    result.hour = static_cast<int>(time.hours().count());
+    result.minute = static_cast<int>(time.minutes().count());
+    result.second = static_cast<int>(time.seconds().count());
+    result.millisecond = static_cast<int>(time.subseconds().count());
+    return result;
+}
+
+} // namespace acars

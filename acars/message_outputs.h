@@ -1,0 +1,121 @@
+#pragma once
+// The narrow operations through which the message logic hands its results to the rest of the
+// program: the main window's header fields and DDE text boxes, the decode panes, the status bar,
+// the aircraft list, the message log, the message store and the clock. The main window implements
+// them (mapping each identifier to the control of the same object name), tests implement fakes,
+// and null_outputs.h has do-nothing versions for runs without a window.
+//
+// Every text is the card's 8-bit text, one byte per character (Latin-1); an implementation that
+// displays or stores it converts it at that point, byte for byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace acars {
+
+// Labels of the main window's header that the message logic writes: caption and visibility.
+enum class MessageField { vMde, vREG, vFId, lFId, vMsn, lMsn, vLbl };
+
+// Text boxes of the main window that DDE clients read (item names equal the control names).
+enum class MessageText { LiveItem, LiveData };
+
+// Panes of the main window that the label content decoders show or hide. fINF and fMSG are text
+// boxes; the others are panels holding label arrays.
+enum class DecodePane { fPB9, fPQS, fPXX, fETA, fREL, fMTR, fWXR, fINF, fMSG };
+
+// Label arrays inside the decode panes; elements are addressed by their index (0..5).
+enum class PaneArray { vATIS, vSQT, lSQT, vVER, vSCH, lSCH, vETA, vREL, vMTR, lMTR, vWXR, lWXR };
+
+// Text boxes among the decode panes whose text the decoders set.
+enum class PaneText { fINF, fMSG };
+
+// Object names of the controls, e.g. "vREG", "fPQS", "vSQT". Elements of a label array are the
+// array's name and the element index, which the window may join as it likes ("vSQT_1").
+std::string_view controlName(MessageField field);
+std::string_view controlName(MessageText text);
+std::string_view controlName(DecodePane pane);
+std::string_view controlName(PaneArray array);
+std::string_view controlName(PaneText text);
+
+// The header fields of the main window and its two DDE text boxes.
+class MessageView {
+public:
+    virtual ~MessageView() = default;
+    virtual void setCaption(MessageField field, std::string_view caption) = 0;
+    virtual void setVisible(MessageField field, bool visible) = 0;
+    virtual void setText(MessageText box, std::string_view text) = 0;
+};
+
+// The decode panes and the label arrays inside them.
+class DecodeView {
+public:
+    virtual ~DecodeView() = default;
+    virtual void setPaneVisible(DecodePane pane, bool visible) = 0;
+    virtual void setElementCaption(PaneArray array, int element, std::string_view caption) = 0;
+    virtual void setElementVisible(PaneArray array, int element, bool visible) = 0;
+    virtual void setPaneText(PaneText box, std::string_view text) = 0;
+};
+
+// The status bar; panels are numbered 1 to 4 (1 card code, 2 time of the last message,
+// 3 message count, 4 indicator status).
+class StatusBarView {
+public:
+    virtual ~StatusBarView() = default;
+    virtual void setPanelText(int panel, std::string_view text) = 0;
+};
+
+// The aircraft list: addresses as received (unpadded), in the list's own order.
+class AircraftList {
+public:
+    virtual ~AircraftList() = default;
+    virtual std::size_t entryCount() const = 0;
+    virtual std::string entryAt(std::size_t index) const = 0;
+    virtual void addEntry(std::string_view address) = 0;
+};
+
+// The message log. writeRecord writes the text followed by CR LF as one record; while no log file
+// is open, records are dropped without an error.
+class LogWriter {
+public:
+    virtual ~LogWriter() = default;
+    virtual void writeRecord(std::string_view text) = 0;
+};
+
+// The message store: one row per accepted message, the nine texts in the store's column order.
+// Never reports a failure; a message that cannot be stored is dropped.
+class MessageStore {
+public:
+    virtual ~MessageStore() = default;
+    virtual void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,
+                          const std::string& Hour, const std::string& Mode, const std::string& Address,
+                          const std::string& Flight, const std::string& Label, const std::string& Bloc,
+                          const std::string& Msn, const std::string& Data) = 0;
+};
+
+// A point in time, UTC, broken down to milliseconds. month 1..12, day 1..31, millisecond 0..999.
+struct ReceptionTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// Source of the reception time of a message.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual ReceptionTime nowUtc() = 0;
+};
+
+// The system clock, read in UTC with millisecond resolution.
+class SystemClock final : public Clock {
+public:
+    ReceptionTime nowUtc() override;
+};
+
+} // namespace acars
