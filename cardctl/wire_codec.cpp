@@ -1,0 +1,356 @@
+#include "cardctl/wire_codec.h"
+
+#include <array>
+#include <limits>
+
+namespace cardctl {
+
+namespace {
+
+constexpr std::array<char, 4> kMarkerBytes{'\x34', '\x27', '\x83', '\x27'};
+constexpr QByteArrayView kMarker(kMarkerBytes.data(), 4);
+constexpr QByteArrayView kCrLf("\r\n");
+
+// Escapes that restart the search form a chain only in crafted text; a bound on the rounds keeps
+// the unescaping finite and linear in practice. 506 distinct escapes exist, so real texts never
+// come near it.
+constexpr int kMaxHexRounds = 1024;
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+quint32 readLe32(const char* p) {
+    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16) |
+           (quint32(quint8(p[3])) << 24);
+}
+
+void appendLe32(QByteArray& out, qint32 value) {
+    const auto u = quint32(value);
+    out.append(char(u & 0xFF));
+    out.append(char((u >> 8) & 0xFF));
+    out.append(char((u >> 16) & 0xFF));
+    out.append(char((u >> 24) & 0xFF));
+}
+
+} // namespace
+
+QByteArray EncodeInt32(qint32 value) {
+    QByteArray out;
+    out.reserve(4);
+    appendLe32(out, value);
+    return out;
+}
+
+QByteArray EncodeInt16(qint16 value) {
+    const auto u = quint16(value);
+    QByteArray out;
+    out.append(char(u & 0xFF));
+    out.append(char((u >> 8) & 0xFF));
+    return out;
+}
+
+std::optional<qint32> DecodeInt32(QByteArrayView bytes, qsizetype offset) {
+    if (offset < 0 || offset > bytes.size() - 4) {
+        return std::nullopt;
+    }
+    // Two's complement: the unsigned value minus 2^32 above 2147483647.
+    return qint32(readLe32(bytes.data() + offset));
+}
+
+std::optional<quint16> DecodeInt16(QByteArrayView bytes, qsizetype offset) {
+    if (offset < 0 || offset > bytes.size() - 2) {
+        return std::nullopt;
+    }
+    const char* p = bytes.data() + offset;
+    return quint16(quint16(quint8(p[0])) | (quint16(quint8(p[1])) << 8));
+}
+
+QByteArray BuildFrame(qint32 sequence, QByteArrayView payload) {
+    QByteArray out;
+    out.reserve(FrameHeaderSize + payload.size());
+    appendLe32(out, FrameMarker);
+    appendLe32(out, sequence);
+    appendLe32(out, qint32(payload.size()));
+    appendLe32(out, FinalFlag);
+    out.append(payload);
+    return out;
+}
+
+qint32 NextSequence(qint32 lastSequence) {
+    return lastSequence == std::numeric_limits<qint32>::max() ? 0 : lastSequence + 1;
+}
+
+QByteArray BuildMessage(qint32 code, QByteArrayView body) {
+    QByteArray out;
+    out.reserve(4 + body.size());
+    appendLe32(out, code);
+    out.append(body);
+    return out;
+}
+
+QByteArray EncodeTextField(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(4 + text.size());
+    appendLe32(out, qint32(text.size()));
+    out.append(text);
+    return out;
+}
+
+QByteArray BuildHelloReply() {
+    QByteArray out;
+    out.reserve(32);
+    appendLe32(out, MSG_HELLO_REPLY); // 0: code
+    appendLe32(out, 0);               // 4: length of the first (empty) text field
+    appendLe32(out, 0);               // 8: length of the second (empty) text field
+    out.append(char(1));              // 12
+    out.append(char(2));              // 13
+    appendLe32(out, -1);              // 14
+    out.append(char(0));              // 18
+    out.append(char(1));              // 19
+    appendLe32(out, 1);               // 20
+    appendLe32(out, 0);               // 24
+    out.append(EncodeInt16(0));       // 28
+    out.append(EncodeInt16(1));       // 30
+    return out;
+}
+
+QByteArray BuildServerInfoAck() {
+    return EncodeInt32(MSG_SERVER_INFO_ACK);
+}
+
+// --- ReceiveBuffer ----------------------------------------------------------------------------
+
+void ReceiveBuffer::append(QByteArrayView bytes) {
+    compact();
+    m_bytes.append(bytes);
+}
+
+void ReceiveBuffer::clear() {
+    m_bytes.clear();
+    m_start = 0;
+}
+
+void ReceiveBuffer::compact() {
+    // Consumed bytes are dropped lazily so that cutting many small frames out of one arrival does
+    // not move the rest of the arrival each time.
+    if (m_start == 0) {
+        return;
+    }
+    if (m_start == m_bytes.size()) {
+        m_bytes.clear();
+    } else {
+        m_bytes.remove(0, m_start);
+    }
+    m_start = 0;
+}
+
+bool ReceiveBuffer::seekMarker() {
+    const QByteArrayView rest(m_bytes.constData() + m_start, m_bytes.size() - m_start);
+    const qsizetype at = rest.indexOf(kMarker);
+    if (at < 0) {
+        // No marker: keep only a tail that could be the start of one split over two arrivals.
+        const qsizetype keep = qMin<qsizetype>(rest.size(), kMarker.size() - 1);
+        m_skippedBytes += quint64(rest.size() - keep);
+        m_start += rest.size() - keep;
+        return false;
+    }
+    m_skippedBytes += quint64(at);
+    m_start += at;
+    return true;
+}
+
+std::optional<FrameHeader> ReceiveBuffer::pendingHeader() const {
+    const QByteArrayView rest(m_bytes.constData() + m_start, m_bytes.size() - m_start);
+    if (rest.size() < FrameHeaderSize || !rest.startsWith(kMarker)) {
+        return std::nullopt;
+    }
+    return FrameHeader{*DecodeInt32(rest, 4), *DecodeInt32(rest, 8), *DecodeInt32(rest, 12)};
+}
+
+std::optional<Frame> ReceiveBuffer::ExtractFrame() {
+    for (;;) {
+        if (!seekMarker()) {
+            return std::nullopt;
+        }
+        const QByteArrayView rest(m_bytes.constData() + m_start, m_bytes.size() - m_start);
+        if (rest.size() < FrameHeaderSize) {
+            return std::nullopt;
+        }
+        FrameHeader header{*DecodeInt32(rest, 4), *DecodeInt32(rest, 8), *DecodeInt32(rest, 12)};
+        Frame frame;
+        if (header.sequence == SeqKeepAlive || header.sequence == SeqQuit ||
+            header.sequence == SeqIdleKeepAlive) {
+            // Control frames carry no payload: exactly their 16 bytes are consumed.
+            m_start += FrameHeaderSize;
+            frame.header = header;
+            return frame;
+        }
+        if (header.length < 0 || header.length > MaxFrameLength) {
+            // Corrupt header: skip this marker and look for the next one.
+            ++m_corruptHeaders;
+            m_start += kMarker.size();
+            m_skippedBytes += quint64(kMarker.size());
+            continue;
+        }
+        if (rest.size() < FrameHeaderSize + header.length) {
+            return std::nullopt; // unfinished frame: kept for the next arrival
+        }
+        frame.header = header;
+        frame.payload = rest.sliced(FrameHeaderSize, header.length).toByteArray();
+        m_start += FrameHeaderSize + header.length;
+        if (m_start == m_bytes.size()) {
+            m_bytes.clear();
+            m_start = 0;
+        }
+        return frame;
+    }
+}
+
+// --- ReassemblyBuffer -------------------------------------------------------------------------
+
+std::optional<QByteArray> ReassemblyBuffer::ReassembleMessage(const Frame& frame) {
+    const bool ends = frame.header.length < PieceThreshold || frame.header.final == FinalFlag;
+    if (m_discarding) {
+        if (ends) {
+            m_discarding = false;
+        }
+        return std::nullopt;
+    }
+    if (m_bytes.size() + frame.payload.size() > MaxMessageSize) {
+        m_bytes.clear();
+        m_bytes.squeeze();
+        ++m_droppedMessages;
+        m_discarding = !ends;
+        return std::nullopt;
+    }
+    if (ends && m_bytes.isEmpty()) {
+        return frame.payload; // the common case: a message in one frame, no copy
+    }
+    m_bytes.append(frame.payload);
+    if (!ends) {
+        return std::nullopt;
+    }
+    QByteArray message = std::move(m_bytes);
+    m_bytes = QByteArray();
+    return message;
+}
+
+void ReassemblyBuffer::clear() {
+    m_bytes = QByteArray();
+    m_discarding = false;
+}
+
+// --- Texts ------------------------------------------------------------------------------------
+
+QByteArray UnescapeText(QByteArray text, bool hexEscapes) {
+    text.replace("~cr;", "\r");
+    text.replace("~lf;", "\n");
+    if (!hexEscapes) {
+        return text;
+    }
+    qsizetype from = 0;
+    int rounds = 0;
+    while (rounds < kMaxHexRounds) {
+        const qsizetype at = text.indexOf("~#x", from);
+        if (at < 0) {
+            break;
+        }
+        const qsizetype semi = text.indexOf(';', at + 3);
+        if (semi < 0) {
+            break; // no ";" after this escape, so none after any later one either
+        }
+        const qsizetype digits = semi - at - 3;
+        int value = -1;
+        if (digits == 1) {
+            value = hexDigit(text.at(at + 3));
+        } else if (digits == 2) {
+            const int high = hexDigit(text.at(at + 3));
+            const int low = hexDigit(text.at(at + 4));
+            value = (high < 0 || low < 0) ? -1 : high * 16 + low;
+        }
+        if (value < 0) {
+            from = at + 1; // cannot be decoded: leave it and look further on
+            continue;
+        }
+        const QByteArray escape = text.mid(at, semi - at + 1);
+        text.replace(escape, QByteArray(1, char(value)));
+        from = 0;
+        ++rounds;
+    }
+    return text;
+}
+
+QByteArray EscapeText(QByteArrayView text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        const auto u = quint8(c);
+        if (c == '\r') {
+            out.append("~cr;");
+        } else if (c == '\n') {
+            out.append("~lf;");
+        } else if (u < 0x20 || u == 0x7F || c == '~' || c == '<' || c == '>' || c == '&') {
+            out.append("~#x");
+            out.append(kHex[u >> 4]);
+            out.append(kHex[u & 0xF]);
+            out.append(';');
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QByteArray BuildElement(QByteArrayView name, QByteArrayView attributes, QByteArrayView content,
+                        bool withContent) {
+    QByteArray out;
+    out.reserve(2 * name.size() + attributes.size() + content.size() + 12);
+    out.append('<');
+    out.append(name);
+    if (!attributes.isEmpty()) {
+        out.append(' ');
+        out.append(attributes);
+    }
+    if (!withContent) {
+        out.append("/>");
+        out.append(kCrLf);
+        return out;
+    }
+    out.append('>');
+    out.append(kCrLf);
+    out.append(content);
+    out.append(kCrLf);
+    out.append("</");
+    out.append(name);
+    out.append('>');
+    out.append(kCrLf);
+    return out;
+}
+
+QByteArray WrapEnvelope(QByteArrayView body) {
+    QByteArray out;
+    out.reserve(body.size() + 64);
+    out.append("<Message version=\"1.0\">\r\n");
+    out.append("<Command>\r\n");
+    out.append(body); // the body brings its own line end
+    out.append("</Command>\r\n");
+    out.append("</Message>\r\n");
+    return out;
+}
+
+QByteArray BuildXmlFrame(qint32 sequence, QByteArrayView xmlText) {
+    return BuildFrame(sequence, BuildMessage(MSG_XML, xmlText));
+}
+
+} // namespace cardctl
