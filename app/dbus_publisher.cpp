@@ -1,0 +1,167 @@
+#include "app/dbus_publisher.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QVariantMap>
+
+namespace app {
+
+const QString DbusPublisher::kService = QStringLiteral("Zarvex.ACARS");
+const QString DbusPublisher::kPath = QStringLiteral("/Zarvex/ACARS");
+const QString DbusPublisher::kInterface = QStringLiteral("Zarvex.ACARS");
+const QString DbusPublisher::kUnknownItemError = QStringLiteral("Zarvex.ACARS.Error.UnknownItem");
+
+namespace {
+const QString kLiveItem = QStringLiteral("LiveItem");
+const QString kLiveData = QStringLiteral("LiveData");
+} // namespace
+
+DbusPublisher::DbusPublisher(QObject* parent) : QObject(parent), m_bus(QString()) {}
+
+DbusPublisher::~DbusPublisher() {
+    stop();
+}
+
+bool DbusPublisher::start(const QDBusConnection& bus, QString* error) {
+    stop();
+    auto fail = [error](const QString& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
+    if (!bus.isConnected()) {
+        const QString why = bus.lastError().message();
+        return fail(why.isEmpty() ? QStringLiteral("no session bus") : why);
+    }
+    m_bus = bus;
+    if (!m_bus.registerObject(kPath, this,
+                              QDBusConnection::ExportScriptableSlots |
+                                  QDBusConnection::ExportScriptableSignals |
+                                  QDBusConnection::ExportScriptableProperties)) {
+        return fail(QStringLiteral("object path %1 is in use").arg(kPath));
+    }
+    // Without queueing: a second program holding the name keeps it, and this one runs unpublished.
+    const auto reply = m_bus.interface()->registerService(
+        kService, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        m_bus.unregisterObject(kPath);
+        const QString why =
+            reply.isValid() ? QStringLiteral("the name %1 is taken").arg(kService) : reply.error().message();
+        return fail(why);
+    }
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(m_bus);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DbusPublisher::onClientGone);
+    m_publishing = true;
+    return true;
+}
+
+void DbusPublisher::stop() {
+    if (!m_publishing) {
+        return;
+    }
+    m_publishing = false;
+    delete m_watcher;
+    m_watcher = nullptr;
+    m_clients.clear();
+    m_bus.unregisterService(kService);
+    m_bus.unregisterObject(kPath);
+}
+
+void DbusPublisher::setItem(const QString& item, const QString& value) {
+    if (item == kLiveItem) {
+        m_liveItem = value;
+    } else if (item == kLiveData) {
+        m_liveData = value;
+    } else {
+        return;
+    }
+    if (!m_publishing) {
+        return;
+    }
+    emit Changed(item, value);
+    QDBusMessage changed = QDBusMessage::createSignal(
+        kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    changed << kInterface << QVariantMap{{item, value}} << QStringList{};
+    m_bus.send(changed);
+}
+
+QString DbusPublisher::Request(const QString& item) {
+    if (!checkItem(item)) {
+        return {};
+    }
+    if (calledFromDBus()) {
+        openLink(message().service());
+    }
+    return item == kLiveItem ? m_liveItem : m_liveData;
+}
+
+void DbusPublisher::Advise(const QString& item) {
+    if (!checkItem(item)) {
+        return;
+    }
+    if (calledFromDBus()) {
+        const QString client = message().service();
+        openLink(client);
+        m_clients[client].advised.insert(item);
+    }
+}
+
+void DbusPublisher::Unadvise(const QString& item) {
+    if (!checkItem(item) || !calledFromDBus()) {
+        return;
+    }
+    const QString client = message().service();
+    const auto it = m_clients.find(client);
+    if (it == m_clients.end() || !it->advised.remove(item)) {
+        return;
+    }
+    if (it->advised.isEmpty()) {
+        closeLink(client);
+    }
+}
+
+bool DbusPublisher::isItem(const QString& item) {
+    return item == kLiveItem || item == kLiveData;
+}
+
+bool DbusPublisher::checkItem(const QString& item) {
+    if (isItem(item)) {
+        return true;
+    }
+    if (calledFromDBus()) {
+        sendErrorReply(kUnknownItemError,
+                       QStringLiteral("Unknown item \"%1\": the items are LiveItem and LiveData").arg(item));
+    }
+    return false;
+}
+
+void DbusPublisher::openLink(const QString& client) {
+    if (m_clients.contains(client)) {
+        return;
+    }
+    m_clients.insert(client, Client{});
+    if (m_watcher != nullptr) {
+        m_watcher->addWatchedService(client);
+    }
+    emit linkOpened();
+}
+
+void DbusPublisher::closeLink(const QString& client) {
+    if (m_clients.remove(client) == 0) {
+        return;
+    }
+    if (m_watcher != nullptr) {
+        m_watcher->removeWatchedService(client);
+    }
+    emit linkClosed();
+}
+
+void DbusPublisher::onClientGone(const QString& client) {
+    closeLink(client);
+}
+
+} // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+// The message log: a text file in the program's current directory ("Zarvex.txt") to which the
+// log block of each accepted message is appended as one record followed by CR LF. The card's
+// text is 8-bit (one byte, one Latin-1 character); the file is UTF-8, each byte above 127 written
+// as the UTF-8 form of its Latin-1 character, so no byte is lost and any editor reads the file.
+//
+// The log has three modes that a click on the window's check box steps through in a cycle:
+// no log -> log all data -> log some data -> no log. The file is open from the step into "log all
+// data" until the step back to "no log"; it is opened for appending and never truncated.
+
+#include <QFile>
+#include <QString>
+#include <string_view>
+
+namespace app {
+
+enum class LogMode { NoLog, LogAll, LogSome };
+
+class MessageLog {
+public:
+    explicit MessageLog(QString fileName);
+    ~MessageLog();
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
+    // Steps to the next mode. Stepping into "log all data" opens the file; when it cannot be
+    // opened the mode stays "no log", false is returned and `error` says why.
+    bool advanceMode(QString* error);
+
+    LogMode mode() const { return m_mode; }
+    // Logging is on (`LogOn`) and whether all data is logged (`LogAll`).
+    bool logOn() const { return m_mode != LogMode::NoLog; }
+    bool logAll() const { return m_mode == LogMode::LogAll; }
+    // True once logging has been switched off again (the caption then reads "No data &log").
+    bool wasSwitchedOff() const { return m_switchedOff; }
+
+    // Appends one record: `block` (8-bit card text) followed by CR LF. Dropped when no file is open.
+    void writeRecord(std::string_view block);
+    void close();
+    bool isOpen() const { return m_file.isOpen(); }
+    QString fileName() const { return m_file.fileName(); }
+
+private:
+    QFile m_file;
+    LogMode m_mode = LogMode::NoLog;
+    bool m_switchedOff = false;
+};
+
+} // namespace app

@@ -1,0 +1,94 @@
+#include "app/registry.h"
+
+#include <QSettings>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace app {
+
+const QString Registry::kOrganisation = QStringLiteral("Tollaris Software");
+
+namespace {
+
+std::unique_ptr<QSettings> openKey(const QString& sAppName) {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation,
+                                       sAppName);
+}
+
+// The stored value of `name`, or an invalid variant when the file is unreadable or the value absent.
+QVariant queryValue(const QString& sAppName, const QString& name) {
+    const auto key = openKey(sAppName);
+    if (key->status() != QSettings::NoError) {
+        return {};
+    }
+    return key->value(name);
+}
+
+bool storeValue(const QString& sAppName, const QString& name, const QVariant& value) {
+    const auto key = openKey(sAppName);
+    if (key->status() != QSettings::NoError || !key->isWritable()) {
+        return false;
+    }
+    key->setValue(name, value);
+    key->sync();
+    return key->status() == QSettings::NoError;
+}
+
+} // namespace
+
+std::int32_t Registry::ReadSetting(const QString& sAppName, const QString& name, std::int32_t def) {
+    const QVariant value = queryValue(sAppName, name);
+    if (value.typeId() == QMetaType::Int) {
+        return value.toInt();
+    }
+    if (value.typeId() != QMetaType::QString) {
+        return def;
+    }
+    // The INI file holds numbers as decimal text; anything else (a word, a fraction, a number
+    // beyond 32 bits) is a malformed value.
+    bool ok = false;
+    const qlonglong number = value.toString().trimmed().toLongLong(&ok, 10);
+    if (!ok || number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max()) {
+        return def;
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+QString Registry::ReadSetting(const QString& sAppName, const QString& name, const QString& def) {
+    const QVariant value = queryValue(sAppName, name);
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int) {
+        return def;
+    }
+    QString text = value.toString();
+    // A text written with its terminating NUL reads back like one written without it.
+    if (text.endsWith(QChar(0))) {
+        text.chop(1);
+    }
+    return text.isEmpty() ? def : text;
+}
+
+bool Registry::WriteSetting(const QString& sAppName, const QString& name, std::int32_t value) {
+    return storeValue(sAppName, name, QVariant(static_cast<int>(value)));
+}
+
+bool Registry::WriteSetting(const QString& sAppName, const QString& name, double value) {
+    // std::nearbyint rounds halves to the even integer in the default rounding mode.
+    const double rounded = std::nearbyint(value);
+    if (!std::isfinite(rounded) || rounded < std::numeric_limits<std::int32_t>::min() ||
+        rounded > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    return WriteSetting(sAppName, name, static_cast<std::int32_t>(rounded));
+}
+
+bool Registry::WriteSetting(const QString& sAppName, const QString& name, const QString& value) {
+    return storeValue(sAppName, name, QVariant(value));
+}
+
+QString Registry::fileName(const QString& sAppName) {
+    return openKey(sAppName)->fileName();
+}
+
+} // namespace app

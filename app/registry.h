@@ -1,0 +1,40 @@
+#pragma once
+// The program's settings store. Each program keeps its values under one key, `sAppName`
+// ("Zarvex"), of the organisation "Tollaris Software". On Linux the key is an INI file in the
+// user's configuration folder (XDG_CONFIG_HOME, normally ~/.config), read and written through
+// QSettings: "<config>/Tollaris Software/<sAppName>.ini".
+//
+// Numbers are 32-bit signed integers, texts are texts. Reading never creates the file; a value
+// that is missing, unreadable or not of the asked type gives the caller's default. Writing
+// creates the file and its folder on first use.
+
+#include <QString>
+#include <cstdint>
+
+namespace app {
+
+class Registry {
+public:
+    // Organisation part of the settings path.
+    static const QString kOrganisation;
+
+    // Number setting: the stored value when it is a decimal 32-bit integer, else `def`.
+    static std::int32_t ReadSetting(const QString& sAppName, const QString& name, std::int32_t def);
+    // Text setting: the stored text (a trailing NUL dropped); `def` when missing or empty.
+    static QString ReadSetting(const QString& sAppName, const QString& name, const QString& def);
+    static QString ReadSetting(const QString& sAppName, const QString& name, const char* def) {
+        return ReadSetting(sAppName, name, QString::fromLatin1(def));
+    }
+
+    // Each returns true when the value reached the file.
+    static bool WriteSetting(const QString& sAppName, const QString& name, std::int32_t value);
+    // A fractional number is rounded to the nearest integer, halves to the even one; a value
+    // outside the 32-bit range is not written.
+    static bool WriteSetting(const QString& sAppName, const QString& name, double value);
+    static bool WriteSetting(const QString& sAppName, const QString& name, const QString& value);
+
+    // Full path of the settings file of `sAppName` (it may not exist).
+    static QString fileName(const QString& sAppName);
+};
+
+} // namespace app

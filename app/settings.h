@@ -1,0 +1,32 @@
+#pragma once
+// The program's nine settings as the main window holds them, with the widths they are kept at,
+// and their reading at start-up and writing when confirmed or at shut-down (see Registry).
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace app {
+
+struct Settings {
+    QString hostName;                // "HostName"
+    std::int32_t hostPort = 33234;   // "HostPort"
+    std::int16_t cardType = -1;      // "CardType"
+    std::int16_t cardNumber = -1;    // "CardNumber"
+    std::int16_t ifInput = 2;        // "IF-Input"
+    std::int32_t ifFreqs = 21398200; // "IF-Freqs", Hz
+    std::int32_t database = 1;       // "Database": the store type, 0 none, 1 SQLite, 2 Jet
+
+    // Reads the seven values above, each falling back to its default. A 16-bit value stored
+    // outside the 16-bit range counts as malformed and also gives the default.
+    static Settings read(const QString& appKey);
+    // Writes the six values the settings window confirms, in this order: "HostName", "HostPort",
+    // "CardType", "CardNumber", "IF-Input", "IF-Freqs".
+    void writeCardSettings(const QString& appKey) const;
+};
+
+// Reads a 16-bit number ("X", "Y"): nullopt when the stored number does not fit 16 bits;
+// `def` when nothing usable is stored.
+std::optional<std::int16_t> readInt16Setting(const QString& appKey, const QString& name, std::int32_t def);
+
+} // namespace app

@@ -1,0 +1,102 @@
+// The message log file: the three modes, appending, CR LF records, the UTF-8 form of the card's
+// 8-bit text, and a file that cannot be opened.
+#include "app/message_log.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+using app::LogMode;
+using app::MessageLog;
+
+namespace {
+QByteArray readAll(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class TestMessageLog : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testenv::Sandbox> m_box;
+
+private slots:
+    void init() { m_box = std::make_unique<testenv::Sandbox>(); }
+    void cleanup() { m_box.reset(); }
+
+    void modesCycleAndOnlyOpenModesWrite() {
+        MessageLog log(QStringLiteral("Zarvex.txt"));
+        QCOMPARE(log.mode(), LogMode::NoLog);
+        log.writeRecord("before");
+        QVERIFY(!QFile::exists(QStringLiteral("Zarvex.txt")));
+
+        QVERIFY(log.advanceMode(nullptr));
+        QCOMPARE(log.mode(), LogMode::LogAll);
+        QVERIFY(log.logOn() && log.logAll());
+        log.writeRecord("one\r\n");
+
+        QVERIFY(log.advanceMode(nullptr));
+        QCOMPARE(log.mode(), LogMode::LogSome);
+        QVERIFY(log.logOn() && !log.logAll());
+        log.writeRecord("two\r\n");
+
+        QVERIFY(!log.wasSwitchedOff());
+        QVERIFY(log.advanceMode(nullptr));
+        QCOMPARE(log.mode(), LogMode::NoLog);
+        QVERIFY(!log.logOn() && !log.isOpen() && log.wasSwitchedOff());
+        log.writeRecord("after");
+
+        QCOMPARE(readAll(QStringLiteral("Zarvex.txt")), QByteArray("one\r\n\r\ntwo\r\n\r\n"));
+    }
+
+    void secondRunAppends() {
+        for (const char* record : {"first", "second"}) {
+            MessageLog log(QStringLiteral("Zarvex.txt"));
+            QVERIFY(log.advanceMode(nullptr));
+            log.writeRecord(record);
+        }
+        QCOMPARE(readAll(QStringLiteral("Zarvex.txt")), QByteArray("first\r\nsecond\r\n"));
+    }
+
+    void eightBitTextBecomesUtf8ByteForByte() {
+        MessageLog log(QStringLiteral("Zarvex.txt"));
+        QVERIFY(log.advanceMode(nullptr));
+        const std::string block("A\xE9\xFF\x80Z", 5);
+        log.writeRecord(block);
+        log.close();
+        const QByteArray bytes = readAll(QStringLiteral("Zarvex.txt"));
+        QCOMPARE(bytes, QByteArray("A\xC3\xA9\xC3\xBF\xC2\x80Z\r\n"));
+        QCOMPARE(QString::fromUtf8(bytes).toLatin1(), QByteArray(block.data(), 5) + "\r\n");
+    }
+
+    void fileThatCannotBeOpenedLeavesLoggingOff_data() {
+        QTest::addColumn<bool>("folderInTheWay");
+        QTest::newRow("folder named Zarvex.txt") << true;
+        QTest::newRow("read-only directory") << false;
+    }
+    void fileThatCannotBeOpenedLeavesLoggingOff() {
+        QFETCH(bool, folderInTheWay);
+        if (folderInTheWay) {
+            QVERIFY(QDir().mkdir(QStringLiteral("Zarvex.txt")));
+        } else {
+            if (geteuid() == 0) {
+                QSKIP("root writes into read-only directories");
+            }
+            QFile::setPermissions(QDir::currentPath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        MessageLog log(QStringLiteral("Zarvex.txt"));
+        QString error;
+        QVERIFY(!log.advanceMode(&error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(log.mode(), LogMode::NoLog);
+        QVERIFY(!log.logOn());
+        log.writeRecord("dropped");
+        QFile::setPermissions(QDir::currentPath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageLog)
+#include "tst_message_log.moc"

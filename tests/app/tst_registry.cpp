@@ -1,0 +1,151 @@
+// The settings store on its INI file: defaults, round trips, malformed values, and that reading
+// never creates anything.
+#include "app/registry.h"
+#include "app/settings.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+#include <memory>
+
+using app::Registry;
+
+namespace {
+const QString kApp = QStringLiteral("Zarvex");
+
+void writeRaw(const QString& file, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+} // namespace
+
+class TestRegistry : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testenv::Sandbox> m_box;
+
+private slots:
+    void init() { m_box = std::make_unique<testenv::Sandbox>(); }
+    void cleanup() { m_box.reset(); }
+
+    void emptyStoreGivesTheDefaultsAndCreatesNothing() {
+        const app::Settings s = app::Settings::read(kApp);
+        QCOMPARE(s.hostName, QString());
+        QCOMPARE(s.hostPort, 33234);
+        QCOMPARE(s.cardType, -1);
+        QCOMPARE(s.cardNumber, -1);
+        QCOMPARE(s.ifInput, 2);
+        QCOMPARE(s.ifFreqs, 21398200);
+        QCOMPARE(s.database, 1);
+        QCOMPARE(app::readInt16Setting(kApp, QStringLiteral("X"), 1234), std::optional<std::int16_t>(1234));
+        QVERIFY(!QFileInfo::exists(m_box->settingsFile()));
+        QVERIFY(!QFileInfo::exists(QFileInfo(m_box->settingsFile()).path()));
+    }
+
+    void fileLiesUnderTheOrganisation() {
+        QVERIFY(Registry::WriteSetting(kApp, QStringLiteral("HostName"), QStringLiteral("card.example")));
+        QCOMPARE(QFileInfo(Registry::fileName(kApp)).canonicalFilePath(),
+                 QFileInfo(m_box->settingsFile()).canonicalFilePath());
+        QVERIFY(QFileInfo::exists(m_box->settingsFile()));
+    }
+
+    void numbersRoundTrip_data() {
+        QTest::addColumn<int>("value");
+        QTest::newRow("port") << 33234;
+        QTest::newRow("minus one keeps all bits") << -1;
+        QTest::newRow("largest 32-bit") << 2147483647;
+        QTest::newRow("smallest 32-bit") << (-2147483647 - 1);
+    }
+    void numbersRoundTrip() {
+        QFETCH(int, value);
+        QVERIFY(Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{value}));
+        QCOMPARE(Registry::ReadSetting(kApp, QStringLiteral("HostPort"), 7), value);
+    }
+
+    void fractionsRoundHalvesToEven_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("2.5 to 2") << 2.5 << 2;
+        QTest::newRow("3.5 to 4") << 3.5 << 4;
+        QTest::newRow("-0.5 to 0") << -0.5 << 0;
+        QTest::newRow("2.6 to 3") << 2.6 << 3;
+    }
+    void fractionsRoundHalvesToEven() {
+        QFETCH(double, value);
+        QFETCH(int, stored);
+        QVERIFY(Registry::WriteSetting(kApp, QStringLiteral("IF-Freqs"), value));
+        QCOMPARE(Registry::ReadSetting(kApp, QStringLiteral("IF-Freqs"), 0), stored);
+    }
+
+    void numberBeyond32BitsIsNotWritten() {
+        QVERIFY(!Registry::WriteSetting(kApp, QStringLiteral("IF-Freqs"), 1e12));
+        QCOMPARE(Registry::ReadSetting(kApp, QStringLiteral("IF-Freqs"), 5), 5);
+    }
+
+    void malformedValuesGiveTheDefault_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("word") << QByteArray("HostPort=abc");
+        QTest::newRow("fraction") << QByteArray("HostPort=1.5");
+        QTest::newRow("beyond 32 bits") << QByteArray("HostPort=4294967296");
+        QTest::newRow("empty") << QByteArray("HostPort=");
+        QTest::newRow("list") << QByteArray("HostPort=1, 2");
+    }
+    void malformedValuesGiveTheDefault() {
+        QFETCH(QByteArray, line);
+        writeRaw(m_box->settingsFile(), "[General]\n" + line + "\n");
+        QCOMPARE(Registry::ReadSetting(kApp, QStringLiteral("HostPort"), 33234), 33234);
+    }
+
+    void sixteenBitValueOutOfRangeIsRefused() {
+        writeRaw(m_box->settingsFile(), "[General]\nX=40000\nY=300\nCardNumber=70000\n");
+        QCOMPARE(app::readInt16Setting(kApp, QStringLiteral("X"), 0), std::nullopt);
+        QCOMPARE(app::readInt16Setting(kApp, QStringLiteral("Y"), 0), std::optional<std::int16_t>(300));
+        QCOMPARE(app::Settings::read(kApp).cardNumber, -1);
+    }
+
+    void textWithAndWithoutNulReadsTheSame() {
+        {
+            QSettings raw(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, kApp);
+            raw.setValue(QStringLiteral("A"), QStringLiteral("host") + QChar(0));
+            raw.setValue(QStringLiteral("B"), QStringLiteral("host"));
+        }
+        QCOMPARE(Registry::ReadSetting(kApp, QStringLiteral("A"), "x"), QStringLiteral("host"));
+        QCOMPARE(Registry::ReadSetting(kApp, QStringLiteral("B"), "x"), QStringLiteral("host"));
+    }
+
+    void emptyTextGivesTheDefault() {
+        QVERIFY(Registry::WriteSetting(kApp, QStringLiteral("HostName"), QString()));
+        QCOMPARE(Registry::ReadSetting(kApp, QStringLiteral("HostName"), "dflt"), QStringLiteral("dflt"));
+    }
+
+    void cardSettingsAreWrittenAndReadBack() {
+        app::Settings s;
+        s.hostName = QStringLiteral("10.0.0.2");
+        s.hostPort = 4000;
+        s.cardType = 0;
+        s.cardNumber = 3;
+        s.ifInput = 4;
+        s.ifFreqs = 21400000;
+        s.writeCardSettings(kApp);
+        const app::Settings r = app::Settings::read(kApp);
+        QCOMPARE(r.hostName, s.hostName);
+        QCOMPARE(r.hostPort, s.hostPort);
+        QCOMPARE(r.cardType, s.cardType);
+        QCOMPARE(r.cardNumber, s.cardNumber);
+        QCOMPARE(r.ifInput, s.ifInput);
+        QCOMPARE(r.ifFreqs, s.ifFreqs);
+        QCOMPARE(r.database, 1);
+    }
+
+    void unwritableLocationReportsFalse() {
+        // The organisation folder's place is taken by a plain file.
+        writeRaw(QFileInfo(m_box->settingsFile()).path(), "not a folder");
+        QVERIFY(!Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{1}));
+        QCOMPARE(Registry::ReadSetting(kApp, QStringLiteral("HostPort"), 9), 9);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "tst_registry.moc"
