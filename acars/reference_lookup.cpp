@@ -1,0 +1,131 @@
+#include "acars/reference_lookup.h"
+
+#include "acars/text_utils.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace acars {
+
+namespace {
+
+constexpr int kSlotCount = static_cast<int>(std::tuple_size_v<AirportIndex>);
+constexpr std::size_t kAirportNameWidth = 20;
+
+// Slot of a code in the first-letter index: upper-cased first character minus "A". May lie
+// outside 0..26 (digits, signs, bytes above 127).
+int slotOf(std::string_view code) {
+    const auto first = static_cast<unsigned char>(text::upperAscii(code.front()));
+    return static_cast<int>(first) - static_cast<int>('A');
+}
+
+// The country named by a decimal ID text; empty when the text is not a number or the table has
+// no entry for it.
+std::string_view countryName(const CountryTable& countries, std::string_view id) {
+    std::size_t index = 0;
+    const auto* end = id.data() + id.size();
+    const auto [stop, error] = std::from_chars(id.data(), end, index);
+    if (error != std::errc{} || stop != end || index >= countries.size()) {
+        return {};
+    }
+    return countries[index];
+}
+
+} // namespace
+
+std::string LabelDescription(const ReferenceTables& tables, std::string_view label) {
+    if (label.empty()) {
+        return {};
+    }
+    for (const LabelRow& row : tables.labels) {
+        if (row.label == label) {
+            return row.description;
+        }
+    }
+    std::string fallback(label);
+    fallback += " (not in list)";
+    return fallback;
+}
+
+std::string CodeDescription(const ReferenceTables& tables, std::string_view code) {
+    if (code.empty()) {
+        return {};
+    }
+    for (const CodeRow& row : tables.codes) {
+        if (row.code == code) {
+            return row.description;
+        }
+    }
+    std::string fallback = "#";
+    fallback += code;
+    fallback += " (not in list)";
+    return fallback;
+}
+
+void BuildAirportIndex(ReferenceTables& tables) {
+    AirportIndex& index = tables.airportIndex;
+    for (AirportSlot& slot : index) {
+        slot.first = -1;
+    }
+    // Row numbers are 16-bit in the index; rows past that range cannot be indexed.
+    const std::size_t rows = std::min(tables.airports.size(), kMaxTableRows);
+    int previous = -1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string& code = tables.airports[row].icao;
+        if (code.empty()) {
+            continue;
+        }
+        const int slot = slotOf(code);
+        if (slot < 0 || slot >= kSlotCount) {
+            continue;
+        }
+        if (slot != previous) {
+            index[static_cast<std::size_t>(slot)].first = static_cast<std::int16_t>(row);
+            if (previous >= 0) {
+                index[static_cast<std::size_t>(previous)].last = static_cast<std::int16_t>(row - 1);
+            }
+            previous = slot;
+        }
+    }
+    if (previous >= 0) {
+        index[static_cast<std::size_t>(previous)].last = static_cast<std::int16_t>(rows - 1);
+    }
+}
+
+std::string AirportLookup(const ReferenceTables& tables, std::string_view code) {
+    if (code.empty()) {
+        return {};
+    }
+    const int slot = slotOf(code);
+    if (slot < 0 || slot >= kSlotCount) {
+        return {};
+    }
+    const AirportSlot& range = tables.airportIndex[static_cast<std::size_t>(slot)];
+    if (range.first < 0) {
+        return {};
+    }
+    const auto& airports = tables.airports;
+    const auto first = static_cast<std::size_t>(range.first);
+    const auto last = range.last < 0 ? std::size_t{0} : static_cast<std::size_t>(range.last);
+    for (std::size_t row = first; row <= last && row < airports.size(); ++row) {
+        const AirportRow& airport = airports[row];
+        if (airport.icao != code) {
+            continue;
+        }
+        if (airport.name.empty()) {
+            return {};
+        }
+        const std::string_view country = countryName(tables.countries, airport.countryId);
+        std::string result;
+        result.reserve(std::max(airport.name.size(), kAirportNameWidth) + country.size());
+        result = airport.name;
+        if (result.size() < kAirportNameWidth) {
+            result.append(kAirportNameWidth - result.size(), ' ');
+        }
+        result += country;
+        return result;
+    }
+    return {};
+}
+
+} // namespace acars
