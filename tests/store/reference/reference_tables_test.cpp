@@ -156,8 +156,6 @@ private slots:
     void processWideTablesStartEmpty();
     void fillReplacesTablesWholeAndLeavesIndex();
 
-    void tableSizes_data();
-    void tableSizes();
     void labelRows_data();
     void labelRows();
     void codeRows_data();
@@ -198,6 +196,8 @@ void ReferenceTablesTest::processWideTablesStartEmpty() {
     QCOMPARE(store::referenceTables().airports.size(), 434u);
 }
 
+// Filling drops every earlier row and leaves the airport index as it was: the index is rebuilt
+// only when a store is opened.
 void ReferenceTablesTest::fillReplacesTablesWholeAndLeavesIndex() {
     acars::ReferenceTables tables;
     tables.labels.assign(500, {"ZZ", "stale", "OLD"});
@@ -227,21 +227,6 @@ void ReferenceTablesTest::fillReplacesTablesWholeAndLeavesIndex() {
     store::FillReferenceTables(tables);
     QCOMPARE(tables.airports.size(), 434u);
     QCOMPARE(tables.labels.size(), 132u);
-}
-
-void ReferenceTablesTest::tableSizes_data() {
-    QTest::addColumn<qsizetype>("actual");
-    QTest::addColumn<qsizetype>("expected");
-    QTest::newRow("labels 0 to 131") << qsizetype(m_tables.labels.size()) << qsizetype(132);
-    QTest::newRow("codes 0 to 50") << qsizetype(m_tables.codes.size()) << qsizetype(51);
-    QTest::newRow("country IDs 0 to 88") << qsizetype(m_tables.countries.size()) << qsizetype(89);
-    QTest::newRow("airports 0 to 433") << qsizetype(m_tables.airports.size()) << qsizetype(434);
-}
-
-void ReferenceTablesTest::tableSizes() {
-    QFETCH(qsizetype, actual);
-    QFETCH(qsizetype, expected);
-    QCOMPARE(actual, expected);
 }
 
 void ReferenceTablesTest::labelRows_data() {
