@@ -1,0 +1,137 @@
+#include "store/sqlite/sqlite_connection.h"
+
+#include <climits>
+#include <sqlite3.h>
+#include <utility>
+
+namespace store::sqlite {
+
+namespace {
+
+[[noreturn]] void throwStoreError(const std::string& fileName, std::string_view action,
+                                  std::string_view reason) {
+    std::string text = fileName;
+    text += ": ";
+    text += action;
+    text += ": ";
+    text += reason;
+    throw StoreError(text);
+}
+
+} // namespace
+
+Connection::Connection(std::string fileName, OpenMode mode, std::chrono::milliseconds busyTimeout)
+    : m_fileName(std::move(fileName)) {
+    // No URI names and no shared cache: the name is a plain file name in the current directory.
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::CreateNew) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    const int rc = sqlite3_open_v2(m_fileName.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        // sqlite3_open_v2 hands out a handle even when it fails; it carries the reason.
+        const std::string reason = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throwStoreError(m_fileName, "cannot open the file", reason);
+    }
+    if (busyTimeout.count() > 0) {
+        sqlite3_busy_timeout(m_db,
+                             busyTimeout.count() > INT_MAX ? INT_MAX : static_cast<int>(busyTimeout.count()));
+    }
+}
+
+Connection::~Connection() {
+    // Every Statement has been finalized by then (they live inside the connection's scope).
+    sqlite3_close(m_db);
+}
+
+void Connection::execute(std::string_view sql, std::string_view action) {
+    Statement statement(*this, sql, action);
+    while (statement.step()) {
+    }
+}
+
+void Connection::fail(std::string_view action) const {
+    fail(action, sqlite3_errmsg(m_db));
+}
+
+void Connection::fail(std::string_view action, std::string_view reason) const {
+    throwStoreError(m_fileName, action, reason);
+}
+
+Statement::Statement(Connection& connection, std::string_view sql, std::string_view action)
+    : m_connection(connection), m_action(action) {
+    if (sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &m_statement,
+                           nullptr) != SQLITE_OK) {
+        m_connection.fail(m_action);
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(m_statement);
+}
+
+void Statement::bindText(int index, std::string_view utf8) {
+    // SQLITE_TRANSIENT: SQLite copies the text, so the caller's buffer may go away before step().
+    if (sqlite3_bind_text64(m_statement, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+        SQLITE_OK) {
+        m_connection.fail(m_action);
+    }
+}
+
+void Statement::bindInt64(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK) {
+        m_connection.fail(m_action);
+    }
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    m_connection.fail(m_action);
+}
+
+void Statement::reset() {
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+int Statement::columnCount() const {
+    return sqlite3_column_count(m_statement);
+}
+
+void Statement::checkColumn(int column) const {
+    if (column < 0 || column >= columnCount()) {
+        m_connection.fail(m_action, "the row has no column " + std::to_string(column) + " (the table has " +
+                                        std::to_string(columnCount()) + ")");
+    }
+}
+
+bool Statement::columnIsInteger(int column) const {
+    checkColumn(column);
+    return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER;
+}
+
+std::string Statement::columnText(int column) const {
+    checkColumn(column);
+    const auto* text = sqlite3_column_text(m_statement, column);
+    if (text == nullptr) {
+        return {};
+    }
+    // Length after the text call: the conversion may change it.
+    const int length = sqlite3_column_bytes(m_statement, column);
+    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+}
+
+std::int64_t Statement::columnInt64(int column) const {
+    checkColumn(column);
+    return sqlite3_column_int64(m_statement, column);
+}
+
+} // namespace store::sqlite
