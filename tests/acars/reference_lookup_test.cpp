@@ -1,0 +1,207 @@
+// Label and code descriptions, the first-letter airport index and the airport lookup, over the
+// built-in tables and over small inline tables that show the edge cases.
+
+#include "acars/reference_lookup.h"
+#include "store/reference/reference_data.h"
+
+#include <QTest>
+
+using acars::AirportLookup;
+using acars::ReferenceTables;
+
+namespace {
+
+QByteArray bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+
+std::string text(const QByteArray& value) {
+    return value.toStdString();
+}
+
+// Name padded to 20 characters, then the country.
+QByteArray airport(const QByteArray& name, const QByteArray& country) {
+    return name.leftJustified(20, ' ') + country;
+}
+
+ReferenceTables builtInTables(bool indexed) {
+    ReferenceTables tables;
+    store::FillReferenceTables(tables);
+    if (indexed) {
+        acars::BuildAirportIndex(tables);
+    }
+    return tables;
+}
+
+} // namespace
+
+class ReferenceLookupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void describesLabels_data();
+    void describesLabels();
+    void describesCodes_data();
+    void describesCodes();
+    void firstRowWinsForDuplicateKeys();
+    void buildsIndexOverBuiltInAirports();
+    void looksUpAirports_data();
+    void looksUpAirports();
+    void findsOnlyFirstRowWithoutIndex();
+    void handlesUnusualTables_data();
+    void handlesUnusualTables();
+    void indexOutlivingItsTableIsSafe();
+
+private:
+    const ReferenceTables m_tables = builtInTables(true);
+};
+
+void ReferenceLookupTest::describesLabels_data() {
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("known label") << QByteArray("H1") << QByteArray("Message to/from terminal");
+    QTest::newRow("lower case not found") << QByteArray("h1") << QByteArray("h1 (not in list)");
+    QTest::newRow("underscore blank found") << QByteArray("_ ") << QByteArray("Uplink Acknowledge");
+    QTest::newRow("one character never matches") << QByteArray("_") << QByteArray("_ (not in list)");
+    QTest::newRow("no trimming") << QByteArray("H1 ") << QByteArray("H1  (not in list)");
+    QTest::newRow("two blanks inside the description") << QByteArray("QC") << QByteArray("On  report");
+    QTest::newRow("last row") << QByteArray("89") << QByteArray("Aircraft addressed downlink");
+    QTest::newRow("empty key") << QByteArray() << QByteArray();
+}
+
+void ReferenceLookupTest::describesLabels() {
+    QFETCH(QByteArray, label);
+    QTEST(bytes(acars::LabelDescription(m_tables, text(label))), "expected");
+}
+
+void ReferenceLookupTest::describesCodes_data() {
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("known code") << QByteArray("CF") << QByteArray("Central Fault Display");
+    QTest::newRow("unknown code") << QByteArray("XY") << QByteArray("#XY (not in list)");
+    QTest::newRow("lower case not found") << QByteArray("cf") << QByteArray("#cf (not in list)");
+    QTest::newRow("empty key") << QByteArray() << QByteArray();
+}
+
+void ReferenceLookupTest::describesCodes() {
+    QFETCH(QByteArray, code);
+    QTEST(bytes(acars::CodeDescription(m_tables, text(code))), "expected");
+}
+
+void ReferenceLookupTest::firstRowWinsForDuplicateKeys() {
+    ReferenceTables tables;
+    tables.labels = {{"H1", "first", ""}, {"H1", "second", ""}};
+    tables.codes = {{"CF", "first"}, {"CF", "second"}};
+    QCOMPARE(bytes(acars::LabelDescription(tables, "H1")), QByteArray("first"));
+    QCOMPARE(bytes(acars::CodeDescription(tables, "CF")), QByteArray("first"));
+}
+
+void ReferenceLookupTest::buildsIndexOverBuiltInAirports() {
+    const auto& index = m_tables.airportIndex;
+    QCOMPARE(index[0].first, std::int16_t{-1}); // no code begins with "A"
+    QCOMPARE(index[26].first, std::int16_t{-1});
+    QCOMPARE(index[1].first, std::int16_t{0}); // "BGBW" is row 0
+    QCOMPARE(index[25].last, std::int16_t{433});
+    const auto& letterL = index['L' - 'A'];
+    QCOMPARE(letterL.last - letterL.first + 1, 157);
+    // Each letter's run holds exactly the codes with that letter.
+    for (std::size_t slot = 0; slot < 26; ++slot) {
+        if (index[slot].first < 0) {
+            continue;
+        }
+        for (int row = index[slot].first; row <= index[slot].last; ++row) {
+            QCOMPARE(m_tables.airports[static_cast<std::size_t>(row)].icao.front(),
+                     static_cast<char>('A' + slot));
+        }
+    }
+}
+
+void ReferenceLookupTest::looksUpAirports_data() {
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("ordinary row") << QByteArray("EDDF") << airport("Frankfurt", "Germany");
+    QTest::newRow("padding of eleven blanks")
+        << QByteArray("LFPG") << QByteArray("Paris CdG           France");
+    QTest::newRow("two rows with one name, first") << QByteArray("DTMB") << airport("Monastir", "Tunisia");
+    QTest::newRow("two rows with one name, second") << QByteArray("DTNZ") << airport("Monastir", "Tunisia");
+    QTest::newRow("exactly 20 characters")
+        << QByteArray("WARQ") << QByteArray("Adisunarmo/Solo CityIndonesia");
+    QTest::newRow("24 characters kept whole")
+        << QByteArray("KBFI") << QByteArray("Seattle-Boeing Field, WAUSA");
+    QTest::newRow("22 characters kept whole")
+        << QByteArray("LEST") << QByteArray("Santiago de CompostelaSpain");
+    QTest::newRow("22 characters with slash")
+        << QByteArray("LGKF") << QByteArray("Kefallinia/ArgostolionGreece");
+    QTest::newRow("apostrophe and comma") << QByteArray("KORD") << airport("Chicago O'Hare, IL", "USA");
+    QTest::newRow("first row") << QByteArray("BGBW") << airport("Narsarsuaq", "Greenland");
+    QTest::newRow("last row") << QByteArray("ZSPD") << airport("hanghai - Pu Dong", "China");
+    QTest::newRow("lower case: slot found, no exact match") << QByteArray("lfpg") << QByteArray();
+    QTest::newRow("lower-case first letter only") << QByteArray("eDDF") << QByteArray();
+    QTest::newRow("letter A has no airports") << QByteArray("AAAA") << QByteArray();
+    QTest::newRow("digit") << QByteArray("1234") << QByteArray();
+    QTest::newRow("character after Z") << QByteArray("[ABC") << QByteArray();
+    QTest::newRow("byte above 127") << QByteArray("\xc9"
+                                                  "DDF")
+                                    << QByteArray();
+    QTest::newRow("prefix of a code") << QByteArray("EDD") << QByteArray();
+    QTest::newRow("code with a character more") << QByteArray("EDDFX") << QByteArray();
+    QTest::newRow("code with a blank") << QByteArray("EDDF ") << QByteArray();
+    QTest::newRow("empty code") << QByteArray() << QByteArray();
+}
+
+void ReferenceLookupTest::looksUpAirports() {
+    QFETCH(QByteArray, code);
+    QTEST(bytes(AirportLookup(m_tables, text(code))), "expected");
+}
+
+void ReferenceLookupTest::findsOnlyFirstRowWithoutIndex() {
+    // Without a store the index is never built: every slot claims row 0 only.
+    const ReferenceTables tables = builtInTables(false);
+    QCOMPARE(bytes(AirportLookup(tables, "BGBW")), airport("Narsarsuaq", "Greenland"));
+    QCOMPARE(bytes(AirportLookup(tables, "EDDF")), QByteArray());
+    QCOMPARE(bytes(AirportLookup(tables, "bGBW")), QByteArray());
+    QCOMPARE(bytes(AirportLookup(ReferenceTables{}, "BGBW")), QByteArray());
+}
+
+void ReferenceLookupTest::handlesUnusualTables_data() {
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("country ID without entry") << QByteArray("BXXX") << airport("Nowhere", "");
+    QTest::newRow("country ID not a number") << QByteArray("CXXX") << airport("Somewhere", "");
+    QTest::newRow("airport without name") << QByteArray("DXXX") << QByteArray();
+    QTest::newRow("letter A indexed when present") << QByteArray("AAAB") << airport("Alpha", "Albania");
+    QTest::newRow("second row of letter A") << QByteArray("AZZZ") << airport("Alpha Two", "Albania");
+    QTest::newRow("row after a row without code") << QByteArray("EXXX") << airport("Echo", "Albania");
+    QTest::newRow("empty table of that letter") << QByteArray("FXXX") << QByteArray();
+}
+
+void ReferenceLookupTest::handlesUnusualTables() {
+    ReferenceTables tables;
+    tables.countries = {"Albania"};
+    tables.airports = {
+        {"AAAB", "0", "Alpha"},      {"AZZZ", "0", "Alpha Two"}, {"BXXX", "7", "Nowhere"},
+        {"CXXX", "x1", "Somewhere"}, {"DXXX", "0", ""},          {"", "0", "No code"},
+        {"1XXX", "0", "Digit"},      {"EXXX", "0", "Echo"},
+    };
+    acars::BuildAirportIndex(tables);
+    QFETCH(QByteArray, code);
+    QTEST(bytes(AirportLookup(tables, text(code))), "expected");
+}
+
+void ReferenceLookupTest::indexOutlivingItsTableIsSafe() {
+    // An index built over a longer table than the one now held never reads past the table's end.
+    ReferenceTables tables = builtInTables(true);
+    tables.airports.resize(3);
+    QCOMPARE(bytes(AirportLookup(tables, "ZSPD")), QByteArray());
+    QCOMPARE(bytes(AirportLookup(tables, "BGBW")), airport("Narsarsuaq", "Greenland"));
+
+    tables.airports.clear();
+    acars::BuildAirportIndex(tables);
+    for (const auto& slot : tables.airportIndex) {
+        QCOMPARE(slot.first, std::int16_t{-1});
+    }
+    QCOMPARE(bytes(AirportLookup(tables, "BGBW")), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(ReferenceLookupTest)
+#include "reference_lookup_test.moc"
