@@ -44,8 +44,6 @@ namespace cardctl {
 class CardSession;
 class Led;
 
-inline constexpr qint16 SocketErrorBase = 12000;
-
 class Quorin : public QWidget {
     Q_OBJECT
 

@@ -62,6 +62,10 @@ struct IndicatorInfo {
     bool operator==(const IndicatorInfo&) const = default;
 };
 
+// Socket errors reach the host as SocketErrorBase + QAbstractSocket::SocketError, away from the
+// numbers with a meaning of their own (0 success, -1 "Connect Error", 10999 card list time-out).
+inline constexpr qint16 SocketErrorBase = 12000;
+
 // Default values of the request parameters meaning "not sent".
 inline constexpr qint16 NotSet16 = -1;
 inline constexpr qint32 NotSet32 = -1;

@@ -1,0 +1,651 @@
+#include "cardctl/reply_handler.h"
+
+#include "cardctl/wire_codec.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNode>
+#include <QDomNodeList>
+#include <QXmlStreamReader>
+#include <optional>
+
+namespace cardctl {
+
+// --- CardEvents defaults ----------------------------------------------------------------------
+
+void CardEvents::OnServerInformation(const ServerInformation&) {}
+void CardEvents::OnCardStatus(qint16, const CardStatus&) {}
+void CardEvents::OnCardConnected() {}
+void CardEvents::OnCardError(ErrTyp, const QString&) {}
+void CardEvents::OnCardIndicator(const IndicatorInfo&) {}
+void CardEvents::OnCardGetMode(const QString&, const QString&, double, double, bool, const QString&) {}
+void CardEvents::OnCardGetInput(qint16, qint16, qint32, AGCTyp, ALSTyp) {}
+void CardEvents::OnCardGetFrequency(qint16, AFCTyp) {}
+void CardEvents::OnCardGetFilter(qint16, qint16) {}
+void CardEvents::OnCardDataText(const QString&, bool, const QByteArray&, const QString&, QByteArray&) {}
+void CardEvents::OnCardDataBinary(EncTyp, qint16, const QString&) {}
+void CardEvents::OnCardCodeList(const QString&) {}
+void CardEvents::OnCardCodeInfo(const QString&) {}
+void CardEvents::xmlLoadFailed(const QString&) {}
+
+namespace {
+
+// Reads the binary fields of a message body in order, refusing to read past its end.
+class BodyReader {
+public:
+    explicit BodyReader(QByteArrayView body) : m_body(body) {}
+
+    std::optional<qint32> int32() {
+        const auto value = DecodeInt32(m_body, m_pos);
+        if (value) {
+            m_pos += 4;
+        }
+        return value;
+    }
+    std::optional<quint8> byte() {
+        if (m_pos >= m_body.size()) {
+            return std::nullopt;
+        }
+        return quint8(m_body.at(m_pos++));
+    }
+    // A 32-bit byte count, then that many bytes.
+    std::optional<QString> text() {
+        const auto length = int32();
+        if (!length || *length < 0 || *length > m_body.size() - m_pos) {
+            return std::nullopt;
+        }
+        QString value = QString::fromLatin1(m_body.sliced(m_pos, *length));
+        m_pos += *length;
+        return value;
+    }
+
+private:
+    QByteArrayView m_body;
+    qsizetype m_pos = 0;
+};
+
+std::optional<QString> attribute(const QDomElement& element, const QString& name) {
+    if (!element.hasAttribute(name)) {
+        return std::nullopt;
+    }
+    return element.attribute(name);
+}
+
+std::optional<qint16> int16Attribute(const QDomElement& element, const QString& name) {
+    const auto text = attribute(element, name);
+    if (!text) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint16 value = text->toShort(&ok);
+    return ok ? std::optional<qint16>(value) : std::nullopt;
+}
+
+std::optional<qint16> toInt16(const QString& text) {
+    bool ok = false;
+    const qint16 value = text.toShort(&ok);
+    return ok ? std::optional<qint16>(value) : std::nullopt;
+}
+
+std::optional<qint32> toInt32(const QString& text) {
+    bool ok = false;
+    const qint32 value = text.toInt(&ok);
+    return ok ? std::optional<qint32>(value) : std::nullopt;
+}
+
+// Value of a node's first child (a text or CDATA node), or nothing when it has no child.
+std::optional<QString> firstChildValue(const QDomNode& node) {
+    const QDomNode child = node.firstChild();
+    if (child.isNull()) {
+        return std::nullopt;
+    }
+    return child.nodeValue();
+}
+
+// Exact nesting depth of the elements, entities expanded (used when the document has a DTD, whose
+// entities may hold markup).
+int streamNestingDepth(const QString& text) {
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    int deepest = 0;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            deepest = qMax(deepest, ++depth);
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Nesting depth of the document, counted on its bytes before the DOM is built. Start tags raise it
+// and end tags lower it; empty-element tags, comments, CDATA sections and processing instructions
+// leave it. The count never falls below the depth the parser can reach, so a refused document is
+// never built. A DTD may define entities holding markup: then the depth is measured exactly.
+int nestingDepth(QByteArrayView xml, const QString& text) {
+    const qsizetype n = xml.size();
+    auto skipPast = [&xml, n](qsizetype from, QByteArrayView end) {
+        const qsizetype at = xml.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    int depth = 0;
+    int deepest = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (xml[i] != '<') {
+            ++i;
+            continue;
+        }
+        const QByteArrayView rest = xml.sliced(i);
+        if (rest.startsWith("<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.startsWith("<!")) {
+            return streamNestingDepth(text);
+        } else if (rest.startsWith("</")) {
+            depth = qMax(0, depth - 1);
+            i = skipPast(i + 2, ">");
+        } else {
+            // A start tag: up to the ">" outside quoted attribute values.
+            qsizetype j = i + 1;
+            char quote = 0;
+            for (; j < n; ++j) {
+                const char c = xml[j];
+                if (quote != 0) {
+                    if (c == quote) {
+                        quote = 0;
+                    }
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j >= n || xml[j - 1] != '/') {
+                deepest = qMax(deepest, ++depth);
+            }
+            i = j + 1;
+        }
+    }
+    return deepest;
+}
+
+int streamErrorClass(const QString& text) {
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        reader.readNext();
+    }
+    switch (reader.error()) {
+    case QXmlStreamReader::UnexpectedElementError:
+        return int(XmlLoadError::UnexpectedElement);
+    case QXmlStreamReader::NotWellFormedError:
+        return int(XmlLoadError::NotWellFormed);
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+        return int(XmlLoadError::PrematureEnd);
+    default:
+        return int(XmlLoadError::Other);
+    }
+}
+
+QString loadErrorText(int number, const QString& reason, int line) {
+    return QStringLiteral("Error Loading: ") + QString::number(number) + QLatin1Char(' ') + reason +
+           QStringLiteral(" line ") + QString::number(line);
+}
+
+} // namespace
+
+QString lowerBaseName(const QDomNode& node) {
+    QString name = node.nodeName();
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        name = name.mid(colon + 1);
+    }
+    return name.toLower();
+}
+
+double leadingNumber(const QString& text) {
+    // Blanks, a sign, digits with at most one point, an exponent: the longest such prefix.
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) {
+        ++i;
+    }
+    const qsizetype start = i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        ++i;
+    }
+    bool digits = false;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+        ++i;
+        digits = true;
+    }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits) {
+        return 0.0;
+    }
+    qsizetype end = i;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-'))) {
+            ++j;
+        }
+        const qsizetype expStart = j;
+        while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9') {
+            ++j;
+        }
+        if (j > expStart) {
+            end = j;
+        }
+    }
+    bool ok = false;
+    // QByteArray::toDouble reads with a point whatever the locale.
+    const double value = text.mid(start, end - start).toLatin1().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+// --- Binary messages --------------------------------------------------------------------------
+
+QByteArray ReplyHandler::HandleMessage(QByteArrayView message, qint32 sequence) {
+    const auto code = DecodeInt32(message, 0);
+    if (!code) {
+        return {}; // shorter than its code: nothing to handle
+    }
+    const QByteArrayView body = message.sliced(4);
+    switch (*code) {
+    case MSG_HELLO:
+        m_state.SessionReady = false;
+        return BuildFrame(sequence, BuildHelloReply());
+    case MSG_SERVER_INFO: {
+        if (!ParseServerInformation(body)) {
+            return {}; // truncated description: dropped, the handshake stays where it was
+        }
+        m_state.SessionReady = true;
+        const QByteArray reply = BuildFrame(sequence, BuildServerInfoAck());
+        m_events.OnServerInformation(m_state.ServerInfo);
+        return reply;
+    }
+    case MSG_PROTOCOL_ERROR:
+        m_state.EnumerationDone = true;
+        m_events.OnCardError(ERR_NET, QStringLiteral("Protocol error "));
+        return {};
+    case MSG_HELLO_REPLY:
+    case MSG_SERVER_INFO_ACK:
+        return {};
+    default:
+        break;
+    }
+    if ((*code & XmlCodeMask) == XmlCodeMask) {
+        LoadXmlMessage(body);
+        return {};
+    }
+    m_state.EnumerationDone = true;
+    m_events.OnCardError(ERR_MSG, QStringLiteral("Unknown message"));
+    return {};
+}
+
+bool ReplyHandler::ParseServerInformation(QByteArrayView body) {
+    BodyReader reader(body);
+    const auto connectionInfo = reader.int32();
+    const auto serverMajor = reader.byte();
+    const auto serverMinor = reader.byte();
+    const auto protocolMajor = reader.byte();
+    const auto protocolMinor = reader.byte();
+    const auto buildId = reader.int32();
+    const auto buildDate = reader.text();
+    const auto buildTime = reader.text();
+    const auto release = reader.text();
+    const auto cardType = reader.text();
+    if (!cardType || !release || !buildTime || !buildDate || !buildId || !protocolMinor || !protocolMajor ||
+        !serverMinor || !serverMajor || !connectionInfo) {
+        return false;
+    }
+    ServerInformation& info = m_state.ServerInfo;
+    info.IsOk = true;
+    info.ConnectionInfo = *connectionInfo;
+    info.ServerMajorVersion = *serverMajor;
+    info.ServerMinorVersion = *serverMinor;
+    info.ProtocolMajorVersion = *protocolMajor;
+    info.ProtocolMinorVersion = *protocolMinor;
+    info.ServerBuildId = *buildId;
+    info.BuildDate = *buildDate;
+    info.BuildTime = *buildTime;
+    info.SoftwareRelease = *release;
+    info.CardType = *cardType;
+    return true;
+}
+
+// --- XML --------------------------------------------------------------------------------------
+
+void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
+    // One byte, one character: the Latin-1 view keeps every byte of the server's text, and the
+    // document is read from characters, so an encoding declaration does not re-decode it.
+    const QString text = QString::fromLatin1(xml);
+    if (nestingDepth(xml, text) > MaxXmlDepth) {
+        m_events.xmlLoadFailed(
+            loadErrorText(int(XmlLoadError::Other), QStringLiteral("document nested too deeply"), 1));
+        return;
+    }
+    QDomDocument document;
+    QString reason;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(text, &reason, &line, &column)) {
+        m_events.xmlLoadFailed(loadErrorText(streamErrorClass(text), reason, line));
+        return;
+    }
+    WalkNodes(document, text);
+}
+
+void ReplyHandler::WalkNodes(const QDomNode& node, const QString& xmlText) {
+    bool handled = false;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        const QString name = lowerBaseName(child);
+        if (name == QLatin1String("cards")) {
+            handled = true;
+            ParseCards(child);
+        } else if (name == QLatin1String("indicators")) {
+            handled = true;
+            ParseIndicators(child.toElement());
+        } else if (name == QLatin1String("parameterlist")) {
+            handled = true;
+            ParseParameterList(child);
+        } else if (name == QLatin1String("metadata")) {
+            handled = true;
+            ParseMetadata(node, xmlText); // the parent: metadata and its siblings are scanned
+        } else if (name == QLatin1String("data")) {
+            handled = true;
+            ParseData(child);
+        } else if (name == QLatin1String("error")) {
+            handled = true;
+            if (const auto value = firstChildValue(child)) {
+                QString desc = *value;
+                desc.remove(QLatin1Char('\n'));
+                m_events.OnCardError(ERR_XML, desc);
+            }
+        }
+        if (!handled && child.hasChildNodes()) {
+            WalkNodes(child, xmlText);
+        }
+    }
+}
+
+void ReplyHandler::ParseCards(const QDomNode& cards) {
+    for (CardStatus& slot : m_state.CardSlots) {
+        slot.IsOk = false; // IsConnected and the other fields stay
+    }
+    for (QDomNode node = cards.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (lowerBaseName(node) != QLatin1String("card")) {
+            continue;
+        }
+        const QDomElement card = node.toElement();
+        const auto number = int16Attribute(card, QStringLiteral("number"));
+        const auto status = attribute(card, QStringLiteral("status"));
+        if (!number || !status) {
+            continue;
+        }
+        const int index = *number - 1;
+        if (*status == QLatin1String("no-card") || index < 0 || index >= ListedCardCount) {
+            continue;
+        }
+        const auto name = attribute(card, QStringLiteral("name"));
+        const auto device = attribute(card, QStringLiteral("device"));
+        const auto serial = attribute(card, QStringLiteral("serial-nr"));
+        const auto connections = int16Attribute(card, QStringLiteral("connections"));
+        const auto access = attribute(card, QStringLiteral("remote-access"));
+        if (!name || !device || !serial || !connections || !access) {
+            continue;
+        }
+        CardStatus& slot = m_state.CardSlots[size_t(index)];
+        slot.IsOk = true;
+        slot.Number = qint16(index + 1);
+        slot.Name = *name;
+        slot.Status = *status;
+        slot.Device = *device;
+        slot.Serial = *serial;
+        slot.Connections = *connections;
+        slot.Access = *access == QLatin1String("yes");
+        slot.Ready = *status == QLatin1String("ready");
+        m_events.OnCardStatus(slot.Number, slot);
+    }
+    m_state.EnumerationDone = true;
+    m_state.CardListValid = true;
+}
+
+void ReplyHandler::ParseIndicators(const QDomElement& indicators) {
+    const auto status = attribute(indicators, QStringLiteral("status"));
+    const auto level = int16Attribute(indicators, QStringLiteral("level"));
+    const auto bargraph = attribute(indicators, QStringLiteral("bargraph"));
+    if (!status || !level || !bargraph) {
+        return;
+    }
+    IndicatorInfo& last = m_state.LastIndicator;
+    if (*status != last.Status || *level != last.Level || *bargraph != last.Bargraph) {
+        last.Status = *status;
+        last.Level = *level;
+        last.Bargraph = *bargraph;
+        m_events.OnCardIndicator(last);
+    }
+    // The first indicator after a connect request confirms the card.
+    const int selected = m_state.SelectedCard;
+    if (selected >= 1 && selected <= CardSlotCount && !m_state.CardSlots[size_t(selected - 1)].IsConnected) {
+        m_state.CardSlots[size_t(selected - 1)].IsConnected = true;
+        m_events.OnCardConnected();
+    }
+}
+
+void ReplyHandler::ParseParameterList(const QDomNode& list) {
+    struct {
+        QString modulation, code, alphabet;
+        double speed = 0, shift = 0;
+        bool polarity = false;
+        bool seen = false;
+    } mode;
+    struct {
+        qint16 center = 0;
+        AFCTyp afc = AFC_OFF;
+        bool seen = false;
+    } frequency;
+    struct {
+        qint16 source = 0, gain = 0;
+        qint32 translation = 0;
+        AGCTyp agc = AGC_OFF;
+        ALSTyp als = ALS_OFF;
+        bool seen = false;
+    } input;
+    struct {
+        qint16 center = 0, bandwidth = 0;
+        bool seen = false;
+    } filter;
+
+    for (QDomNode node = list.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (lowerBaseName(node) != QLatin1String("parameter")) {
+            continue;
+        }
+        const QDomElement parameter = node.toElement();
+        const auto name = attribute(parameter, QStringLiteral("name"));
+        const auto value = attribute(parameter, QStringLiteral("value"));
+        if (!name || !value) {
+            continue;
+        }
+        const QString& v = *value;
+        if (*name == QLatin1String("input")) {
+            // The value reads "inp" followed by the input number.
+            if (const auto source = toInt16(v.mid(3, 1))) {
+                input.source = *source;
+                input.seen = true;
+            }
+        } else if (*name == QLatin1String("inputgain")) {
+            if (const auto gain = toInt16(v)) {
+                input.gain = *gain;
+                input.seen = true;
+            }
+        } else if (*name == QLatin1String("translation")) {
+            if (const auto translation = toInt32(v)) {
+                input.translation = *translation;
+                input.seen = true;
+            }
+        } else if (*name == QLatin1String("agc")) {
+            if (v == QLatin1String("off")) {
+                input.agc = AGC_OFF;
+            } else if (v == QLatin1String("on")) {
+                input.agc = AGC_ON;
+            } else if (v == QLatin1String("low-noise")) {
+                input.agc = AGC_LOWNOISE;
+            }
+            input.seen = true;
+        } else if (*name == QLatin1String("als")) {
+            if (v == QLatin1String("off")) {
+                input.als = ALS_OFF;
+            } else if (v == QLatin1String("stop")) {
+                input.als = ALS_STOP;
+            } else if (v == QLatin1String("start")) {
+                input.als = ALS_START;
+            }
+            input.seen = true;
+        } else if (*name == QLatin1String("modulation")) {
+            mode.modulation = v;
+            mode.seen = true;
+        } else if (*name == QLatin1String("code")) {
+            mode.code = v;
+            mode.seen = true;
+        } else if (*name == QLatin1String("speed")) {
+            mode.speed = leadingNumber(v);
+            mode.seen = true;
+        } else if (*name == QLatin1String("polarity")) {
+            if (v == QLatin1String("normal")) {
+                mode.polarity = false;
+            } else if (v == QLatin1String("inverse")) {
+                mode.polarity = true;
+            }
+            mode.seen = true;
+        } else if (*name == QLatin1String("shift")) {
+            mode.shift = leadingNumber(v);
+            mode.seen = true;
+        } else if (*name == QLatin1String("alphabet")) {
+            mode.alphabet = v;
+            mode.seen = true;
+        } else if (*name == QLatin1String("center")) {
+            if (const auto center = toInt16(v)) {
+                frequency.center = *center;
+                frequency.seen = true;
+            }
+        } else if (*name == QLatin1String("bandwidth")) {
+            if (toInt16(v)) { // read, not reported
+                frequency.seen = true;
+            }
+        } else if (*name == QLatin1String("afc")) {
+            if (v == QLatin1String("off")) {
+                frequency.afc = AFC_OFF;
+            } else if (v == QLatin1String("on")) {
+                frequency.afc = AFC_ON;
+            }
+            frequency.seen = true;
+        } else if (*name == QLatin1String("passband-center")) {
+            if (const auto center = toInt16(v)) {
+                filter.center = *center;
+                filter.seen = true;
+            }
+        } else if (*name == QLatin1String("passband-bandwidth")) {
+            if (const auto bandwidth = toInt16(v)) {
+                filter.bandwidth = *bandwidth;
+                filter.seen = true;
+            }
+        }
+    }
+    // Fixed order, whatever the order of the parameters.
+    if (mode.seen) {
+        m_events.OnCardGetMode(mode.modulation, mode.code, mode.speed, mode.shift, mode.polarity,
+                               mode.alphabet);
+    }
+    if (frequency.seen) {
+        m_events.OnCardGetFrequency(frequency.center, frequency.afc);
+    }
+    if (input.seen) {
+        m_events.OnCardGetInput(input.source, input.gain, input.translation, input.agc, input.als);
+    }
+    if (filter.seen) {
+        m_events.OnCardGetFilter(filter.center, filter.bandwidth);
+    }
+}
+
+void ReplyHandler::ParseMetadata(const QDomNode& parent, const QString& xmlText) {
+    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const auto info = attribute(node.toElement(), QStringLiteral("info"));
+        if (!info) {
+            continue;
+        }
+        if (*info == QLatin1String("code-list")) {
+            m_events.OnCardCodeList(xmlText);
+        } else if (*info == QLatin1String("code")) {
+            m_events.OnCardCodeInfo(xmlText);
+        }
+    }
+}
+
+void ReplyHandler::ParseData(const QDomNode& data) {
+    for (QDomNode node = data.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QString name = lowerBaseName(node);
+        if (name == QLatin1String("text")) {
+            parseText(node.toElement());
+        } else if (name == QLatin1String("binary")) {
+            parseBinary(node.toElement());
+        }
+    }
+}
+
+void ReplyHandler::parseText(const QDomElement& text) {
+    const auto channel = attribute(text, QStringLiteral("channel"));
+    const auto errorIndication = attribute(text, QStringLiteral("error-indication"));
+    if (!channel || !errorIndication) {
+        return;
+    }
+    QString code;
+    QString translated;
+    QString raw;
+    for (QDomNode node = text.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QString name = lowerBaseName(node);
+        if (name == QLatin1String("translated")) {
+            const auto alphabet = attribute(node.toElement(), QStringLiteral("alphabet"));
+            if (!alphabet) {
+                return;
+            }
+            code = *alphabet;
+            translated = firstChildValue(node).value_or(QStringLiteral(" "));
+        } else if (name == QLatin1String("raw")) {
+            raw = firstChildValue(node).value_or(QStringLiteral(" "));
+        }
+    }
+    const QByteArray rawBytes = UnescapeText(raw.toLatin1(), false);
+    QByteArray textBytes = UnescapeText(translated.toLatin1(), true);
+    m_events.OnCardDataText(*channel, *errorIndication != QLatin1String("no"), rawBytes, code, textBytes);
+}
+
+void ReplyHandler::parseBinary(const QDomElement& binary) {
+    const auto encodingWord = attribute(binary, QStringLiteral("encoding"));
+    const auto bitCount = int16Attribute(binary, QStringLiteral("bit-count"));
+    if (!encodingWord || !bitCount) {
+        return;
+    }
+    const QString word = encodingWord->toLower();
+    EncTyp encoding = ENC_BIN;
+    if (word == QLatin1String("base16")) {
+        encoding = ENC_HEX;
+    } else if (word == QLatin1String("base64")) {
+        encoding = ENC_B64;
+    } else if (word == QLatin1String("base64-mime")) {
+        encoding = ENC_B64MIME;
+    }
+    m_events.OnCardDataBinary(encoding, *bitCount, firstChildValue(binary).value_or(QString()));
+}
+
+} // namespace cardctl

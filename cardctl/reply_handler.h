@@ -1,0 +1,106 @@
+#pragma once
+// Reply parsing of the card control: one complete message from the card server in, state changes,
+// events and the bytes of a handshake reply out. No socket, no window: tests and the fuzzer feed
+// it messages and read the events and replies.
+//
+// Binary messages open the session (MSG_HELLO answered with MSG_HELLO_REPLY, MSG_SERVER_INFO with
+// MSG_SERVER_INFO_ACK, both under the sequence number of the frame they answer) and report
+// protocol errors; everything about the cards comes as XML documents (card lists, indicators,
+// parameter lists, code metadata, decoded data, error texts), parsed with QtXml's DOM and walked
+// element by element. Events are raised synchronously, before the next element is read.
+//
+// A message or element that cannot be handled as the protocol describes (a truncated server
+// description, a card without its number, an indicator without its level, ...) is dropped alone;
+// events already raised for earlier elements stand and the session goes on.
+
+#include "cardctl/quorin_types.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <array>
+
+class QDomElement;
+class QDomNode;
+
+namespace cardctl {
+
+inline constexpr int CardSlotCount = 9; // slot 8 is never filled from a card list
+inline constexpr int ListedCardCount = 8;
+
+// Protocol state of one control, shared by the reply handler and the session.
+struct ControlState {
+    bool SessionReady = false; // the server description came; requests may go out
+    qint32 LastSequence = 0;   // sequence of the last data frame received
+    ServerInformation ServerInfo;
+    std::array<CardStatus, CardSlotCount> CardSlots{};
+    bool CardListValid = false;   // a card list came since the last search began
+    bool EnumerationDone = false; // the wait for the card list is over
+    qint16 SelectedCard = -1;     // card named by the last connect request, -1 for none
+    IndicatorInfo LastIndicator;
+};
+
+// Receiver of the control's events. Every function does nothing unless overridden.
+class CardEvents {
+public:
+    virtual ~CardEvents() = default;
+    virtual void OnServerInformation(const ServerInformation& Information);
+    virtual void OnCardStatus(qint16 Number, const CardStatus& Status);
+    virtual void OnCardConnected();
+    virtual void OnCardError(ErrTyp Error, const QString& Desc);
+    virtual void OnCardIndicator(const IndicatorInfo& Data);
+    virtual void OnCardGetMode(const QString& Modulation, const QString& Code, double Speed, double Shift,
+                               bool Polarity, const QString& Alphabet);
+    virtual void OnCardGetInput(qint16 Source, qint16 Gain, qint32 Translation, AGCTyp AGC, ALSTyp ALS);
+    virtual void OnCardGetFrequency(qint16 Center, AFCTyp AFC);
+    virtual void OnCardGetFilter(qint16 Center, qint16 Bandwidth);
+    virtual void OnCardDataText(const QString& Channel, bool Error, const QByteArray& Raw,
+                                const QString& Code, QByteArray& Text);
+    virtual void OnCardDataBinary(EncTyp Encoding, qint16 BitCount, const QString& Bin);
+    virtual void OnCardCodeList(const QString& XMLData);
+    virtual void OnCardCodeInfo(const QString& XMLData);
+    // "Error Loading: " + number + " " + reason + " line " + line for a document that does not parse.
+    virtual void xmlLoadFailed(const QString& Text);
+};
+
+// Error classes reported as the number of an XML load failure (stable across Qt versions).
+enum class XmlLoadError : int {
+    UnexpectedElement = 1,
+    Other = 2, // a document error found by the DOM builder, or nesting beyond MaxXmlDepth
+    NotWellFormed = 3,
+    PrematureEnd = 4,
+};
+// Documents nested deeper than this are refused before they are built (the DOM recurses per level).
+inline constexpr int MaxXmlDepth = 256;
+
+class ReplyHandler {
+public:
+    ReplyHandler(ControlState& state, CardEvents& events) : m_state(state), m_events(events) {}
+
+    // Handles one complete message; returns the reply frame to send after it, or an empty array.
+    QByteArray HandleMessage(QByteArrayView message, qint32 sequence);
+
+    // The XML part of a message (the bytes after the code), parsed and walked.
+    void LoadXmlMessage(QByteArrayView xml);
+
+private:
+    bool ParseServerInformation(QByteArrayView body);
+    void WalkNodes(const QDomNode& node, const QString& xmlText);
+    void ParseCards(const QDomNode& cards);
+    void ParseIndicators(const QDomElement& indicators);
+    void ParseParameterList(const QDomNode& list);
+    void ParseMetadata(const QDomNode& parent, const QString& xmlText);
+    void ParseData(const QDomNode& data);
+    void parseText(const QDomElement& text);
+    void parseBinary(const QDomElement& binary);
+
+    ControlState& m_state;
+    CardEvents& m_events;
+};
+
+// Base name (without namespace prefix) of a DOM node as the walk compares it, in lower case.
+QString lowerBaseName(const QDomNode& node);
+// The number a text begins with, read with a point as decimal separator; 0 when there is none.
+double leadingNumber(const QString& text);
+
+} // namespace cardctl
