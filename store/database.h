@@ -8,6 +8,7 @@
 
 #include "acars/message_outputs.h"
 #include "store/open_context.h"
+#include "store/store_backend.h" // StoreError
 
 #include <chrono>
 #include <cstdint>

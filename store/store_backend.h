@@ -15,10 +15,10 @@ namespace store {
 
 // One row of the Planes table: the nine texts of one accepted message, in column order.
 struct PlaneRow {
-    std::string date;     // yymmdd, UTC
-    std::string hour;     // hhmmss.mmm, UTC
+    std::string date; // yymmdd, UTC
+    std::string hour; // hhmmss.mmm, UTC
     std::string mode;
-    std::string address;  // as received, without the padding dots
+    std::string address; // as received, without the padding dots
     std::string flight;
     std::string label;
     std::string bloc;
@@ -49,4 +49,4 @@ public:
     virtual void DeleteAircraft(const std::string& fileName, const std::string& address) = 0;
 };
 
-}  // namespace store
+} // namespace store
