@@ -153,12 +153,17 @@ ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
 }
 
 std::string FormatLogBlock(const AcarsMessage& message, std::string_view DecodedText) {
+    std::string block;
+    appendLogBlock(block, message, DecodedText);
+    return block;
+}
+
+void appendLogBlock(std::string& block, const AcarsMessage& message, std::string_view DecodedText) {
     static constexpr std::string_view kDots = "........................................................";
     static constexpr std::string_view kDashes = "--------------------------------------------------------";
     static_assert(kDots.size() == 56 && kDashes.size() == 56);
 
-    std::string block;
-    block.reserve(200 + message.LabelText.size() + message.Data.size() + DecodedText.size());
+    block.reserve(block.size() + 200 + message.LabelText.size() + message.Data.size() + DecodedText.size());
     block += "= ";
     block += message.Stamp;
     block += "Z =================================\r\n";
@@ -187,7 +192,6 @@ std::string FormatLogBlock(const AcarsMessage& message, std::string_view Decoded
         }
         block += message.Data;
     }
-    return block;
 }
 
 std::string FormatLiveText(const AcarsMessage& message) {

@@ -62,6 +62,9 @@ void setReceptionTime(AcarsMessage& message, const ReceptionTime& time);
 // dashed line. Lines end with CR LF; the block ends with CR LF when it has no content.
 std::string FormatLogBlock(const AcarsMessage& message, std::string_view DecodedText);
 
+// Appends the log block to out, so that a caller can reuse one buffer from message to message.
+void appendLogBlock(std::string& out, const AcarsMessage& message, std::string_view DecodedText);
+
 // The output text that DDE clients receive as LiveData.
 std::string FormatLiveText(const AcarsMessage& message);
 

@@ -25,9 +25,11 @@ void append(std::string& out, std::initializer_list<std::string_view> pieces) {
 // A field followed by one blank and the airport's name and country ("code and name"); a code
 // that is not found still gives the code and the blank.
 std::string codeAndName(const ReferenceTables& tables, std::string_view code) {
-    std::string result(code);
+    std::string result;
+    result.reserve(code.size() + 40);
+    result += code;
     result += ' ';
-    result += AirportLookup(tables, code);
+    appendAirportLookup(result, tables, code);
     return result;
 }
 
@@ -379,9 +381,9 @@ bool DecodeSquitter(DecoderContext& context, std::string_view /*Label*/, std::st
     // latitude, 17-22 longitude, 24-29 frequency in kHz (MHz with three decimals) when present.
     const std::string_view mode = piece(Data, 0, 4);
     const std::string_view airport = piece(Data, 7, 4);
-    std::string from(piece(Data, 4, 3));
-    from += ' ';
-    from += codeAndName(context.tables, airport);
+    std::string from;
+    append(from, {piece(Data, 4, 3), " ", airport, " "});
+    appendAirportLookup(from, context.tables, airport);
     const std::string_view latitude = piece(Data, 11, 6);
     const std::string_view longitude = piece(Data, 17, 6);
     std::string frequency;

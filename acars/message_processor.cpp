@@ -96,7 +96,8 @@ std::string ProcessAcarsText(AcarsContext& context, std::string_view Text, std::
 
     context.statusBar.setPanelText(2, dayMonthAndClock(message));
 
-    state.LogBlock = FormatLogBlock(message, state.DecodedText);
+    state.LogBlock.clear();
+    appendLogBlock(state.LogBlock, message, state.DecodedText);
     if (isLogged(state, message.Label)) {
         context.log.writeRecord(state.LogBlock);
     }

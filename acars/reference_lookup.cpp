@@ -38,7 +38,7 @@ std::string LabelDescription(const ReferenceTables& tables, std::string_view lab
         return {};
     }
     for (const LabelRow& row : tables.labels) {
-        if (row.label == label) {
+        if (text::sameText(row.label, label)) {
             return row.description;
         }
     }
@@ -52,7 +52,7 @@ std::string CodeDescription(const ReferenceTables& tables, std::string_view code
         return {};
     }
     for (const CodeRow& row : tables.codes) {
-        if (row.code == code) {
+        if (text::sameText(row.code, code)) {
             return row.description;
         }
     }
@@ -92,40 +92,43 @@ void BuildAirportIndex(ReferenceTables& tables) {
     }
 }
 
-std::string AirportLookup(const ReferenceTables& tables, std::string_view code) {
+bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code) {
     if (code.empty()) {
-        return {};
+        return false;
     }
     const int slot = slotOf(code);
     if (slot < 0 || slot >= kSlotCount) {
-        return {};
+        return false;
     }
     const AirportSlot& range = tables.airportIndex[static_cast<std::size_t>(slot)];
     if (range.first < 0) {
-        return {};
+        return false;
     }
     const auto& airports = tables.airports;
     const auto first = static_cast<std::size_t>(range.first);
     const auto last = range.last < 0 ? std::size_t{0} : static_cast<std::size_t>(range.last);
     for (std::size_t row = first; row <= last && row < airports.size(); ++row) {
         const AirportRow& airport = airports[row];
-        if (airport.icao != code) {
+        if (!text::sameText(airport.icao, code)) {
             continue;
         }
         if (airport.name.empty()) {
-            return {};
+            return false;
         }
-        const std::string_view country = countryName(tables.countries, airport.countryId);
-        std::string result;
-        result.reserve(std::max(airport.name.size(), kAirportNameWidth) + country.size());
-        result = airport.name;
-        if (result.size() < kAirportNameWidth) {
-            result.append(kAirportNameWidth - result.size(), ' ');
+        out += airport.name;
+        if (airport.name.size() < kAirportNameWidth) {
+            out.append(kAirportNameWidth - airport.name.size(), ' ');
         }
-        result += country;
-        return result;
+        out += countryName(tables.countries, airport.countryId);
+        return true;
     }
-    return {};
+    return false;
+}
+
+std::string AirportLookup(const ReferenceTables& tables, std::string_view code) {
+    std::string result;
+    appendAirportLookup(result, tables, code);
+    return result;
 }
 
 } // namespace acars

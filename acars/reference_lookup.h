@@ -28,4 +28,7 @@ void BuildAirportIndex(ReferenceTables& tables);
 // the index slot, and only A-Z are upper-cased, whatever the locale.
 std::string AirportLookup(const ReferenceTables& tables, std::string_view code);
 
+// Appends what AirportLookup gives to out, without a text of its own; false when that is empty.
+bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code);
+
 } // namespace acars

@@ -27,6 +27,20 @@ inline std::string_view piece(std::string_view value, std::size_t start, std::si
     return value.substr(start, width);
 }
 
+// Exact, case-sensitive equality. Table keys are a few bytes long, where a byte loop beats a call
+// into the library's memcmp.
+inline bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Upper case of the letters a..z only; every other byte passes unchanged, whatever the locale.
 inline char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

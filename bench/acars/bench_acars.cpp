@@ -1,0 +1,137 @@
+// Messages per second for the whole handling of one decoded text (parse, label and code names,
+// filters, label content decoders, log block, output text) over a mix of typical ~200-byte
+// texts, with every output discarded and a fixed reception time. The baseline copies the same
+// bytes in the same run, so the ratio shows what the handling costs over touching the text once.
+//
+// Usage: bench_acars [seconds per measurement, default 1]
+
+#include "acars/acars_context.h"
+#include "acars/message_processor.h"
+#include "acars/null_outputs.h"
+#include "acars/reference_lookup.h"
+#include "store/reference/reference_data.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FixedClock final : public acars::Clock {
+public:
+    acars::ReceptionTime nowUtc() override { return {2024, 12, 25, 13, 45, 10, 7}; }
+};
+
+// A day's traffic in miniature: terminal messages, schedules, weather requests, ATIS requests,
+// squitters, link tests and acknowledgements, free text. Each text is as the card delivers it.
+std::vector<std::string> messageMix() {
+    return {
+        "M=2 ADDR=.F-GKXA TA=Q ML=H1 B=4 MSN=M01A FID=AF1234\r\n"
+        "#CFB1/FLT AF1234 LFPG-EGLL/FAULT CODE 2130F1 BLEED AIR VALVE POSITION DISAGREE/"
+        "ATA 36-11-00/PHASE 06/TIME 1342Z/REPORTED BY CMC/ACTION NONE/CLASS 2/"
+        "ENGINE 1 HP VALVE/LEG 3 OF 4",
+        "M=2 ADDR=.G-EUPT TA=Q ML=2A B=3 MSN=M22B FID=BA0304\r\n"
+        "VER/077/G-EUPT\r\nSCH/BA0304/LFPG/EGLL/25/1230\r\nETA/BA0304/EGLL/27R/25/1330\r\n"
+        "FREE TEXT/GATE 23 REQUESTED, 142 PAX, 3 WCHR, CATERING AS PER PLAN, "
+        "FUEL 12.4 T",
+        "M=2 ADDR=.D-AIBA TA=Q ML=5U B=5 MSN=M31C FID=LH1030\r\n"
+        "VER/2/LH/D-AIBA\r\nSCH/EDDF/LFPG/25/1115\r\nWXR/METAR/EDDF/LFPG/EGLL\r\n"
+        "PLEASE SEND LATEST METAR AND TAF FOR DESTINATION AND BOTH ALTERNATES, THANKS",
+        "M=2 ADDR=.HB-JVA TA=Q ML=B9 B=6 MSN=M40D FID=LX0448\r\n"
+        "/LSZH.TI2/024LSZHAB3C8 REQUEST ATIS INFORMATION FOR ARRIVAL RUNWAY 14 ILS "
+        "APPROACH, EXPECTED LANDING 1412Z, SQUAWK 4417, FL120 DESCENDING, INFORMATION "
+        "KILO RECEIVED, QNH 1013, TRANSITION LEVEL 70",
+        "M=2 ADDR=.......  TA=Q ML=SQ B=0\r\n"
+        "02XSPARLFPGN49003E002552136975 V136975/ARINC/GROUND STATION SQUITTER PARIS CDG "
+        "VHF DATALINK SERVICE AVAILABLE, MODE 2 CAPABLE, POA ENABLED, STATION ID PAR, "
+        "SERVICE PROVIDER SITA, NEXT UPDATE 10 MIN",
+        "M=2 ADDR=.EI-DVM TA=Q ML=Q0 B=2\r\n",
+        "M=2 ADDR=.F-HBNA TA=Q ML=5Z B=3 MSN=M80H FID=AF0090\r\n"
+        "/DOORS CLOSED 1305Z/PUSHBACK 1311Z/TAXI VIA A AND B TO RWY 27L/TAKEOFF 1322Z/"
+        "EXPECT FL370 OVER CAMBO AT 1340Z/DELAY CODE 89 4 MIN/SLOT COMPLIANT/PAX 312 INF 2",
+        "M=2 ADDR=.EC-MXV TA=Q ML=_\x7f B=A\r\n",
+        "M=2 ADDR=.OO-SNA TA=Q ML=80 B=7 MSN=M55E FID=SN3581\r\n"
+        "/VER/077/OO-SNA\r\n/SCH/SN3581/EBBR/LFPG/25/0915\r\n/REL/EBBR/LFPG/25/0940\r\n"
+        "/OPS NOTE/CREW CHANGE AT DESTINATION, FUEL ON BOARD 7.2 T, TECH LOG ENTRY 22 CLOSED, "
+        "NO DEFERRED ITEMS",
+        "M=2 ADDR=.PH-BXA TA=Q ML=QD B=8 MSN=M61F FID=KL1227\r\n"
+        "IN 1342 FOB 0072 DEST EHAM GATE D07 PAX 172 REMARKS NIL RETURN NIL ALL OK. "
+        "NEXT FLIGHT KL1228 EHAM-LEMD ETD 1455Z, CREW AS SCHEDULED, CATERING REQUESTED",
+        "M=2 ADDR=.9V-SKA TA=Q ML=H1 B=9 MSN=M72G FID=SQ0321\r\n"
+        "- #M1BPOSN51285W00045,EGLL,1342,350,EDDF,1455,FOB072,M47,25006,T123/"
+        "WIND 270/45 TEMP -54 ROUTE DVR UL9 KONAN UL607 ... CAF\xe9 \xe9TAT OK",
+    };
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs work over the mix until the given time has passed; gives messages per second.
+template <typename Work> double measure(const std::vector<std::string>& mix, double seconds, Work work) {
+    std::size_t messages = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double elapsed = 0;
+    do {
+        for (int round = 0; round < 1000; ++round) {
+            for (const std::string& text : mix) {
+                work(text);
+            }
+        }
+        messages += 1000 * mix.size();
+        elapsed = secondsSince(start);
+    } while (elapsed < seconds);
+    return static_cast<double>(messages) / elapsed;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+
+    acars::ReferenceTables tables;
+    store::FillReferenceTables(tables);
+    acars::BuildAirportIndex(tables);
+    acars::WindowState state;
+    state.LogOn = true;
+    state.LogAll = true;
+    acars::NullMessageView view;
+    acars::NullDecodeView panes;
+    acars::NullStatusBarView statusBar;
+    acars::NullAircraftList planes;
+    acars::NullLogWriter log;
+    acars::NullMessageStore store;
+    FixedClock clock;
+    acars::AcarsContext context{tables, state, view, panes, statusBar, planes, log, store, clock};
+
+    const std::vector<std::string> mix = messageMix();
+    std::size_t totalBytes = 0;
+    for (const std::string& text : mix) {
+        totalBytes += text.size();
+    }
+
+    volatile std::size_t sink = 0;
+    double best = 0;
+    double baseline = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        baseline = std::max(baseline, measure(mix, seconds, [&](const std::string& text) {
+                                std::string copy = text;
+                                sink = sink + copy.size() + static_cast<unsigned char>(copy[copy.size() / 2]);
+                            }));
+        best = std::max(best, measure(mix, seconds, [&](const std::string& text) {
+                            const std::string output = acars::ProcessAcarsText(context, text, 1);
+                            sink = sink + output.size() + state.LogBlock.size();
+                        }));
+    }
+
+    std::printf("message mix: %zu texts, %.0f bytes on average\n", mix.size(),
+                static_cast<double>(totalBytes) / static_cast<double>(mix.size()));
+    std::printf("parse + format + decode: %12.0f messages/s\n", best);
+    std::printf("baseline (copy bytes):   %12.0f messages/s\n", baseline);
+    std::printf("ratio baseline/handling: %12.1f\n", baseline / best);
+    std::printf("goal 500000 messages/s:  %s\n", best >= 500000 ? "met" : "NOT met");
+    return 0;
+}
