@@ -140,6 +140,8 @@ private:
 QByteArray UnescapeText(QByteArray text, bool hexEscapes);
 // The server's side: CR as "~cr;", LF as "~lf;", and as "~#x" + two hex digits + ";" every other
 // control byte, DEL, "~" (so a literal "~cr;" survives) and the XML specials "<", ">", "&".
+// A literal "~#x" + hex digits + ";" in the text cannot be carried: the receiver's unescaping
+// decodes it whatever is done to it here.
 QByteArray EscapeText(QByteArrayView text);
 
 // One element: "<name attrs>\r\ncontent\r\n</name>\r\n" with content, "<name attrs/>\r\n" without.
