@@ -1,0 +1,41 @@
+#pragma once
+// The history window `Plane`: one aircraft's stored messages of the current UTC day, read from the
+// store each time the window becomes active. The main window owns one instance, shows it beside
+// itself on a click in the aircraft list and hides it when the aircraft is deleted.
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+class QPlainTextEdit;
+
+namespace app {
+
+class Plane final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Plane(QWidget* owner);
+
+    // Write-only properties (pAddr, pDBnm, pDBtp): the aircraft address as received (8-bit text),
+    // the store's full file name and the store kind.
+    void setAddress(const std::string& pAddr) { m_address = pAddr; }
+    void setDBName(const std::string& pDBnm) { m_dbName = pDBnm; }
+    void setDBType(std::int32_t pDBtp) { m_dbType = pDBtp; }
+
+    // Caption "Plane information for " + address, the day's history into Info, caret at the end.
+    void Form_Activate();
+
+    QPlainTextEdit* Info() const { return m_info; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QPlainTextEdit* m_info;
+    std::string m_address;
+    std::string m_dbName;
+    std::int32_t m_dbType = 0;
+};
+
+} // namespace app

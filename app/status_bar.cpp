@@ -1,0 +1,95 @@
+#include "app/status_bar.h"
+
+#include "app/form_style.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace app {
+
+StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
+    setObjectName(QStringLiteral("StatusBar"));
+    setToolTip(
+        QStringLiteral("A double click to shrink/expand (Left button)  or lock (Right button) window"));
+    setSizeGripEnabled(false);
+    setFont(captionFont());
+    struct Design {
+        const char* text;
+        const char* toolTip;
+        int minimumWidth;
+        int stretch;
+    };
+    const Design design[kPanels] = {{"Mode", "Mode", 70, 0},
+                                    {"", "", 200, 1},
+                                    {"Count", "Message count", 70, 0},
+                                    {"State", "Decoding state", 110, 0}};
+    for (int i = 0; i < kPanels; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(design[i].text), this);
+        label->setObjectName(QStringLiteral("StatusBar_%1").arg(i + 1));
+        label->setToolTip(QString::fromLatin1(design[i].toolTip));
+        label->setMinimumWidth(design[i].minimumWidth);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
+        label->installEventFilter(this);
+        addPermanentWidget(label, design[i].stretch);
+        m_panels[static_cast<std::size_t>(i)] = label;
+    }
+}
+
+QLabel* StatusBar::panel(int number) const {
+    if (number < 1 || number > kPanels) {
+        return nullptr;
+    }
+    return m_panels[static_cast<std::size_t>(number - 1)];
+}
+
+QString StatusBar::panelText(int number) const {
+    const QLabel* label = panel(number);
+    return label != nullptr ? label->text() : QString();
+}
+
+void StatusBar::setPanelText(int number, const QString& text) {
+    if (QLabel* label = panel(number)) {
+        label->setText(text);
+    }
+}
+
+void StatusBar::setPanelText(int number, std::string_view text) {
+    setPanelText(number, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
+    int number = 0;
+    for (int i = 0; i < kPanels; ++i) {
+        if (watched == m_panels[static_cast<std::size_t>(i)]) {
+            number = i + 1;
+        }
+    }
+    if (number == 0) {
+        return QStatusBar::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto button = static_cast<QMouseEvent*>(event)->button();
+        emit mouseDown(button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QLabel*>(watched)->rect().contains(
+                static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            emit panelClick(number);
+        }
+        break;
+    case QEvent::MouseButtonDblClick: {
+        const auto button = static_cast<QMouseEvent*>(event)->button();
+        emit mouseDown(button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4);
+        emit panelDblClick(number);
+        break;
+    }
+    default:
+        break;
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
+
+} // namespace app

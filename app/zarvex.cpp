@@ -1,0 +1,15 @@
+// Zarvex: the ACARS receiving station. Settings come from the settings store only; the program
+// takes no command-line options of its own (Qt's own, such as -platform, still apply).
+#include "app/main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tollaris Software"));
+    QApplication::setApplicationName(QStringLiteral("Zarvex"));
+    app::main window;
+    window.Form_Load();
+    window.show();
+    return QApplication::exec();
+}
