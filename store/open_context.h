@@ -39,7 +39,7 @@ public:
 class MainCaption {
 public:
     virtual ~MainCaption() = default;
-    virtual std::string caption() const = 0;
+    [[nodiscard]] virtual std::string caption() const = 0;
     virtual void setCaption(const std::string& caption) = 0;
 };
 

@@ -5,6 +5,10 @@
 //
 // Texts are the card's 8-bit text, one byte per character (Latin-1); a back end converts them to
 // its file's own encoding and back.
+//
+// Only CreateFile may make a file: every other operation opens an existing file and treats a
+// missing one as a failure, so a store removed while the program runs is not silently re-created.
+// Back ends are stateless; the front end makes one per request (store/backend_choice.h).
 
 #include "acars/reference_tables.h"
 
@@ -26,7 +30,8 @@ struct PlaneRow {
     std::string data;
 };
 
-// Raised by the operations that pass their failures to the caller of the open sequence.
+// Raised by the operations that pass their failures to the caller of the open sequence. The text
+// names the file and the reason, ready for a message box.
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -38,7 +43,10 @@ public:
 
     virtual void CreateFile(const std::string& fileName) = 0;
     virtual void CreateTables(const std::string& fileName) = 0;
+    // Writes the four reference tables, one statement per row, skipping rows with an empty key.
     virtual void InitTables(const std::string& fileName, const acars::ReferenceTables& tables) = 0;
+    // Replaces the label, code and country tables with the stored ones, or all four with the
+    // built-in tables (store::FillReferenceTables) when one of the three stored tables is empty.
     virtual void LoadTables(const std::string& fileName, acars::ReferenceTables& tables) = 0;
     // Never reports a failure: a message that cannot be stored is dropped.
     virtual void InsertMessage(const std::string& fileName, const PlaneRow& row) = 0;

@@ -28,7 +28,7 @@ public:
     void close() override;
 
     // The window while it is shown, else null.
-    QWidget* window() const;
+    [[nodiscard]] QWidget* window() const;
 
 private:
     QPointer<QWidget> m_owner;

@@ -126,7 +126,7 @@ std::string Statement::columnText(int column) const {
     }
     // Length after the text call: the conversion may change it.
     const int length = sqlite3_column_bytes(m_statement, column);
-    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)};
 }
 
 std::int64_t Statement::columnInt64(int column) const {

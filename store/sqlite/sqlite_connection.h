@@ -36,8 +36,8 @@ public:
     // Runs one statement that returns no rows.
     void execute(std::string_view sql, std::string_view action);
 
-    const std::string& fileName() const { return m_fileName; }
-    sqlite3* handle() const { return m_db; }
+    [[nodiscard]] const std::string& fileName() const { return m_fileName; }
+    [[nodiscard]] sqlite3* handle() const { return m_db; }
 
     // Throw StoreError: "<file>: <action>: <reason>", the reason by default SQLite's message for
     // the last call on this connection.
@@ -65,12 +65,12 @@ public:
     // Makes the statement ready to run again with new parameters.
     void reset();
 
-    int columnCount() const;
-    bool columnIsInteger(int column) const;
+    [[nodiscard]] int columnCount() const;
+    [[nodiscard]] bool columnIsInteger(int column) const;
     // Columns are numbered from 0. A NULL reads as the empty text; a column the row does not have
     // is an error rather than a read past the row.
-    std::string columnText(int column) const;
-    std::int64_t columnInt64(int column) const;
+    [[nodiscard]] std::string columnText(int column) const;
+    [[nodiscard]] std::int64_t columnInt64(int column) const;
 
 private:
     void checkColumn(int column) const;
