@@ -1,0 +1,244 @@
+#pragma once
+// Test support for the card control: an event recorder, builders of server messages, and a fake
+// card server device that the session treats as its connection.
+
+#include "cardctl/quorin_types.h"
+#include "cardctl/reply_handler.h"
+#include "cardctl/wire_codec.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace cardctl::test {
+
+inline QString describeServerInformation(const ServerInformation& i) {
+    return QStringLiteral("OnServerInformation %1 %2 %3.%4 %5.%6 %7 [%8] [%9] [%10] [%11]")
+        .arg(i.IsOk)
+        .arg(i.ConnectionInfo)
+        .arg(i.ServerMajorVersion)
+        .arg(i.ServerMinorVersion)
+        .arg(i.ProtocolMajorVersion)
+        .arg(i.ProtocolMinorVersion)
+        .arg(i.ServerBuildId)
+        .arg(i.BuildDate, i.BuildTime, i.SoftwareRelease, i.CardType);
+}
+
+inline QString describeCardStatus(qint16 number, const CardStatus& s) {
+    return QStringLiteral("OnCardStatus %1 ok=%2 conn=%3 n=%4 [%5] [%6] [%7] access=%8 ready=%9 [%10] c=%11")
+        .arg(number)
+        .arg(s.IsOk)
+        .arg(s.IsConnected)
+        .arg(s.Number)
+        .arg(s.Name, s.Device, s.Serial)
+        .arg(s.Access)
+        .arg(s.Ready)
+        .arg(s.Status)
+        .arg(s.Connections);
+}
+
+// Every event as one line of text, in the order raised.
+class RecordingEvents : public CardEvents {
+public:
+    QStringList log;
+    QList<QByteArray> texts; // Text of each OnCardDataText
+    QList<QByteArray> raws;  // Raw of each OnCardDataText
+    QStringList xmlData;     // XMLData of the code events
+    std::function<void()> onConnected;
+
+    void OnServerInformation(const ServerInformation& Information) override {
+        log << describeServerInformation(Information);
+    }
+    void OnCardStatus(qint16 Number, const CardStatus& Status) override {
+        log << describeCardStatus(Number, Status);
+    }
+    void OnCardConnected() override {
+        log << QStringLiteral("OnCardConnected");
+        if (onConnected) {
+            onConnected();
+        }
+    }
+    void OnCardError(ErrTyp Error, const QString& Desc) override {
+        log << QStringLiteral("OnCardError %1 [%2]").arg(int(Error)).arg(Desc);
+    }
+    void OnCardIndicator(const IndicatorInfo& Data) override {
+        log << QStringLiteral("OnCardIndicator [%1] %2 [%3]")
+                   .arg(Data.Status)
+                   .arg(Data.Level)
+                   .arg(Data.Bargraph);
+    }
+    void OnCardGetMode(const QString& Modulation, const QString& Code, double Speed, double Shift,
+                       bool Polarity, const QString& Alphabet) override {
+        log << QStringLiteral("OnCardGetMode [%1] [%2] %3 %4 %5 [%6]")
+                   .arg(Modulation, Code)
+                   .arg(Speed)
+                   .arg(Shift)
+                   .arg(Polarity)
+                   .arg(Alphabet);
+    }
+    void OnCardGetInput(qint16 Source, qint16 Gain, qint32 Translation, AGCTyp AGC, ALSTyp ALS) override {
+        log << QStringLiteral("OnCardGetInput %1 %2 %3 %4 %5")
+                   .arg(Source)
+                   .arg(Gain)
+                   .arg(Translation)
+                   .arg(int(AGC))
+                   .arg(int(ALS));
+    }
+    void OnCardGetFrequency(qint16 Center, AFCTyp AFC) override {
+        log << QStringLiteral("OnCardGetFrequency %1 %2").arg(Center).arg(int(AFC));
+    }
+    void OnCardGetFilter(qint16 Center, qint16 Bandwidth) override {
+        log << QStringLiteral("OnCardGetFilter %1 %2").arg(Center).arg(Bandwidth);
+    }
+    void OnCardDataText(const QString& Channel, bool Error, const QByteArray& Raw, const QString& Code,
+                        QByteArray& Text) override {
+        log << QStringLiteral("OnCardDataText [%1] %2 [%3]").arg(Channel).arg(Error).arg(Code);
+        raws << Raw;
+        texts << Text;
+    }
+    void OnCardDataBinary(EncTyp Encoding, qint16 BitCount, const QString& Bin) override {
+        log << QStringLiteral("OnCardDataBinary %1 %2 [%3]").arg(int(Encoding)).arg(BitCount).arg(Bin);
+    }
+    void OnCardCodeList(const QString& XMLData) override {
+        log << QStringLiteral("OnCardCodeList");
+        xmlData << XMLData;
+    }
+    void OnCardCodeInfo(const QString& XMLData) override {
+        log << QStringLiteral("OnCardCodeInfo");
+        xmlData << XMLData;
+    }
+    void xmlLoadFailed(const QString& Text) override { log << QStringLiteral("xmlLoadFailed ") + Text; }
+};
+
+// --- Server messages --------------------------------------------------------------------------
+
+struct ServerInfoFields {
+    qint32 connectionInfo = 7;
+    quint8 versions[4] = {2, 1, 1, 0};
+    qint32 buildId = 1234;
+    QByteArray date = "2024-03-01";
+    QByteArray time = "12:00:00";
+    QByteArray release = "2.1";
+    QByteArray cardType = "PCI decoder";
+};
+
+inline QByteArray serverInfoMessage(const ServerInfoFields& f = {}) {
+    QByteArray body = EncodeInt32(f.connectionInfo);
+    for (quint8 v : f.versions) {
+        body.append(char(v));
+    }
+    body += EncodeInt32(f.buildId) + EncodeTextField(f.date) + EncodeTextField(f.time) +
+            EncodeTextField(f.release) + EncodeTextField(f.cardType);
+    return BuildMessage(MSG_SERVER_INFO, body);
+}
+
+inline QByteArray xmlMessage(const QByteArray& text) {
+    return BuildMessage(MSG_XML, text);
+}
+
+inline QByteArray cardsXml(const QByteArray& cards) {
+    return "<?xml version=\"1.0\"?>\r\n<Message>\r\n<Information>\r\n<Cards>\r\n" + cards +
+           "</Cards>\r\n</Information>\r\n</Message>\r\n";
+}
+
+inline QByteArray cardXml(int number, const char* status, const char* serial = "SN0001") {
+    return QStringLiteral("<Card number=\"%1\" name=\"Card %1\" device=\"pci%1\" serial-nr=\"%2\" "
+                          "status=\"%3\" connections=\"0\" remote-access=\"yes\"/>\r\n")
+        .arg(number)
+        .arg(QLatin1String(serial), QLatin1String(status))
+        .toLatin1();
+}
+
+inline QByteArray indicatorsXml(const char* status = "sync", int level = 40, const char* bargraph = "####") {
+    return QStringLiteral("<Message><Information><Indicators status=\"%1\" level=\"%2\" bargraph=\"%3\"/>"
+                          "</Information></Message>")
+        .arg(QLatin1String(status))
+        .arg(level)
+        .arg(QLatin1String(bargraph))
+        .toLatin1();
+}
+
+inline QByteArray dataTextXml(const QByteArray& translated, const QByteArray& raw = "RAW",
+                              const char* channel = "1") {
+    return "<Message><Data><Text channel=\"" + QByteArray(channel) +
+           "\" error-indication=\"no\"><Translated alphabet=\"acars\">" + translated + "</Translated><Raw>" +
+           raw + "</Raw></Text></Data></Message>";
+}
+
+// --- Fake server device -----------------------------------------------------------------------
+
+// The session's connection in tests: bytes pushed by the test arrive as the server's, bytes the
+// session writes are kept. Opening stands for the TCP connection coming up; serverClose() for the
+// server closing it.
+class FakeServerDevice : public QIODevice {
+public:
+    QByteArray written;
+    int opens = 0;
+    bool failOpen = false;
+    std::function<void(FakeServerDevice&)> onOpen; // the server's greeting, run when opened
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_inbound.size() + QIODevice::bytesAvailable(); }
+
+    bool open(OpenMode mode) override {
+        if (failOpen) {
+            setErrorString(QStringLiteral("Connection refused"));
+            return false;
+        }
+        ++opens;
+        m_inbound.clear();
+        const bool ok = QIODevice::open(mode | QIODevice::Unbuffered);
+        if (ok && onOpen) {
+            onOpen(*this);
+        }
+        return ok;
+    }
+
+    void push(const QByteArray& bytes) {
+        m_inbound += bytes;
+        emit readyRead();
+    }
+    void pushFrame(qint32 sequence, const QByteArray& message) { push(BuildFrame(sequence, message)); }
+    void serverClose() { emit readChannelFinished(); }
+
+    // Frames written by the session, cut with the codec.
+    QList<Frame> writtenFrames() const {
+        ReceiveBuffer buffer;
+        buffer.append(written);
+        QList<Frame> frames;
+        while (auto frame = buffer.ExtractFrame()) {
+            frames.append(*frame);
+        }
+        return frames;
+    }
+    // The XML text of each request frame written.
+    QList<QByteArray> writtenRequests() const {
+        QList<QByteArray> requests;
+        for (const Frame& frame : writtenFrames()) {
+            if (DecodeInt32(frame.payload) == MSG_XML) {
+                requests.append(frame.payload.mid(4));
+            }
+        }
+        return requests;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = qMin<qint64>(maxSize, m_inbound.size());
+        memcpy(data, m_inbound.constData(), size_t(n));
+        m_inbound.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char* data, qint64 size) override {
+        written.append(data, size);
+        return size;
+    }
+
+private:
+    QByteArray m_inbound;
+};
+
+} // namespace cardctl::test
