@@ -33,6 +33,17 @@ std::string codeAndName(const ReferenceTables& tables, std::string_view code) {
     return result;
 }
 
+// Hides one element of a value array and the same element of its caption array, then shows both
+// again when show holds.
+void hideThenShow(DecodeView& panes, PaneArray values, PaneArray captions, int element, bool show) {
+    panes.setElementVisible(values, element, false);
+    panes.setElementVisible(captions, element, false);
+    if (show) {
+        panes.setElementVisible(values, element, true);
+        panes.setElementVisible(captions, element, true);
+    }
+}
+
 // The "/"-separated fields of one line. Only the first kKept fields are held (no tag reads past
 // field 5), but count is the line's full number of fields. A field the line does not have is
 // absent: it reads as empty and has() is false.
@@ -271,12 +282,7 @@ private:
             panes.setElementCaption(PaneArray::vMTR, 1, at);
             panes.setElementCaption(PaneArray::vMTR, 2, airport1);
             panes.setElementCaption(PaneArray::vMTR, 3, airport2);
-            panes.setElementVisible(PaneArray::vMTR, 3, false);
-            panes.setElementVisible(PaneArray::lMTR, 3, false);
-            if (second) {
-                panes.setElementVisible(PaneArray::vMTR, 3, true);
-                panes.setElementVisible(PaneArray::lMTR, 3, true);
-            }
+            hideThenShow(panes, PaneArray::vMTR, PaneArray::lMTR, 3, second);
             panes.setPaneVisible(DecodePane::fMTR, true);
         }
         std::string& out = m_context.DecodedText;
@@ -303,18 +309,8 @@ private:
             panes.setElementCaption(PaneArray::vWXR, 2, airport1);
             panes.setElementCaption(PaneArray::vWXR, 3, airport2);
             panes.setElementCaption(PaneArray::vWXR, 4, airport3);
-            panes.setElementVisible(PaneArray::vWXR, 3, false);
-            panes.setElementVisible(PaneArray::lWXR, 3, false);
-            if (second) {
-                panes.setElementVisible(PaneArray::vWXR, 3, true);
-                panes.setElementVisible(PaneArray::lWXR, 3, true);
-            }
-            panes.setElementVisible(PaneArray::vWXR, 4, false);
-            panes.setElementVisible(PaneArray::lWXR, 4, false);
-            if (third) {
-                panes.setElementVisible(PaneArray::vWXR, 4, true);
-                panes.setElementVisible(PaneArray::lWXR, 4, true);
-            }
+            hideThenShow(panes, PaneArray::vWXR, PaneArray::lWXR, 3, second);
+            hideThenShow(panes, PaneArray::vWXR, PaneArray::lWXR, 4, third);
             panes.setPaneVisible(DecodePane::fWXR, true);
         }
         std::string& out = m_context.DecodedText;
@@ -398,12 +394,7 @@ bool DecodeSquitter(DecoderContext& context, std::string_view /*Label*/, std::st
         panes.setElementCaption(PaneArray::vSQT, 4, longitude);
         panes.setElementCaption(PaneArray::vSQT, 5, frequency);
         panes.setPaneVisible(DecodePane::fPQS, true);
-        panes.setElementVisible(PaneArray::vSQT, 5, false);
-        panes.setElementVisible(PaneArray::lSQT, 5, false);
-        if (!frequency.empty()) {
-            panes.setElementVisible(PaneArray::vSQT, 5, true);
-            panes.setElementVisible(PaneArray::lSQT, 5, true);
-        }
+        hideThenShow(panes, PaneArray::vSQT, PaneArray::lSQT, 5, !frequency.empty());
     }
     append(context.DecodedText, {"Squitter\r\n Mode:      ", mode, "\r\n From:      ", from,
                                  "\r\n Lat/Long:  ", latitude, "/", longitude, kCrLf});

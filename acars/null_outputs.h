@@ -1,7 +1,8 @@
 #pragma once
 // Outputs that discard everything: for running the message logic without a window, a log or a
-// store (benchmarks, tools). The aircraft list stays empty.
+// store (benchmarks, tools, fuzzing). The aircraft list stays empty.
 
+#include "acars/acars_context.h"
 #include "acars/message_outputs.h"
 
 namespace acars {
@@ -43,6 +44,30 @@ public:
     void DBInsert(std::int32_t, const std::string&, const std::string&, const std::string&,
                   const std::string&, const std::string&, const std::string&, const std::string&,
                   const std::string&, const std::string&, const std::string&) override {}
+};
+
+// A clock that always gives the same time, for reproducible runs.
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(const ReceptionTime& time) : m_time(time) {}
+    ReceptionTime nowUtc() override { return m_time; }
+
+private:
+    ReceptionTime m_time;
+};
+
+// One of each null output, ready to be wired into a context.
+struct NullOutputs {
+    NullMessageView view;
+    NullDecodeView panes;
+    NullStatusBarView statusBar;
+    NullAircraftList planes;
+    NullLogWriter log;
+    NullMessageStore store;
+
+    AcarsContext contextFor(const ReferenceTables& tables, WindowState& state, Clock& clock) {
+        return AcarsContext{tables, state, view, panes, statusBar, planes, log, store, clock};
+    }
 };
 
 } // namespace acars

@@ -31,35 +31,33 @@ std::string_view countryName(const CountryTable& countries, std::string_view id)
     return countries[index];
 }
 
-} // namespace
-
-std::string LabelDescription(const ReferenceTables& tables, std::string_view label) {
-    if (label.empty()) {
+// The description of the first row whose key equals the wanted key exactly; empty for an empty
+// key; prefix + key + " (not in list)" when no row holds it.
+template <typename Row>
+std::string describe(const std::vector<Row>& rows, std::string Row::*key, std::string_view wanted,
+                     std::string_view prefix) {
+    if (wanted.empty()) {
         return {};
     }
-    for (const LabelRow& row : tables.labels) {
-        if (text::sameText(row.label, label)) {
+    for (const Row& row : rows) {
+        if (text::sameText(row.*key, wanted)) {
             return row.description;
         }
     }
-    std::string fallback(label);
+    std::string fallback(prefix);
+    fallback += wanted;
     fallback += " (not in list)";
     return fallback;
 }
 
+} // namespace
+
+std::string LabelDescription(const ReferenceTables& tables, std::string_view label) {
+    return describe(tables.labels, &LabelRow::label, label, "");
+}
+
 std::string CodeDescription(const ReferenceTables& tables, std::string_view code) {
-    if (code.empty()) {
-        return {};
-    }
-    for (const CodeRow& row : tables.codes) {
-        if (text::sameText(row.code, code)) {
-            return row.description;
-        }
-    }
-    std::string fallback = "#";
-    fallback += code;
-    fallback += " (not in list)";
-    return fallback;
+    return describe(tables.codes, &CodeRow::code, code, "#");
 }
 
 void BuildAirportIndex(ReferenceTables& tables) {

@@ -20,11 +20,6 @@
 
 namespace {
 
-class FixedClock final : public acars::Clock {
-public:
-    acars::ReceptionTime nowUtc() override { return {2024, 12, 25, 13, 45, 10, 7}; }
-};
-
 // A day's traffic in miniature: terminal messages, schedules, weather requests, ATIS requests,
 // squitters, link tests and acknowledgements, free text. Each text is as the card delivers it.
 std::vector<std::string> messageMix() {
@@ -98,14 +93,9 @@ int main(int argc, char** argv) {
     acars::WindowState state;
     state.LogOn = true;
     state.LogAll = true;
-    acars::NullMessageView view;
-    acars::NullDecodeView panes;
-    acars::NullStatusBarView statusBar;
-    acars::NullAircraftList planes;
-    acars::NullLogWriter log;
-    acars::NullMessageStore store;
-    FixedClock clock;
-    acars::AcarsContext context{tables, state, view, panes, statusBar, planes, log, store, clock};
+    acars::NullOutputs outputs;
+    acars::FixedClock clock({2024, 12, 25, 13, 45, 10, 7});
+    acars::AcarsContext context = outputs.contextFor(tables, state, clock);
 
     const std::vector<std::string> mix = messageMix();
     std::size_t totalBytes = 0;

@@ -1,6 +1,7 @@
 // Parsing of decoded texts into AcarsMessage, and the two formatters, byte for byte.
 
 #include "acars/acars_message.h"
+#include "test_text.h"
 
 #include <QTest>
 
@@ -8,18 +9,12 @@ using acars::AcarsMessage;
 using acars::ParseAcarsText;
 using acars::ReceptionTime;
 using acars::Rejection;
+using acars::testing::bytes;
+using acars::testing::text;
 
 Q_DECLARE_METATYPE(Rejection)
 
 namespace {
-
-QByteArray bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
-
-std::string text(const QByteArray& value) {
-    return value.toStdString();
-}
 
 const ReceptionTime kChristmas{2024, 12, 25, 13, 45, 10, 7};
 

@@ -13,11 +13,6 @@
 
 namespace {
 
-class FixedClock final : public acars::Clock {
-public:
-    acars::ReceptionTime nowUtc() override { return {2024, 12, 25, 13, 45, 10, 7}; }
-};
-
 const acars::ReferenceTables& tables() {
     static const acars::ReferenceTables instance = [] {
         acars::ReferenceTables built;
@@ -45,14 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (choice & 16) {
         state.aircraftFilter = ".AB-CDE";
     }
-    acars::NullMessageView view;
-    acars::NullDecodeView panes;
-    acars::NullStatusBarView statusBar;
-    acars::NullAircraftList planes;
-    acars::NullLogWriter log;
-    acars::NullMessageStore store;
-    FixedClock clock;
-    acars::AcarsContext context{tables(), state, view, panes, statusBar, planes, log, store, clock};
+    acars::NullOutputs outputs;
+    acars::FixedClock clock({2024, 12, 25, 13, 45, 10, 7});
+    acars::AcarsContext context = outputs.contextFor(tables(), state, clock);
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     acars::OnCardDataText(context, text);
     return 0;

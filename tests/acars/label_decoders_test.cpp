@@ -4,22 +4,17 @@
 #include "acars/label_decoders.h"
 #include "acars/reference_lookup.h"
 #include "acars_fakes.h"
+#include "test_text.h"
 
 #include <QTest>
 
 using acars::DecoderContext;
 using acars::ReferenceTables;
+using acars::testing::bytes;
 using acars::testing::FakeDecodeView;
+using acars::testing::text;
 
 namespace {
-
-QByteArray bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
-
-std::string text(const QByteArray& value) {
-    return value.toStdString();
-}
 
 // A few airports with known names; countries by ID.
 ReferenceTables fixtureTables() {

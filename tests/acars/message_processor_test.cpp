@@ -5,23 +5,18 @@
 #include "acars/reference_lookup.h"
 #include "acars_fakes.h"
 #include "store/reference/reference_data.h"
+#include "test_text.h"
 
 #include <QTest>
 #include <limits>
 
 using acars::ProcessAcarsText;
 using acars::ReferenceTables;
+using acars::testing::bytes;
 using acars::testing::Harness;
+using acars::testing::text;
 
 namespace {
-
-QByteArray bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
-
-std::string text(const QByteArray& value) {
-    return value.toStdString();
-}
 
 ReferenceTables builtInTables() {
     ReferenceTables tables;

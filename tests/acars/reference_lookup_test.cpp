@@ -3,21 +3,16 @@
 
 #include "acars/reference_lookup.h"
 #include "store/reference/reference_data.h"
+#include "test_text.h"
 
 #include <QTest>
 
 using acars::AirportLookup;
 using acars::ReferenceTables;
+using acars::testing::bytes;
+using acars::testing::text;
 
 namespace {
-
-QByteArray bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
-
-std::string text(const QByteArray& value) {
-    return value.toStdString();
-}
 
 // Name padded to 20 characters, then the country.
 QByteArray airport(const QByteArray& name, const QByteArray& country) {
