@@ -4,7 +4,7 @@
 #include "acars/message_processor.h"
 #include "acars/reference_lookup.h"
 #include "acars_fakes.h"
-#include "store/reference/reference_data.h"
+#include "built_in_tables.h"
 #include "test_text.h"
 
 #include <QTest>
@@ -17,13 +17,6 @@ using acars::testing::Harness;
 using acars::testing::text;
 
 namespace {
-
-ReferenceTables builtInTables() {
-    ReferenceTables tables;
-    store::FillReferenceTables(tables);
-    acars::BuildAirportIndex(tables);
-    return tables;
-}
 
 const std::string kH1 = "M=2 ADDR=.AB-CDE TA=Q ML=H1 B=4 MSN=M01A FID=XX1234\r\n#CFB TEST";
 const std::string kH1Live = "0ACARS mode: 2  Aircraft reg: .AB-CDE\r\n"
@@ -66,7 +59,7 @@ private slots:
     void writesCardModeAndIndicator();
 
 private:
-    const ReferenceTables m_tables = builtInTables();
+    const ReferenceTables m_tables = acars::testing::builtInTables(true);
 };
 
 void MessageProcessorTest::handlesAcceptedEvent() {

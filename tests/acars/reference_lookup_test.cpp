@@ -2,13 +2,14 @@
 // built-in tables and over small inline tables that show the edge cases.
 
 #include "acars/reference_lookup.h"
-#include "store/reference/reference_data.h"
+#include "built_in_tables.h"
 #include "test_text.h"
 
 #include <QTest>
 
 using acars::AirportLookup;
 using acars::ReferenceTables;
+using acars::testing::builtInTables;
 using acars::testing::bytes;
 using acars::testing::text;
 
@@ -17,15 +18,6 @@ namespace {
 // Name padded to 20 characters, then the country.
 QByteArray airport(const QByteArray& name, const QByteArray& country) {
     return name.leftJustified(20, ' ') + country;
-}
-
-ReferenceTables builtInTables(bool indexed) {
-    ReferenceTables tables;
-    store::FillReferenceTables(tables);
-    if (indexed) {
-        acars::BuildAirportIndex(tables);
-    }
-    return tables;
 }
 
 } // namespace

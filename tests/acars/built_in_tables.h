@@ -1,0 +1,19 @@
+#pragma once
+// The program's built-in reference tables, as start-up fills them, optionally with the airport
+// index built as opening a store does.
+
+#include "acars/reference_lookup.h"
+#include "store/reference/reference_data.h"
+
+namespace acars::testing {
+
+inline ReferenceTables builtInTables(bool indexed) {
+    ReferenceTables tables;
+    store::FillReferenceTables(tables);
+    if (indexed) {
+        BuildAirportIndex(tables);
+    }
+    return tables;
+}
+
+} // namespace acars::testing
