@@ -1,0 +1,238 @@
+#include "store/jet/database_jet.h"
+
+#include "store/jet/engine/general_sort.h"
+#include "store/jet/engine/jet_engine.h"
+#include "store/jet/store_tables.h"
+#include "store/reference/reference_data.h"
+
+#include <charconv>
+
+namespace store {
+
+namespace {
+
+using jet::JetConnection;
+using jet::Recordset;
+using jet::Value;
+using jet::ValueRow;
+
+// A loaded table's RecordCount minus one is a 16-bit signed integer.
+constexpr std::size_t kMaxLoadedRows = 32768;
+
+const std::vector<std::string> kPlanesColumns{"Date",  "Hour", "Mode", "Address", "Flight",
+                                              "Label", "Bloc", "MSN",  "Data"};
+
+// A field converted to text; a null field cannot be, and ends the load.
+std::string fieldText(const ValueRow& row, std::size_t position) {
+    if (position >= row.size()) {
+        throw jet::JetError(jet::JetErrorKind::Corrupt, "record without field " + std::to_string(position));
+    }
+    const Value& v = row[position];
+    if (const auto* text = std::get_if<std::string>(&v)) {
+        return *text;
+    }
+    if (const auto* number = std::get_if<std::int64_t>(&v)) {
+        return std::to_string(*number);
+    }
+    throw jet::JetError(jet::JetErrorKind::Corrupt, "field " + std::to_string(position) + " is not text");
+}
+
+const Recordset& checkedCount(const Recordset& rs) {
+    if (rs.rows.size() > kMaxLoadedRows) {
+        throw jet::JetError(jet::JetErrorKind::Refused, "table too long for the in-memory tables");
+    }
+    return rs;
+}
+
+// The country ID as the provider would convert the decimal text of the insert: an integer or a
+// failing statement.
+std::optional<std::int64_t> toInteger(const std::string& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || ptr != end || value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::size_t fieldIndex(const Recordset& rs, const std::string& name) {
+    for (std::size_t i = 0; i < rs.fields.size(); ++i) {
+        if (rs.fields[i] == name) {
+            return i;
+        }
+    }
+    throw jet::JetError(jet::JetErrorKind::Corrupt, "Planes has no column " + name);
+}
+
+} // namespace
+
+void DatabaseJet::CreateFile(const std::string& fileName) {
+    try {
+        jet::JetCatalog::create(fileName);
+    } catch (const jet::JetError& e) {
+        throw StoreError(e.what());
+    }
+}
+
+void DatabaseJet::CreateTables(const std::string& fileName) {
+    try {
+        jet::JetCatalog::appendTables(fileName, jetStoreTables());
+    } catch (const jet::JetError& e) {
+        throw StoreError(e.what());
+    }
+}
+
+void DatabaseJet::InitTables(const std::string& fileName, const acars::ReferenceTables& tables) {
+    m_lastError.clear();
+    try {
+        JetConnection db(fileName, JetConnection::Access::Write);
+        std::vector<ValueRow> rows;
+        for (const acars::LabelRow& r : tables.labels) {
+            if (!r.label.empty()) {
+                rows.push_back({r.label, r.smi, r.description});
+            }
+        }
+        db.insert("Labels", {"Label", "SMI", "Descr"}, rows);
+
+        rows.clear();
+        for (const acars::CodeRow& r : tables.codes) {
+            if (!r.code.empty()) {
+                rows.push_back({r.code, r.description});
+            }
+        }
+        db.insert("Codes", {"Code", "Descr"}, rows);
+
+        rows.clear();
+        for (std::size_t i = 0; i < tables.countries.size(); ++i) {
+            if (!tables.countries[i].empty()) {
+                rows.push_back({static_cast<std::int64_t>(i), tables.countries[i]});
+            }
+        }
+        db.insert("Countries", {"ID", "Country"}, rows);
+
+        rows.clear();
+        for (const acars::AirportRow& r : tables.airports) {
+            if (r.icao.empty()) {
+                continue;
+            }
+            const std::optional<std::int64_t> id = toInteger(r.countryId);
+            if (!id) {
+                continue; // the provider refuses text that is no number for an integer column
+            }
+            rows.push_back({r.icao, *id, r.name});
+        }
+        db.insert("Airports", {"Airport", "ID", "Descr"}, rows);
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+    }
+}
+
+void DatabaseJet::LoadTables(const std::string& fileName, acars::ReferenceTables& tables) {
+    m_lastError.clear();
+    try {
+        JetConnection db(fileName, JetConnection::Access::Read);
+        const Recordset labels = db.selectAll("Labels");
+        if (checkedCount(labels).rows.empty()) {
+            FillReferenceTables(tables);
+            return;
+        }
+        acars::LabelTable labelTable;
+        for (const ValueRow& row : labels.rows) {
+            labelTable.push_back(acars::LabelRow{fieldText(row, 1), fieldText(row, 3), {}});
+        }
+        const Recordset codes = db.selectAll("Codes");
+        if (checkedCount(codes).rows.empty()) {
+            FillReferenceTables(tables);
+            return;
+        }
+        acars::CodeTable codeTable;
+        for (const ValueRow& row : codes.rows) {
+            codeTable.push_back(acars::CodeRow{fieldText(row, 1), fieldText(row, 2)});
+        }
+        const Recordset countries = db.selectAll("Countries");
+        if (checkedCount(countries).rows.empty()) {
+            FillReferenceTables(tables);
+            return;
+        }
+        acars::CountryTable countryTable(countries.rows.size());
+        for (const ValueRow& row : countries.rows) {
+            const auto* id = row.size() > 1 ? std::get_if<std::int64_t>(&row[1]) : nullptr;
+            if (id == nullptr || *id < 0 || static_cast<std::size_t>(*id) >= countryTable.size()) {
+                throw jet::JetError(jet::JetErrorKind::Refused, "country ID outside the table");
+            }
+            countryTable[static_cast<std::size_t>(*id)] = fieldText(row, 2);
+        }
+        tables.labels = std::move(labelTable);
+        tables.codes = std::move(codeTable);
+        tables.countries = std::move(countryTable);
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+        FillReferenceTables(tables);
+    }
+}
+
+void DatabaseJet::InsertMessage(const std::string& fileName, const PlaneRow& row) {
+    m_lastError.clear();
+    try {
+        JetConnection db(fileName, JetConnection::Access::Write);
+        const auto stored = db.insert("Planes", kPlanesColumns,
+                                      {ValueRow{row.date, row.hour, row.mode, row.address, row.flight,
+                                                row.label, row.bloc, row.msn, row.data}});
+        if (stored.empty() || !stored.front()) {
+            m_lastError = "the message was refused";
+        }
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+    }
+}
+
+std::string DatabaseJet::ReadHistory(const std::string& fileName, const std::string& address,
+                                     const std::string& today) {
+    m_lastError.clear();
+    std::string history;
+    try {
+        JetConnection db(fileName, JetConnection::Access::Read);
+        const Recordset planes = db.selectAllUnchecked("Planes");
+        const std::size_t date = fieldIndex(planes, "Date");
+        const std::size_t hour = fieldIndex(planes, "Hour");
+        const std::size_t addr = fieldIndex(planes, "Address");
+        const std::size_t flight = fieldIndex(planes, "Flight");
+        const std::size_t data = fieldIndex(planes, "Data");
+        const jet::Bytes addressKey = jet::generalTextKey(address);
+        const jet::Bytes todayKey = jet::generalTextKey(today);
+        for (const ValueRow& row : planes.rows) {
+            const auto* a = std::get_if<std::string>(&row[addr]);
+            const auto* d = std::get_if<std::string>(&row[date]);
+            if (a == nullptr || d == nullptr || jet::generalTextKey(*a) != addressKey ||
+                jet::generalTextKey(*d) != todayKey) {
+                continue;
+            }
+            const std::string text = jet::textOf(row[data]);
+            if (text.empty()) {
+                continue;
+            }
+            history += *d + " " + jet::textOf(row[hour]) + ": " + jet::textOf(row[flight]) + "\r\n" + text +
+                       "--\r\n";
+        }
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+    }
+    return history;
+}
+
+void DatabaseJet::DeleteAircraft(const std::string& fileName, const std::string& address) {
+    m_lastError.clear();
+    try {
+        JetConnection db(fileName, JetConnection::Access::Write);
+        const jet::Bytes addressKey = jet::generalTextKey(address);
+        db.deleteWhere("Planes", [&](const Recordset& shape, const ValueRow& row) {
+            const auto* a = std::get_if<std::string>(&row[fieldIndex(shape, "Address")]);
+            return a != nullptr && jet::generalTextKey(*a) == addressKey;
+        });
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+    }
+}
+
+} // namespace store

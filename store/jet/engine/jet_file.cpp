@@ -1,0 +1,639 @@
+#include "store/jet/engine/jet_file.h"
+
+#include "store/jet/engine/index_key.h"
+#include "store/jet/engine/index_pages.h"
+#include "store/jet/engine/text_codec.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+
+namespace store::jet {
+
+namespace {
+
+constexpr std::uint32_t kAllPages = 0xFFFFFFFF;
+constexpr std::size_t kMaxLongValueRow = kPageSize - kDataPageHeader - 2;
+
+// Rows appended to a chain of data pages: the last page of a map while it has room, then new
+// pages. Pages are kept in memory until the caller writes them in its order.
+class PageAppender {
+public:
+    struct Pending {
+        std::uint32_t number = 0;
+        Page page{};
+        bool isNew = false;
+    };
+
+    PageAppender(JetFile& file, std::uint32_t owner, std::optional<std::uint32_t> lastPage)
+        : m_file(file), m_owner(owner) {
+        if (lastPage) {
+            Pending p;
+            p.number = *lastPage;
+            m_file.readPage(p.number, p.page);
+            checkDataPage(p.page, owner, p.number);
+            m_current = p;
+        }
+    }
+
+    RowRef add(ByteSpan row) {
+        if (!m_current || !rowFits(m_current->page, row.size())) {
+            if (m_current) {
+                m_filled.push_back(*m_current);
+            }
+            Pending fresh;
+            fresh.number = m_file.reservePage();
+            fresh.isNew = true;
+            initDataPage(fresh.page, m_owner);
+            m_current = fresh;
+        }
+        m_touched = true;
+        const auto row_ = addRow(m_current->page, row);
+        if (!row_) {
+            throw JetError(JetErrorKind::Refused, "row does not fit an empty page");
+        }
+        return RowRef{m_current->number, static_cast<std::uint8_t>(*row_)};
+    }
+
+    // Every page that changed: the filled ones, then the current one.
+    std::vector<Pending> changed() const {
+        std::vector<Pending> out = m_filled;
+        if (m_current && m_touched) {
+            out.push_back(*m_current);
+        }
+        return out;
+    }
+    std::optional<std::uint32_t> current() const {
+        return m_current ? std::optional<std::uint32_t>(m_current->number) : std::nullopt;
+    }
+
+private:
+    JetFile& m_file;
+    std::uint32_t m_owner;
+    std::optional<Pending> m_current;
+    std::vector<Pending> m_filled;
+    bool m_touched = false;
+};
+
+std::optional<std::uint32_t> lastMappedPage(JetFile& file, MapRef ref) {
+    const std::vector<std::uint32_t> pages = mapPages(file, ref, file.pageCount());
+    if (pages.empty()) {
+        return std::nullopt;
+    }
+    return pages.back();
+}
+
+// Long value rows of each long column on pages of that column's own maps.
+class LongValueAppender final : public LongValueSink {
+public:
+    LongValueAppender(JetFile& file, const TableDef& def) : m_file(file), m_def(def) {}
+
+    void selectColumn(std::uint16_t column) override { m_column = column; }
+    std::size_t maxLongValueRow() const override { return kMaxLongValueRow; }
+
+    std::uint32_t addLongValueRow(ByteSpan row) override {
+        auto it = m_appenders.find(m_column);
+        if (it == m_appenders.end()) {
+            const LongValueMaps* maps = m_def.longValueMapsOf(m_column);
+            if (maps == nullptr) {
+                throw JetError(JetErrorKind::Corrupt, "long value column without usage maps");
+            }
+            std::optional<std::uint32_t> last = lastMappedPage(m_file, maps->owned);
+            if (last) {
+                Page probe{};
+                m_file.readPage(*last, probe);
+                if (probe[0] != kPageData || pageOwner(probe) != kLvalSignature) {
+                    last.reset(); // not ours to append to; start a page of our own
+                }
+            }
+            it = m_appenders.emplace(m_column, PageAppender(m_file, kLvalSignature, last)).first;
+        }
+        const RowRef ref = it->second.add(row);
+        return (ref.page << 8) | ref.row;
+    }
+
+    const std::map<std::uint16_t, PageAppender>& appenders() const { return m_appenders; }
+
+private:
+    JetFile& m_file;
+    const TableDef& m_def;
+    std::uint16_t m_column = 0;
+    std::map<std::uint16_t, PageAppender> m_appenders;
+};
+
+// Links the pages an appender changed: new pages join the owned map, the page left current
+// stays in (or joins) the free space map, filled pages leave it.
+void linkPages(JetFile& file, const std::vector<PageAppender::Pending>& changed,
+               std::optional<std::uint32_t> current, MapRef owned, MapRef free) {
+    for (const auto& p : changed) {
+        if (p.isNew) {
+            setMapBit(file, owned, p.number, true, false);
+        }
+        const bool keepsRoom = current && *current == p.number;
+        if (keepsRoom && p.isNew) {
+            setMapBit(file, free, p.number, true, false);
+        } else if (!keepsRoom && !p.isNew) {
+            setMapBit(file, free, p.number, false, false);
+        }
+    }
+}
+
+std::uint16_t columnLength(const ColumnSpec& c) {
+    switch (c.type) {
+    case ColumnType::Bool:
+        return 0;
+    case ColumnType::Byte:
+        return 1;
+    case ColumnType::Int16:
+        return 2;
+    case ColumnType::Int32:
+    case ColumnType::Float:
+        return 4;
+    case ColumnType::Money:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+        return 8;
+    case ColumnType::Text:
+        return static_cast<std::uint16_t>(2 * (c.size == 0 ? 255 : c.size));
+    case ColumnType::Binary:
+        return c.size == 0 ? 255 : c.size;
+    case ColumnType::Guid:
+        return 16;
+    case ColumnType::Numeric:
+        return 17;
+    case ColumnType::Memo:
+    case ColumnType::Ole:
+        return 0;
+    }
+    return 0;
+}
+
+bool isVariable(ColumnType type) {
+    return type == ColumnType::Text || type == ColumnType::Binary || type == ColumnType::Memo ||
+           type == ColumnType::Ole;
+}
+
+} // namespace
+
+double oleDateNow() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const double seconds = std::chrono::duration<double>(now).count();
+    return seconds / 86400.0 + 25569.0;
+}
+
+JetFile::JetFile(std::unique_ptr<PageFile> file) : m_file(std::move(file)), m_nextPage(m_file->pageCount()) {}
+
+JetFile::JetFile(const std::string& path, OpenMode mode) : m_file(std::make_unique<PageFile>(path, mode)) {
+    if (m_file->pageCount() < 3) {
+        throw JetError(JetErrorKind::NotJet, path + " is too short for a Jet database");
+    }
+    Page page{};
+    m_file->read(0, page);
+    m_header = readHeaderPage(page);
+    if (m_file->tornTailBytes() != 0) {
+        if (mode == OpenMode::Read) {
+            throw JetError(JetErrorKind::Torn, path + " ends inside a page: a write was cut short");
+        }
+        // Pages are linked only after they were written whole, so a partial last page is linked
+        // by nothing and can go.
+        m_file->dropTornTail();
+    }
+    m_nextPage = m_file->pageCount();
+}
+
+std::unique_ptr<JetFile> JetFile::createNew(const std::string& path, double created) {
+    std::unique_ptr<JetFile> file(new JetFile(std::make_unique<PageFile>(path, OpenMode::Create)));
+    const Page header = buildHeaderPage(created);
+    file->m_header = readHeaderPage(header);
+    file->writePage(file->reservePage(), header);
+    Page global{};
+    initDataPage(global, 0);
+    (void)addRow(global, referenceMapRow());
+    (void)addRow(global, Bytes(kUsageMapRowSize, 0));
+    file->writePage(file->reservePage(), global);
+    return file;
+}
+
+void JetFile::readPage(std::uint32_t pageNumber, Page& page) {
+    m_file->read(pageNumber, page);
+}
+
+void JetFile::writePage(std::uint32_t pageNumber, const Page& page) {
+    m_file->write(pageNumber, page);
+    m_unsynced = true;
+}
+
+std::uint32_t JetFile::reservePage() {
+    m_reserved.push_back(m_nextPage);
+    return m_nextPage++;
+}
+
+void JetFile::commitNewPages() {
+    if (m_unsynced) {
+        m_file->sync();
+        m_unsynced = false;
+    }
+    while (!m_reserved.empty()) {
+        const std::vector<std::uint32_t> batch = std::move(m_reserved);
+        m_reserved.clear();
+        for (std::uint32_t page : batch) {
+            if (page < m_file->pageCount()) {
+                setMapBit(*this, kGlobalUsageMap, page, false, true);
+            }
+        }
+    }
+}
+
+TableDef JetFile::readTable(std::uint32_t tableDefPage) {
+    return decodeTableDef(*this, tableDefPage);
+}
+
+std::uint32_t JetFile::findTable(const std::string& name) {
+    const TableDef catalog = readTable(kCatalogPage);
+    const ColumnDef* id = catalog.column("Id");
+    const ColumnDef* nameColumn = catalog.column("Name");
+    const ColumnDef* type = catalog.column("Type");
+    if (id == nullptr || nameColumn == nullptr || type == nullptr) {
+        throw JetError(JetErrorKind::Corrupt, "the catalog lacks its Id, Name or Type column");
+    }
+    std::optional<std::uint32_t> found;
+    scan(catalog, [&](RowRef, ByteSpan bytes) {
+        if (found) {
+            return;
+        }
+        const ValueRow row = decodeRow(catalog, bytes, *this, false);
+        const auto* t = std::get_if<std::int64_t>(&row[type->number]);
+        const auto* n = std::get_if<std::string>(&row[nameColumn->number]);
+        const auto* i = std::get_if<std::int64_t>(&row[id->number]);
+        if (t != nullptr && (*t & 0x7F) == 1 && n != nullptr && *n == name && i != nullptr) {
+            found = static_cast<std::uint32_t>(*i) & 0x00FFFFFF;
+        }
+    });
+    if (!found) {
+        throw JetError(JetErrorKind::NotFound, "no table " + name);
+    }
+    return *found;
+}
+
+TableDef JetFile::createTable(const TableSpec& spec) {
+    TableDef def;
+    def.page = reservePage();
+    def.system = spec.system;
+    const std::uint32_t mapPage = reservePage();
+
+    std::uint16_t fixedOffset = 0;
+    std::uint16_t varIndex = 0;
+    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+        const ColumnSpec& s = spec.columns[i];
+        ColumnDef c;
+        c.name = s.name;
+        c.type = s.type;
+        c.number = static_cast<std::uint16_t>(i);
+        c.length = columnLength(s);
+        c.flags = static_cast<std::uint8_t>(kColumnUpdatable | s.extraFlags);
+        if (!isVariable(s.type)) {
+            c.flags |= kColumnFixed;
+            c.fixedOffset = fixedOffset;
+            fixedOffset = static_cast<std::uint16_t>(fixedOffset + c.length);
+        }
+        if (s.autoNumber) {
+            c.flags |= kColumnAutoNumber;
+        }
+        if (s.compressed) {
+            c.extFlags |= kColumnExtCompressed;
+        }
+        def.columns.push_back(c);
+    }
+    // Variable columns are numbered in column order, the long ones after all the others.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (ColumnDef& c : def.columns) {
+            if (!c.fixed() && c.longValue() == (pass == 1)) {
+                c.varIndex = varIndex++;
+            }
+        }
+    }
+
+    Page maps{};
+    initDataPage(maps, 0);
+    const auto addMap = [&](const Bytes& row) {
+        const auto number = addRow(maps, row);
+        if (!number) {
+            throw JetError(JetErrorKind::Unsupported, "table " + spec.name + " needs too many usage maps");
+        }
+        return MapRef{mapPage, static_cast<std::uint8_t>(*number)};
+    };
+    const auto tableMap = [&] { return spec.growing ? referenceMapRow() : inlineMapRow(); };
+    def.ownedPages = addMap(tableMap());
+    def.freePages = addMap(tableMap());
+
+    for (const IndexSpec& s : spec.indexes) {
+        IndexDef index;
+        index.name = s.name;
+        for (const std::string& columnName : s.columns) {
+            const ColumnDef* c = def.column(columnName);
+            if (c == nullptr) {
+                throw JetError(JetErrorKind::Refused, "index " + s.name + " names no column of " + spec.name);
+            }
+            index.columns.push_back(c->number);
+        }
+        index.primary = s.primary;
+        index.flags = kIndexAlways;
+        if (s.primary || s.unique) {
+            index.flags |= kIndexUnique;
+        }
+        if (s.primary) {
+            index.flags |= kIndexRequired;
+        }
+        const BuiltIndex built = buildIndexPages({}, def.page, *this);
+        for (const auto& [number, page] : built.pages) {
+            writePage(number, page);
+        }
+        index.rootPage = built.root;
+        Bytes row = inlineMapRow(built.root);
+        row[5] = 0x01; // the root page itself
+        index.usageMap = addMap(row);
+        def.indexes.push_back(index);
+    }
+    for (const ColumnDef& c : def.columns) {
+        if (c.longValue()) {
+            LongValueMaps m;
+            m.column = c.number;
+            m.owned = addMap(tableMap());
+            m.free = addMap(tableMap());
+            def.longValueMaps.push_back(m);
+        }
+    }
+    writePage(mapPage, maps);
+    writePage(def.page, encodeTableDef(def));
+    commitNewPages();
+    return def;
+}
+
+void JetFile::scan(const TableDef& def, const std::function<void(RowRef, ByteSpan)>& visit) {
+    Page page{};
+    Page target{};
+    for (std::uint32_t number : mapPages(*this, def.ownedPages, kAllPages)) {
+        if (number >= m_file->pageCount()) {
+            throw JetError(JetErrorKind::Torn,
+                           "a usage map names page " + std::to_string(number) + ", past the end of the file");
+        }
+        readPage(number, page);
+        checkDataPage(page, def.page, number);
+        const unsigned rows = rowCount(page);
+        for (unsigned r = 0; r < rows; ++r) {
+            const RowSlot slot = rowSlot(page, r);
+            if (slot.deleted) {
+                continue;
+            }
+            if (!slot.overflow) {
+                visit(RowRef{number, static_cast<std::uint8_t>(r)}, rowBytes(page, slot));
+                continue;
+            }
+            // An overflow row holds the pointer to where the row moved.
+            const std::uint32_t pointer = getU32(rowBytes(page, slot), 0);
+            const std::uint32_t where = pointer >> 8;
+            readPage(where, target);
+            checkDataPage(target, def.page, where);
+            const RowSlot moved = rowSlot(target, pointer & 0xFF);
+            visit(RowRef{where, static_cast<std::uint8_t>(pointer & 0xFF)}, rowBytes(target, moved));
+        }
+    }
+}
+
+std::vector<ValueRow> JetFile::readAll(const TableDef& def) {
+    std::vector<ValueRow> rows;
+    scan(def, [&](RowRef, ByteSpan bytes) { rows.push_back(decodeRow(def, bytes, *this)); });
+    return rows;
+}
+
+void JetFile::checkTable(const TableDef& def) {
+    std::uint32_t live = 0;
+    scan(def, [&](RowRef, ByteSpan) { ++live; });
+    if (live != def.rowCount) {
+        throw JetError(JetErrorKind::Torn, "table on page " + std::to_string(def.page) + " counts " +
+                                               std::to_string(def.rowCount) + " rows but holds " +
+                                               std::to_string(live) + ": a write was cut short");
+    }
+}
+
+void JetFile::checkUnique(const TableDef& def, std::vector<std::vector<Bytes>>& keys) {
+    keys.assign(def.indexes.size(), {});
+    bool anyUnique = false;
+    for (const IndexDef& index : def.indexes) {
+        anyUnique = anyUnique || index.unique();
+    }
+    if (!anyUnique) {
+        return;
+    }
+    scan(def, [&](RowRef, ByteSpan bytes) {
+        const ValueRow row = decodeRow(def, bytes, *this, false);
+        for (std::size_t i = 0; i < def.indexes.size(); ++i) {
+            if (def.indexes[i].unique()) {
+                keys[i].push_back(indexKey(def, def.indexes[i], row));
+            }
+        }
+    });
+}
+
+std::vector<std::optional<RowRef>> JetFile::insertRows(TableDef& def, const std::vector<ValueRow>& rows) {
+    std::vector<std::vector<Bytes>> existing;
+    checkUnique(def, existing);
+    std::vector<std::set<Bytes>> taken(def.indexes.size());
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        taken[i].insert(existing[i].begin(), existing[i].end());
+    }
+
+    PageAppender data(*this, def.page, lastMappedPage(*this, def.ownedPages));
+    LongValueAppender longValues(*this, def);
+    std::vector<std::optional<RowRef>> placed;
+    std::uint32_t added = 0;
+    for (ValueRow row : rows) {
+        try {
+            for (const ColumnDef& c : def.columns) {
+                if (c.autoNumber() && c.number < row.size() && isNull(row[c.number])) {
+                    row[c.number] = std::int64_t{++def.lastAutoNumber};
+                }
+            }
+            std::vector<Bytes> keys(def.indexes.size());
+            for (std::size_t i = 0; i < def.indexes.size(); ++i) {
+                const IndexDef& index = def.indexes[i];
+                if (!index.unique()) {
+                    continue;
+                }
+                if (row.size() != def.columns.size()) {
+                    throw JetError(JetErrorKind::Refused, "row has the wrong number of values");
+                }
+                if (index.flags & kIndexRequired) {
+                    for (std::uint16_t c : index.columns) {
+                        if (isNull(row[c])) {
+                            throw JetError(JetErrorKind::Refused, "null in key " + index.name);
+                        }
+                    }
+                }
+                keys[i] = indexKey(def, index, row);
+                if (taken[i].count(keys[i]) != 0) {
+                    throw JetError(JetErrorKind::Refused, "duplicate value in key " + index.name);
+                }
+            }
+            const Bytes encoded = encodeRow(def, row, longValues);
+            placed.push_back(data.add(encoded));
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (def.indexes[i].unique()) {
+                    taken[i].insert(keys[i]);
+                }
+            }
+            ++added;
+        } catch (const JetError& e) {
+            if (e.kind() != JetErrorKind::Refused) {
+                throw;
+            }
+            placed.emplace_back(std::nullopt);
+        }
+    }
+
+    // Long values before the rows that point at them, both before anything links them.
+    for (const auto& [column, appender] : longValues.appenders()) {
+        for (const auto& p : appender.changed()) {
+            writePage(p.number, p.page);
+        }
+    }
+    for (const auto& p : data.changed()) {
+        writePage(p.number, p.page);
+    }
+    commitNewPages();
+    for (const auto& [column, appender] : longValues.appenders()) {
+        const LongValueMaps* maps = def.longValueMapsOf(column);
+        linkPages(*this, appender.changed(), appender.current(), maps->owned, maps->free);
+    }
+    linkPages(*this, data.changed(), data.current(), def.ownedPages, def.freePages);
+    commitNewPages();
+    def.rowCount += added;
+    writeCounts(def);
+    return placed;
+}
+
+std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(const ValueRow&)>& match) {
+    std::size_t deleted = 0;
+    std::uint32_t live = 0;
+    Page page{};
+    std::vector<std::uint32_t> longValueRowsToDelete;
+    for (std::uint32_t number : mapPages(*this, def.ownedPages, kAllPages)) {
+        if (number >= m_file->pageCount()) {
+            throw JetError(JetErrorKind::Torn, "a usage map names a page past the end of the file");
+        }
+        readPage(number, page);
+        checkDataPage(page, def.page, number);
+        bool changed = false;
+        const unsigned rows = rowCount(page);
+        for (unsigned r = 0; r < rows; ++r) {
+            const RowSlot slot = rowSlot(page, r);
+            if (slot.deleted || slot.overflow) {
+                live += slot.deleted ? 0 : 1;
+                continue;
+            }
+            const ByteSpan bytes = rowBytes(page, slot);
+            if (!match(decodeRow(def, bytes, *this, false))) {
+                ++live;
+                continue;
+            }
+            for (const Bytes& field : longValueFields(def, bytes)) {
+                for (std::uint32_t pointer : longValueRows(field, *this)) {
+                    longValueRowsToDelete.push_back(pointer);
+                }
+            }
+            markRowDeleted(page, r);
+            changed = true;
+            ++deleted;
+        }
+        if (changed) {
+            writePage(number, page);
+        }
+    }
+    // The rows no longer point at their long values; now those can go too.
+    std::sort(longValueRowsToDelete.begin(), longValueRowsToDelete.end());
+    for (std::size_t i = 0; i < longValueRowsToDelete.size();) {
+        const std::uint32_t number = longValueRowsToDelete[i] >> 8;
+        readPage(number, page);
+        for (; i < longValueRowsToDelete.size() && (longValueRowsToDelete[i] >> 8) == number; ++i) {
+            markRowDeleted(page, longValueRowsToDelete[i] & 0xFF);
+        }
+        writePage(number, page);
+    }
+    def.rowCount = live;
+    writeCounts(def);
+    return deleted;
+}
+
+void JetFile::rebuildIndexes(TableDef& def) {
+    if (def.indexes.empty()) {
+        return;
+    }
+    std::vector<std::vector<IndexEntry>> entries(def.indexes.size());
+    scan(def, [&](RowRef ref, ByteSpan bytes) {
+        const ValueRow row = decodeRow(def, bytes, *this, false);
+        for (std::size_t i = 0; i < def.indexes.size(); ++i) {
+            entries[i].push_back(IndexEntry{indexKey(def, def.indexes[i], row), ref.page, ref.row});
+        }
+    });
+    std::vector<std::uint32_t> oldPages;
+    std::vector<Bytes> newMaps;
+    for (std::size_t i = 0; i < def.indexes.size(); ++i) {
+        auto& list = entries[i];
+        std::sort(list.begin(), list.end());
+        std::uint32_t distinct = 0;
+        for (std::size_t e = 0; e < list.size(); ++e) {
+            if (e == 0 || list[e].key != list[e - 1].key) {
+                ++distinct;
+            }
+        }
+        const BuiltIndex built = buildIndexPages(list, def.page, *this);
+        std::uint32_t first = built.root;
+        for (const auto& [number, page] : built.pages) {
+            writePage(number, page);
+            first = std::min(first, number);
+        }
+        Bytes map = inlineMapRow(first);
+        for (const auto& [number, page] : built.pages) {
+            const std::uint32_t bit = number - first;
+            if (bit >= kInlineMapPages) {
+                throw JetError(JetErrorKind::Unsupported, "index pages too far apart for an inline map");
+            }
+            map[5 + bit / 8] = static_cast<std::uint8_t>(map[5 + bit / 8] | (1U << (bit % 8)));
+        }
+        for (std::uint32_t old : mapPages(*this, def.indexes[i].usageMap, m_file->pageCount())) {
+            oldPages.push_back(old);
+        }
+        newMaps.push_back(std::move(map));
+        def.indexes[i].rootPage = built.root;
+        def.indexes[i].uniqueEntries = distinct;
+    }
+    commitNewPages();
+    for (std::size_t i = 0; i < def.indexes.size(); ++i) {
+        replaceMapRow(def.indexes[i].usageMap, newMaps[i]);
+    }
+    writePage(def.page, encodeTableDef(def));
+    for (std::uint32_t old : oldPages) {
+        setMapBit(*this, kGlobalUsageMap, old, true, true);
+    }
+}
+
+void JetFile::writeCounts(const TableDef& def) {
+    Page page{};
+    readPage(def.page, page);
+    putTableCounts(page, def.rowCount, def.lastAutoNumber);
+    writePage(def.page, page);
+}
+
+void JetFile::replaceMapRow(MapRef ref, const Bytes& row) {
+    Page page{};
+    readPage(ref.page, page);
+    const RowSlot slot = rowSlot(page, ref.row);
+    if (slot.size() != row.size()) {
+        throw JetError(JetErrorKind::Corrupt, "usage map row of unexpected size");
+    }
+    std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(slot.start));
+    writePage(ref.page, page);
+}
+
+} // namespace store::jet

@@ -1,0 +1,55 @@
+#pragma once
+// Page I/O on a Jet 4.0 file: the file is a sequence of 4096-byte pages, page N at byte N * 4096.
+// A PageFile holds the file open for one operation of the back end and an advisory lock on it
+// (shared for reading, exclusive for writing), so two processes never interleave their writes.
+//
+// A file whose length is not a whole number of pages was cut short while a page was appended;
+// `tornTailBytes` says so, and the engine decides whether that tail may be dropped.
+
+#include "store/jet/engine/byte_order.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace store::jet {
+
+inline constexpr std::size_t kPageSize = 4096;
+using Page = std::array<std::uint8_t, kPageSize>;
+
+enum class OpenMode {
+    Read,      // existing file, shared lock
+    ReadWrite, // existing file, exclusive lock
+    Create,    // new file (fails when the name exists), exclusive lock
+};
+
+class PageFile {
+public:
+    PageFile(const std::string& path, OpenMode mode);
+    ~PageFile();
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    // Whole pages in the file (a torn tail does not count).
+    std::uint32_t pageCount() const { return m_pageCount; }
+    std::size_t tornTailBytes() const { return m_tornTail; }
+    // Cuts a torn tail off; only for a tail that nothing links (see JetFile).
+    void dropTornTail();
+
+    void read(std::uint32_t pageNumber, Page& page) const;
+    // Writes a page in place or at the end of the file (pageNumber == pageCount()); writing past
+    // the end leaves a hole of zero pages, which nothing links until they are written.
+    void write(std::uint32_t pageNumber, const Page& page);
+    // Makes every write so far durable before the caller links what it wrote.
+    void sync();
+    bool writable() const { return m_mode != OpenMode::Read; }
+
+private:
+    std::string m_path;
+    OpenMode m_mode;
+    int m_fd = -1;
+    std::uint32_t m_pageCount = 0;
+    std::size_t m_tornTail = 0;
+};
+
+} // namespace store::jet
