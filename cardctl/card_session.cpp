@@ -86,7 +86,6 @@ CardSession::~CardSession() {
     for (Wait* wait : m_waits) {
         wait->loop->quit();
     }
-    disconnect(m_device, nullptr, this, nullptr);
 }
 
 // --- Waits ------------------------------------------------------------------------------------

@@ -45,6 +45,8 @@ Quorin::Quorin(QWidget* parent)
 
 Quorin::~Quorin() {
     m_timer->stop();
+    // The session goes before its socket, so no socket event reaches a half-destroyed control.
+    delete m_session;
 }
 
 QSize Quorin::sizeHint() const {
