@@ -227,19 +227,19 @@ void AcarsMessageTest::formatsReceptionTime() {
 namespace {
 
 AcarsMessage sampleMessage() {
-    AcarsMessage message;
-    message.Mode = "2";
-    message.Address = ".AB-CDE";
-    message.Registration = ".AB-CDE";
-    message.Label = "H1";
-    message.LabelText = "Message to/from terminal - Central Fault Display";
-    message.Bloc = "4";
-    message.Msn = "M01A";
-    message.Flight = "XX1234";
-    message.Data = "#CFB TEST";
-    message.Stamp = "25/12/2024 13:45:10";
-    message.Clock = "13:45:10";
-    return message;
+    return AcarsMessage{.Mode = "2",
+                        .Address = ".AB-CDE",
+                        .Registration = ".AB-CDE",
+                        .Label = "H1",
+                        .LabelText = "Message to/from terminal - Central Fault Display",
+                        .Bloc = "4",
+                        .Msn = "M01A",
+                        .Flight = "XX1234",
+                        .Data = "#CFB TEST",
+                        .Date = "241225",
+                        .Hour = "134510.007",
+                        .Stamp = "25/12/2024 13:45:10",
+                        .Clock = "13:45:10"};
 }
 
 const QByteArray kHead = "= 25/12/2024 13:45:10Z =================================\r\n";

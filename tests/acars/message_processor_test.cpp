@@ -8,6 +8,7 @@
 #include "test_text.h"
 
 #include <QTest>
+#include <chrono>
 #include <limits>
 
 using acars::ProcessAcarsText;
@@ -57,6 +58,7 @@ private slots:
     void logsByMode();
     void logsDecodedSummaryOfHiddenMessage();
     void writesCardModeAndIndicator();
+    void readsSystemClockInUtc();
 
 private:
     const ReferenceTables m_tables = acars::testing::builtInTables(true);
@@ -355,6 +357,19 @@ void MessageProcessorTest::writesCardModeAndIndicator() {
     QCOMPARE(bytes(bar.panels[4]), QByteArray("SYNC \xe9 "));
     acars::OnCardIndicator(bar, "");
     QCOMPARE(bytes(bar.panels[4]), QByteArray(" "));
+}
+
+void MessageProcessorTest::readsSystemClockInUtc() {
+    using namespace std::chrono;
+    const auto before = floor<milliseconds>(system_clock::now());
+    const acars::ReceptionTime time = acars::SystemClock().nowUtc();
+    const auto after = floor<milliseconds>(system_clock::now());
+    const sys_days day{year{time.year} / month{static_cast<unsigned>(time.month)} /
+                       std::chrono::day{static_cast<unsigned>(time.day)}};
+    const auto read =
+        day + hours{time.hour} + minutes{time.minute} + seconds{time.second} + milliseconds{time.millisecond};
+    QVERIFY(read >= before && read <= after);
+    QVERIFY(time.millisecond >= 0 && time.millisecond <= 999);
 }
 
 QTEST_GUILESS_MAIN(MessageProcessorTest)
