@@ -11,7 +11,32 @@
 
 namespace storetest {
 
-namespace {
+ScratchDirectory::ScratchDirectory() : m_previous(QDir::currentPath()) {
+    m_entered = m_dir.isValid() && QDir::setCurrent(m_dir.path());
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    QDir::setCurrent(m_previous);
+}
+
+QStringList ScratchDirectory::entries() const {
+    return QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+}
+
+OpenResult openStore(std::int32_t dbType, acars::ReferenceTables& tables) {
+    RecordingProgress progress;
+    FakeCaption caption;
+    OpenResult result;
+    result.name = "Zarvex";
+    try {
+        store::DBOpen(dbType, result.name, {tables, progress, caption});
+    } catch (const store::StoreError& error) {
+        result.error = error.what();
+    }
+    result.calls = progress.calls;
+    result.caption = caption.text;
+    return result;
+}
 
 acars::ReferenceTables builtInTables() {
     acars::ReferenceTables tables;
@@ -19,7 +44,22 @@ acars::ReferenceTables builtInTables() {
     return tables;
 }
 
-} // namespace
+QByteArray newStoreBytes(std::int32_t dbType) {
+    const ScratchDirectory dir;
+    acars::ReferenceTables tables = builtInTables();
+    const OpenResult result = openStore(dbType, tables);
+    QFile file(QString::fromStdString(result.name));
+    if (!dir.isValid() || !result.error.empty() || !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+void writeStore(const std::string& fileName, const QByteArray& bytes) {
+    QFile file(QString::fromStdString(fileName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
 
 QStringList rowTexts(const acars::CodeTable& codes) {
     QStringList rows;
@@ -66,29 +106,32 @@ StoreCases::StoreCases(std::int32_t dbType, std::string fileName, std::string ca
     : m_dbType(dbType), m_fileName(std::move(fileName)), m_captionTag(std::move(captionTag)), m_probe(probe) {
 }
 
+void StoreCases::initTestCase() {
+    m_newStore = newStoreBytes(m_dbType);
+    QVERIFY(!m_newStore.isEmpty());
+}
+
 void StoreCases::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<ScratchDirectory>();
     QVERIFY(m_dir->isValid());
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
 void StoreCases::cleanup() {
-    QDir::setCurrent(m_previousDir);
     m_dir.reset();
 }
 
-void StoreCases::open(acars::ReferenceTables& tables, RecordingProgress& progress, FakeCaption& caption) {
-    std::string name = "Zarvex";
-    store::DBOpen(m_dbType, name, {tables, progress, caption});
-    QCOMPARE(name, m_fileName);
+OpenResult StoreCases::open(acars::ReferenceTables& tables) {
+    OpenResult result = openStore(m_dbType, tables);
+    [&] {
+        QCOMPARE(result.error, std::string());
+        QCOMPARE(result.name, m_fileName);
+        QCOMPARE(result.caption, "Zarvex" + m_captionTag);
+    }();
+    return result;
 }
 
 void StoreCases::openNewStore() {
-    acars::ReferenceTables tables = builtInTables();
-    RecordingProgress progress;
-    FakeCaption caption;
-    open(tables, progress, caption);
+    writeStore(m_fileName, m_newStore);
 }
 
 void StoreCases::insert(const std::string& date, const std::string& hour, const std::string& address,
@@ -98,13 +141,10 @@ void StoreCases::insert(const std::string& date, const std::string& hour, const 
 
 void StoreCases::newStoreHoldsFiveTablesAndReferenceRows() {
     acars::ReferenceTables tables = builtInTables();
-    RecordingProgress progress;
-    FakeCaption caption;
-    open(tables, progress, caption);
+    const OpenResult result = open(tables);
 
-    QVERIFY(QFile::exists(QString::fromStdString(m_fileName)));
-    QCOMPARE(caption.text, "Zarvex" + m_captionTag);
-    QCOMPARE(progress.calls, createSequence());
+    QCOMPARE(m_dir->entries(), QStringList{QString::fromStdString(m_fileName)});
+    QCOMPARE(result.calls, createSequence());
     QCOMPARE(m_probe.rowCount(m_fileName, "Labels"), 132);
     QCOMPARE(m_probe.rowCount(m_fileName, "Codes"), 51);
     QCOMPARE(m_probe.rowCount(m_fileName, "Countries"), 89);
@@ -124,12 +164,9 @@ void StoreCases::secondOpenLoadsTables() {
     tables.labels[0].description = "changed";
     tables.codes.clear();
     tables.countries.assign(2, "nowhere");
-    RecordingProgress progress;
-    FakeCaption caption;
-    open(tables, progress, caption);
+    const OpenResult result = open(tables);
 
-    QCOMPARE(progress.calls, loadSequence());
-    QCOMPARE(caption.text, "Zarvex" + m_captionTag);
+    QCOMPARE(result.calls, loadSequence());
     QCOMPARE(tables.labels.size(), std::size_t{132});
     QCOMPARE(tables.labels[0].label, std::string("_ "));
     QCOMPARE(tables.labels[0].description, std::string("Uplink Acknowledge"));
@@ -161,9 +198,7 @@ void StoreCases::emptyReferenceTableGivesBuiltInTables() {
     acars::ReferenceTables tables;
     tables.labels.resize(1);
     tables.countries.assign(2, "nowhere");
-    RecordingProgress progress;
-    FakeCaption caption;
-    open(tables, progress, caption);
+    open(tables);
 
     // The built-in tables whole, SMI included, in place of anything read before the empty table.
     const acars::ReferenceTables expected = builtInTables();
@@ -252,8 +287,7 @@ void StoreCases::removedFileMakesRequestsQuiet() {
     store::DBDelete(m_dbType, m_fileName, "F-GHQA");
     QCOMPARE(store::DBHistory(m_dbType, m_fileName, "F-GHQA", utc(2024, 3, 1, 12, 0, 0)), std::string());
     // Nothing opened the name into a new, empty file.
-    QVERIFY(!QFile::exists(QString::fromStdString(m_fileName)));
-    QVERIFY(QDir::current().entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QVERIFY(m_dir->entries().isEmpty());
 }
 
 void StoreCases::latin1TextRoundTrips() {

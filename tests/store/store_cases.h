@@ -56,6 +56,41 @@ public:
     std::string text = "Zarvex";
 };
 
+// A fresh temporary directory that is the current directory while this object lives.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    [[nodiscard]] bool isValid() const { return m_entered; }
+    // Names in the directory, "." and ".." left out.
+    [[nodiscard]] QStringList entries() const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    bool m_entered = false;
+};
+
+// What one DBOpen of "Zarvex" did: the name it left, the progress calls, the caption, and the
+// StoreError text (empty when the open succeeded).
+struct OpenResult {
+    std::string name;
+    QStringList calls;
+    std::string caption;
+    std::string error;
+};
+OpenResult openStore(std::int32_t dbType, acars::ReferenceTables& tables);
+
+acars::ReferenceTables builtInTables();
+
+// A new store of this kind, made once by DBOpen in a directory of its own, as bytes. Writing
+// them under the store's name (writeStore) gives a case a new store without filling 706 rows,
+// each committed by itself, again.
+QByteArray newStoreBytes(std::int32_t dbType);
+void writeStore(const std::string& fileName, const QByteArray& bytes);
+
 // Tables as lists of "key|text" rows, for comparisons that show the first difference.
 QStringList rowTexts(const acars::CodeTable& codes);
 QStringList rowTexts(const acars::CountryTable& countries);
@@ -74,6 +109,7 @@ public:
     StoreCases(std::int32_t dbType, std::string fileName, std::string captionTag, StoreFileProbe& probe);
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -90,8 +126,8 @@ private slots:
     void latin1TextRoundTrips();
 
 private:
-    // Opens the store "Zarvex" of this kind in the current directory.
-    void open(acars::ReferenceTables& tables, RecordingProgress& progress, FakeCaption& caption);
+    // Opens the store "Zarvex" of this kind in the current directory, expecting no error.
+    OpenResult open(acars::ReferenceTables& tables);
     void openNewStore();
     void insert(const std::string& date, const std::string& hour, const std::string& address,
                 const std::string& flight, const std::string& data);
@@ -100,8 +136,8 @@ private:
     std::string m_fileName;
     std::string m_captionTag;
     StoreFileProbe& m_probe;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    std::unique_ptr<ScratchDirectory> m_dir;
+    QByteArray m_newStore;
 };
 
 } // namespace storetest

@@ -1,10 +1,8 @@
 // The store front end on its own: store kinds that select no back end, and the store's date.
 #include "acars/reference_lookup.h"
 #include "store/database.h"
-#include "store/reference/reference_data.h"
 #include "tests/store/store_cases.h"
 
-#include <QDir>
 #include <QTest>
 
 using storetest::utc;
@@ -13,16 +11,16 @@ class StoreFrontTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        m_newStore = storetest::newStoreBytes(1);
+        QVERIFY(!m_newStore.isEmpty());
+    }
+
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<storetest::ScratchDirectory>();
         QVERIFY(m_dir->isValid());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
     }
-    void cleanup() {
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
-    }
+    void cleanup() { m_dir.reset(); }
 
     void kindWithoutBackEndDoesNothing_data() {
         QTest::addColumn<int>("dbType");
@@ -34,29 +32,22 @@ private slots:
     void kindWithoutBackEndDoesNothing() {
         QFETCH(int, dbType);
         // A real store next to it, with one message, that the other kind must leave alone.
-        acars::ReferenceTables sqliteTables;
-        store::FillReferenceTables(sqliteTables);
-        storetest::RecordingProgress sqliteProgress;
-        storetest::FakeCaption sqliteCaption;
-        std::string sqliteName = "Zarvex";
-        store::DBOpen(1, sqliteName, {sqliteTables, sqliteProgress, sqliteCaption});
+        const std::string sqliteName = "Zarvex.db";
+        storetest::writeStore(sqliteName, m_newStore);
         store::DBInsert(1, sqliteName, "240301", "080000.000", "2", "F-GHQA", "AF1234", "H1", "3", "M12A",
                         "KEPT");
         const auto today = utc(2024, 3, 1, 12, 0, 0);
         const std::string history = store::DBHistory(1, sqliteName, "F-GHQA", today);
         QVERIFY(!history.empty());
 
-        acars::ReferenceTables tables;
-        store::FillReferenceTables(tables);
-        storetest::RecordingProgress progress;
-        storetest::FakeCaption caption;
-        std::string name = "Zarvex";
-        store::DBOpen(dbType, name, {tables, progress, caption});
+        acars::ReferenceTables tables = storetest::builtInTables();
+        const storetest::OpenResult result = storetest::openStore(dbType, tables);
 
-        QCOMPARE(name, std::string("Zarvex"));
-        QCOMPARE(caption.text, std::string("Zarvex"));
-        QVERIFY(progress.calls.isEmpty());
-        QCOMPARE(QDir::current().entryList(QDir::Files), QStringList{"Zarvex.db"});
+        QCOMPARE(result.error, std::string());
+        QCOMPARE(result.name, std::string("Zarvex"));
+        QCOMPARE(result.caption, std::string("Zarvex"));
+        QVERIFY(result.calls.isEmpty());
+        QCOMPARE(m_dir->entries(), QStringList{"Zarvex.db"});
         // The airport index is built all the same.
         QCOMPARE(acars::AirportLookup(tables, "EDDF"), std::string("Frankfurt           Germany"));
 
@@ -86,8 +77,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    std::unique_ptr<storetest::ScratchDirectory> m_dir;
+    QByteArray m_newStore;
 };
 
 QTEST_GUILESS_MAIN(StoreFrontTest)

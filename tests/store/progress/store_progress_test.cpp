@@ -2,11 +2,9 @@
 // that a failing open on a real store still removes the window and restores the pointer.
 #include "store/database.h"
 #include "store/progress/progress_window.h"
-#include "store/reference/reference_data.h"
 #include "tests/store/store_cases.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -78,17 +76,14 @@ private slots:
     }
 
     void failingOpenRemovesWindowAndRestoresPointer() {
-        QTemporaryDir dir;
+        storetest::ScratchDirectory dir;
         QVERIFY(dir.isValid());
-        const QString previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
         QFile file("Zarvex.db");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a store");
         file.close();
 
-        acars::ReferenceTables tables;
-        store::FillReferenceTables(tables);
+        acars::ReferenceTables tables = storetest::builtInTables();
         store::ProgressWindow progress;
         storetest::FakeCaption caption;
         std::string name = "Zarvex";
@@ -96,7 +91,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(store::StoreError, store::DBOpen(1, name, context));
         QVERIFY(infoWindows().isEmpty());
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QDir::setCurrent(previous);
     }
 };
 

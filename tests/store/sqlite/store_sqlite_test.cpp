@@ -3,7 +3,6 @@
 // must never be created by a read.
 #include "acars/reference_lookup.h"
 #include "store/database.h"
-#include "store/reference/reference_data.h"
 #include "store/sqlite/database_sql.h"
 #include "store/sqlite/text_encoding.h"
 #include "tests/store/sqlite/sqlite_probe.h"
@@ -21,12 +20,6 @@ using namespace storetest;
 namespace {
 
 const std::string kFile = "Zarvex.db";
-
-acars::ReferenceTables builtInTables() {
-    acars::ReferenceTables tables;
-    store::FillReferenceTables(tables);
-    return tables;
-}
 
 QByteArray fileBytes(const QString& name) {
     QFile file(name);
@@ -75,19 +68,19 @@ class StoreSqliteTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-    }
-    void cleanup() {
-        QDir::setCurrent(m_previousDir);
-        m_dir.reset();
+    void initTestCase() {
+        m_newStore = newStoreBytes(1);
+        QVERIFY(!m_newStore.isEmpty());
     }
 
+    void init() {
+        m_dir = std::make_unique<ScratchDirectory>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
     void newStoreHasTheFiveTablesExactly() {
-        openStore();
+        openNewStore();
         QCOMPARE(sqlColumn(kFile, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid;"),
                  (std::vector<std::string>{"Labels", "Codes", "Countries", "Airports", "Planes"}));
         // The statements as the file keeps them (SQLite writes the leading "CREATE TABLE" in capitals),
@@ -119,7 +112,7 @@ private slots:
     }
 
     void referenceRowsAsAnotherToolReadsThem() {
-        openStore();
+        openNewStore();
         QCOMPARE(sqlText(kFile, "SELECT (SELECT count(*) FROM Labels) + (SELECT count(*) FROM Codes) + "
                                 "(SELECT count(*) FROM Countries) + (SELECT count(*) FROM Airports);"),
                  std::string("706"));
@@ -143,10 +136,7 @@ private slots:
         tables.codes.push_back({"", "no code"});
         tables.countries.push_back(""); // ID 89 without a name
         tables.airports.push_back({"", "27", "no code"});
-        RecordingProgress progress;
-        FakeCaption caption;
-        std::string name = "Zarvex";
-        store::DBOpen(1, name, {tables, progress, caption});
+        QCOMPARE(openStore(1, tables).error, std::string());
 
         SqliteProbe probe;
         QCOMPARE(probe.rowCount(kFile, "Labels"), 132);
@@ -156,7 +146,7 @@ private slots:
     }
 
     void messageRowTakesTheNineTextsInOrder() {
-        openStore();
+        openNewStore();
         store::DBInsert(1, kFile, "240301", "101500.250", "2", "F-GHQA", "AF1234", "H1", "3", "M12A", "TEXT");
         QCOMPARE(sqlText(kFile,
                          "SELECT Date || '|' || Hour || '|' || Mode || '|' || Address || '|' || Flight || "
@@ -165,7 +155,7 @@ private slots:
     }
 
     void textIsStoredAsUtf8() {
-        openStore();
+        openNewStore();
         store::DBInsert(1, kFile, "240301", "101500.250", "2",
                         "\xC4"
                         "BC",
@@ -196,7 +186,7 @@ private slots:
     void textOtherToolsWroteIsRead() {
         QFETCH(QByteArray, sqlValue);
         QFETCH(QByteArray, history);
-        openStore();
+        openNewStore();
         sqlExecute(kFile, "INSERT INTO Planes VALUES ('240301', '080000.000', '2', 'F-GHQA', 'AF1234', 'H1', "
                           "'3', 'M12A', " +
                               sqlValue.toStdString() + ");");
@@ -261,20 +251,13 @@ private slots:
         const QByteArray before = fileBytes(name);
 
         acars::ReferenceTables tables = builtInTables();
-        RecordingProgress progress;
-        FakeCaption caption;
-        std::string dbName = "Zarvex";
-        try {
-            store::DBOpen(1, dbName, {tables, progress, caption});
-            QFAIL("no error");
-        } catch (const store::StoreError& error) {
-            const QString text = QString::fromUtf8(error.what());
-            QVERIFY2(text.startsWith(name + ": "), qPrintable(text));
-            QVERIFY2(text.contains(reason), qPrintable(text));
-        }
+        const OpenResult result = openStore(1, tables);
+        const QString text = QString::fromStdString(result.error);
+        QVERIFY2(text.startsWith(name + ": "), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
         // The window is gone, the pointer back, the tables untouched, the index built, the file as it was.
-        QCOMPARE(progress.calls, loadSequence());
-        QCOMPARE(dbName, kFile);
+        QCOMPARE(result.calls, loadSequence());
+        QCOMPARE(result.name, kFile);
         QCOMPARE(tables.labels[2].smi, std::string("HJK"));
         QCOMPARE(tables.countries.size(), std::size_t{89});
         QCOMPARE(acars::AirportLookup(tables, "EDDF"), std::string("Frankfurt           Germany"));
@@ -290,20 +273,12 @@ private slots:
 
     void countryIdOutsideTableGivesClearError() {
         QFETCH(int, id);
-        openStore();
+        openNewStore();
         sqlExecute(kFile, "UPDATE Countries SET ID = " + std::to_string(id) + " WHERE ID = 88;");
 
         acars::ReferenceTables tables = builtInTables();
-        RecordingProgress progress;
-        FakeCaption caption;
-        std::string dbName = "Zarvex";
-        try {
-            store::DBOpen(1, dbName, {tables, progress, caption});
-            QFAIL("no error");
-        } catch (const store::StoreError& error) {
-            QCOMPARE(std::string(error.what()), "Zarvex.db: reading table Countries: country ID " +
-                                                    std::to_string(id) + " lies outside 0 to 88");
-        }
+        QCOMPARE(openStore(1, tables).error, "Zarvex.db: reading table Countries: country ID " +
+                                                 std::to_string(id) + " lies outside 0 to 88");
         // Nothing of the store was taken: the labels were read before the countries failed.
         QCOMPARE(tables.labels[2].smi, std::string("HJK"));
         QCOMPARE(tables.countries[88], std::string("Yugoslavia-Serbia"));
@@ -319,34 +294,26 @@ private slots:
     void rowCountMustFit16Bits() {
         QFETCH(int, rows);
         QFETCH(bool, loads);
-        openStore();
+        openNewStore();
         sqlExecute(kFile, "DELETE FROM Codes; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
                           "WHERE i + 1 < " +
                               std::to_string(rows) +
                               ") INSERT INTO Codes SELECT printf('%05d', i), 'x' FROM n;");
 
         acars::ReferenceTables tables = builtInTables();
-        RecordingProgress progress;
-        FakeCaption caption;
-        std::string dbName = "Zarvex";
+        const std::string error = openStore(1, tables).error;
         if (loads) {
-            store::DBOpen(1, dbName, {tables, progress, caption});
+            QCOMPARE(error, std::string());
             QCOMPARE(tables.codes.size(), std::size_t(rows));
-            return;
+        } else {
+            QCOMPARE(error,
+                     std::string("Zarvex.db: reading table Codes: the table holds more than 32767 rows"));
+            QCOMPARE(tables.codes.size(), std::size_t{51});
         }
-        try {
-            store::DBOpen(1, dbName, {tables, progress, caption});
-            QFAIL("no error");
-        } catch (const store::StoreError& error) {
-            QCOMPARE(std::string(error.what()),
-                     std::string("Zarvex.db: reading table Codes: the table holds more "
-                                 "than 32767 rows"));
-        }
-        QCOMPARE(tables.codes.size(), std::size_t{51});
     }
 
     void insertWaitsForALockToEnd() {
-        openStore();
+        openNewStore();
         {
             LockHolder lock(std::chrono::milliseconds(300));
             store::DatabaseSql(std::chrono::milliseconds(5000)).InsertMessage(kFile, plane("WAITED"));
@@ -355,7 +322,7 @@ private slots:
     }
 
     void lockHeldPastTheTimeoutDropsTheMessage() {
-        openStore();
+        openNewStore();
         store::DatabaseSql backend(std::chrono::milliseconds(100));
         {
             LockHolder lock;
@@ -402,39 +369,26 @@ private slots:
         if (throws) {
             QCOMPARE(error, std::string("Zarvex.db: cannot open the file: unable to open database file"));
         }
-        QVERIFY(QDir::current().entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QVERIFY(m_dir->entries().isEmpty());
     }
 
     void storeThatCannotBeFilledIsRemoved() {
         acars::ReferenceTables tables = builtInTables();
         tables.codes.push_back(tables.codes.front()); // a second row with the same key
-        RecordingProgress progress;
-        FakeCaption caption;
-        std::string dbName = "Zarvex";
-        try {
-            store::DBOpen(1, dbName, {tables, progress, caption});
-            QFAIL("no error");
-        } catch (const store::StoreError& error) {
-            QCOMPARE(std::string(error.what()),
-                     std::string("Zarvex.db: filling table Codes: UNIQUE constraint failed: Codes.Code"));
-        }
-        QCOMPARE(progress.calls, createSequence());
-        QVERIFY(!QFile::exists(QString::fromStdString(kFile)));
+        const OpenResult result = openStore(1, tables);
+        QCOMPARE(result.error,
+                 std::string("Zarvex.db: filling table Codes: UNIQUE constraint failed: Codes.Code"));
+        QCOMPARE(result.calls, createSequence());
+        QVERIFY(m_dir->entries().isEmpty());
 
         // The next start creates the store anew.
-        openStore();
+        openNewStore();
         SqliteProbe probe;
         QCOMPARE(probe.rowCount(kFile, "Codes"), 51);
     }
 
 private:
-    void openStore() {
-        acars::ReferenceTables tables = builtInTables();
-        RecordingProgress progress;
-        FakeCaption caption;
-        std::string dbName = "Zarvex";
-        store::DBOpen(1, dbName, {tables, progress, caption});
-    }
+    void openNewStore() { writeStore(kFile, m_newStore); }
 
     void createSqliteFile(const std::string& sql) {
         sqlite3* db = nullptr;
@@ -448,8 +402,8 @@ private:
         return {"240301", "080000.000", "2", "F-GHQA", "AF1234", "H1", "3", "M12A", data};
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousDir;
+    std::unique_ptr<ScratchDirectory> m_dir;
+    QByteArray m_newStore;
 };
 
 QTEST_GUILESS_MAIN(StoreSqliteTest)
