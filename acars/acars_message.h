@@ -46,9 +46,11 @@ struct ParseResult {
     AcarsMessage message;
     Rejection rejection = Rejection::None;
 
-    bool accepted() const { return rejection == Rejection::None; }
+    [[nodiscard]] bool accepted() const { return rejection == Rejection::None; }
     // The text got as far as its label: accepted, or rejected only for lack of "B=".
-    bool labelRead() const { return rejection == Rejection::None || rejection == Rejection::MissingBlock; }
+    [[nodiscard]] bool labelRead() const {
+        return rejection == Rejection::None || rejection == Rejection::MissingBlock;
+    }
 };
 
 // Parses one decoded text received at the given time. Pure. LabelText is left empty.

@@ -65,8 +65,8 @@ public:
         }
     }
 
-    std::size_t count() const { return m_count; }
-    bool has(std::size_t index) const { return index < m_count; }
+    [[nodiscard]] std::size_t count() const { return m_count; }
+    [[nodiscard]] bool has(std::size_t index) const { return index < m_count; }
     std::string_view operator[](std::size_t index) const {
         return index < m_count && index < kKept ? m_values[index] : std::string_view{};
     }

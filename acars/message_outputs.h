@@ -70,8 +70,8 @@ public:
 class AircraftList {
 public:
     virtual ~AircraftList() = default;
-    virtual std::size_t entryCount() const = 0;
-    virtual std::string entryAt(std::size_t index) const = 0;
+    [[nodiscard]] virtual std::size_t entryCount() const = 0;
+    [[nodiscard]] virtual std::string entryAt(std::size_t index) const = 0;
     virtual void addEntry(std::string_view address) = 0;
 };
 

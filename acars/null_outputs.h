@@ -29,8 +29,8 @@ public:
 
 class NullAircraftList final : public AircraftList {
 public:
-    std::size_t entryCount() const override { return 0; }
-    std::string entryAt(std::size_t) const override { return {}; }
+    [[nodiscard]] std::size_t entryCount() const override { return 0; }
+    [[nodiscard]] std::string entryAt(std::size_t) const override { return {}; }
     void addEntry(std::string_view) override {}
 };
 

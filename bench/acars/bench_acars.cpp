@@ -22,6 +22,8 @@ namespace {
 
 // A day's traffic in miniature: terminal messages, schedules, weather requests, ATIS requests,
 // squitters, link tests and acknowledgements, free text. Each text is as the card delivers it.
+// Long texts are written in several pieces.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 std::vector<std::string> messageMix() {
     return {
         "M=2 ADDR=.F-GKXA TA=Q ML=H1 B=4 MSN=M01A FID=AF1234\r\n"
@@ -60,6 +62,7 @@ std::vector<std::string> messageMix() {
         "WIND 270/45 TEMP -54 ROUTE DVR UL9 KONAN UL607 ... CAF\xe9 \xe9TAT OK",
     };
 }
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
