@@ -252,12 +252,13 @@ void StoreCases::deleteRemovesOnlyThatAircraft() {
     QCOMPARE(m_probe.rowCount(m_fileName, "Labels"), 132);
 }
 
+// Addresses of at most 7 characters, as received and as the store's Address column holds them.
 void StoreCases::addressesAreBoundAsValues_data() {
     QTest::addColumn<QByteArray>("address");
     QTest::newRow("double quote") << QByteArray("AB\"12");
     QTest::newRow("apostrophe") << QByteArray("O'HARE");
     QTest::newRow("both quotes") << QByteArray("'\"'--");
-    QTest::newRow("statement text") << QByteArray("x' OR '1'='1");
+    QTest::newRow("statement text") << QByteArray("1';--\"");
     QTest::newRow("a column name") << QByteArray("Date");
 }
 
