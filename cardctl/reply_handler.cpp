@@ -207,6 +207,13 @@ QString lowerBaseName(const QDomNode& node) {
     return name.toLower();
 }
 
+bool hasBaseName(const QDomNode& node, QLatin1String lowerName) {
+    const QString name = node.nodeName();
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    const QStringView base = colon >= 0 ? QStringView(name).mid(colon + 1) : QStringView(name);
+    return base.compare(lowerName, Qt::CaseInsensitive) == 0;
+}
+
 double leadingNumber(const QString& text) {
     // Blanks, a sign, digits with at most one point, an exponent: the longest such prefix.
     const qsizetype n = text.size();
@@ -384,7 +391,7 @@ void ReplyHandler::ParseCards(const QDomNode& cards) {
         slot.IsOk = false; // IsConnected and the other fields stay
     }
     for (QDomNode node = cards.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (lowerBaseName(node) != QLatin1String("card")) {
+        if (!hasBaseName(node, QLatin1String("card"))) {
             continue;
         }
         const QDomElement card = node.toElement();
@@ -468,7 +475,7 @@ void ReplyHandler::ParseParameterList(const QDomNode& list) {
     } filter;
 
     for (QDomNode node = list.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (lowerBaseName(node) != QLatin1String("parameter")) {
+        if (!hasBaseName(node, QLatin1String("parameter"))) {
             continue;
         }
         const QDomElement parameter = node.toElement();

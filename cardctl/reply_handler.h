@@ -100,6 +100,8 @@ private:
 
 // Base name (without namespace prefix) of a DOM node as the walk compares it, in lower case.
 QString lowerBaseName(const QDomNode& node);
+// Whether the node's base name is lowerName, compared without regard to case.
+bool hasBaseName(const QDomNode& node, QLatin1String lowerName);
 // The number a text begins with, read with a point as decimal separator; 0 when there is none.
 double leadingNumber(const QString& text);
 

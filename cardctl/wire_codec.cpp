@@ -253,8 +253,29 @@ void ReassemblyBuffer::clear() {
 // --- Texts ------------------------------------------------------------------------------------
 
 QByteArray UnescapeText(QByteArray text, bool hexEscapes) {
-    text.replace("~cr;", "\r");
-    text.replace("~lf;", "\n");
+    if (!text.contains('~')) {
+        return text;
+    }
+    // "~cr;" then "~lf;": neither replacement can form or break the other word, so one pass
+    // does both.
+    {
+        const qsizetype n = text.size();
+        const char* in = text.constData();
+        QByteArray out;
+        out.reserve(n);
+        qsizetype i = 0;
+        while (i < n) {
+            if (in[i] == '~' && i + 3 < n && in[i + 3] == ';' &&
+                ((in[i + 1] == 'c' && in[i + 2] == 'r') || (in[i + 1] == 'l' && in[i + 2] == 'f'))) {
+                out.append(in[i + 1] == 'c' ? '\r' : '\n');
+                i += 4;
+            } else {
+                out.append(in[i]);
+                ++i;
+            }
+        }
+        text = std::move(out);
+    }
     if (!hexEscapes) {
         return text;
     }

@@ -1,0 +1,200 @@
+// Receive path of the card control: decoded-text messages per second through frame cutting,
+// reassembly, the XML walk and OnCardDataText, next to a baseline of copying the same bytes.
+//
+//   bench_cardctl_receive [messages]      (default 100000)
+//
+// Figures: the session fed by an in-memory device one frame per arrival, many frames per
+// arrival, and each message split over many small arrivals; the widget over a loopback TCP
+// socket; and the frame cutting and reassembly alone.
+
+#include "tests/cardctl/cardctl_test_support.h"
+
+#include "cardctl/card_session.h"
+#include "cardctl/quorin.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace cardctl;
+using namespace cardctl::test;
+
+namespace {
+
+// A realistic decoded ACARS text as the server escapes it (CR LF as ~cr;~lf;, DEL as ~#x7F;).
+QByteArray sampleText(int i) {
+    return "~cr;~lf;2.D-ABCD~#x7F;H1" + QByteArray::number(i % 10) +
+           "#M1BPOSN51234E008123,RUDAP,120000,350,SUVOX,121500,LEBAR,M52,274118,200~cr;~lf;"
+           "~cr;~lf;LH1234 / EDDF - KJFK ETA 1645~cr;~lf;FUEL 0452 WIND 270/045~#x03;";
+}
+
+QByteArray messageFrame(int i) {
+    return BuildFrame(100 + i, xmlMessage(dataTextXml(sampleText(i), "RAW-" + QByteArray::number(i))));
+}
+
+struct Stream {
+    QList<QByteArray> frames;
+    QByteArray all;
+};
+
+Stream buildStream(int count) {
+    Stream s;
+    s.frames.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        s.frames.append(messageFrame(i));
+        s.all += s.frames.last();
+    }
+    return s;
+}
+
+void report(const char* what, qint64 messages, qint64 bytes, qint64 ns) {
+    const double seconds = double(ns) / 1e9;
+    std::printf("  %-52s %12.0f msg/s %9.1f MB/s\n", what, double(messages) / seconds,
+                double(bytes) / seconds / 1e6);
+}
+
+// A session connected to card 1 over the in-memory device.
+struct ConnectedSession {
+    FakeServerDevice device;
+    CardSession session{&device};
+    qint64 texts = 0;
+    qint64 textBytes = 0;
+
+    ConnectedSession() {
+        device.onOpen = [](FakeServerDevice& d) {
+            QTimer::singleShot(0, &d, [&d] {
+                d.pushFrame(1, BuildMessage(MSG_HELLO, {}));
+                d.pushFrame(2, serverInfoMessage());
+                d.pushFrame(3, xmlMessage(cardsXml(cardXml(1, "ready"))));
+            });
+        };
+        QObject::connect(&session, &CardSession::OnCardDataText, &session,
+                         [this](const QString&, bool, const QByteArray&, const QString&, QByteArray& text) {
+                             ++texts;
+                             textBytes += text.size();
+                         });
+        if (session.CardConnectByNumber() != 0) {
+            std::fprintf(stderr, "session did not connect\n");
+            std::exit(1);
+        }
+    }
+};
+
+qint64 runSession(const QList<QByteArray>& arrivals, qint64 expected, qint64& ns) {
+    ConnectedSession c;
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray& arrival : arrivals) {
+        c.device.push(arrival);
+    }
+    ns = timer.nsecsElapsed();
+    if (c.texts != expected) {
+        std::fprintf(stderr, "expected %lld texts, got %lld\n", expected, c.texts);
+    }
+    return c.texts;
+}
+
+QList<QByteArray> chunked(const QByteArray& all, qsizetype size) {
+    QList<QByteArray> out;
+    for (qsizetype at = 0; at < all.size(); at += size) {
+        out.append(all.mid(at, size));
+    }
+    return out;
+}
+
+// The widget over loopback TCP: a server writes the whole stream after the handshake.
+qint64 runLoopback(const Stream& s, qint64& ns) {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    QTcpSocket* peer = nullptr;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        peer = server.nextPendingConnection();
+        peer->write(BuildFrame(1, BuildMessage(MSG_HELLO, {})) + BuildFrame(2, serverInfoMessage()) +
+                    BuildFrame(3, xmlMessage(cardsXml(cardXml(1, "ready")))));
+    });
+    Quorin control;
+    qint64 texts = 0;
+    QEventLoop done;
+    QObject::connect(&control, &Quorin::OnCardDataText, &control,
+                     [&](const QString&, bool, const QByteArray&, const QString&, QByteArray&) {
+                         if (++texts == s.frames.size()) {
+                             done.quit();
+                         }
+                     });
+    if (control.CardConnectByNumber(QStringLiteral("127.0.0.1"), server.serverPort(), 1) != 0) {
+        return 0;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    peer->write(s.all);
+    QTimer::singleShot(120000, &done, &QEventLoop::quit);
+    done.exec();
+    ns = timer.nsecsElapsed();
+    return texts;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const Stream s = buildStream(count);
+    const qint64 bytes = s.all.size();
+    std::printf("Card control receive path: %d decoded-text messages, %lld bytes (%lld bytes per frame)\n", count,
+                bytes, bytes / count);
+
+    {
+        // Baseline: copying the same bytes, frame by frame, into a receive buffer.
+        QByteArray sink(int(s.frames.first().size() * 2), '\0');
+        QElapsedTimer timer;
+        timer.start();
+        quint64 check = 0;
+        for (const QByteArray& frame : s.frames) {
+            if (sink.size() < frame.size()) {
+                sink.resize(frame.size());
+            }
+            std::memcpy(sink.data(), frame.constData(), size_t(frame.size()));
+            check += quint8(sink[frame.size() / 2]);
+        }
+        report("baseline: copy of each frame's bytes", count, bytes, timer.nsecsElapsed());
+        if (check == 1) {
+            std::printf("%llu\n", static_cast<unsigned long long>(check));
+        }
+    }
+    {
+        // Frame cutting and reassembly alone, the stream in 64 KiB arrivals.
+        QElapsedTimer timer;
+        timer.start();
+        ReceiveBuffer receive;
+        ReassemblyBuffer reassembly;
+        qint64 messages = 0;
+        for (const QByteArray& arrival : chunked(s.all, 65536)) {
+            receive.append(arrival);
+            while (auto frame = receive.ExtractFrame()) {
+                if (reassembly.ReassembleMessage(*frame)) {
+                    ++messages;
+                }
+            }
+        }
+        report("frame cutting + reassembly only (64 KiB arrivals)", messages, bytes, timer.nsecsElapsed());
+    }
+    qint64 ns = 0;
+    qint64 n = runSession(s.frames, count, ns);
+    report("session: one frame per arrival", n, bytes, ns);
+    n = runSession(chunked(s.all, 65536), count, ns);
+    report("session: 64 KiB arrivals (many frames each)", n, bytes, ns);
+    n = runSession(chunked(s.all, 16), count, ns);
+    report("session: 16-byte arrivals (each frame in ~20)", n, bytes, ns);
+    n = runLoopback(s, ns);
+    report("widget Quorin over loopback TCP", n, bytes, ns);
+    std::printf("Goal: at least 50000 decoded-text messages per second through the control.\n");
+    return 0;
+}
