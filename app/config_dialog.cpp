@@ -77,11 +77,13 @@ Config::Config(QWidget* owner) : QDialog(owner) {
         option->setToolTip(QStringLiteral("Select Card %1").arg(i + 1));
         option->setGeometry(8 + (i / 4) * 96, 18 + (i % 4) * 22, 90, 20);
         m_vCardNum[static_cast<std::size_t>(i)] = option;
+        // Selected by the program (toggled) or clicked by the user, even when already selected.
         connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) {
                 vCardNum_Click(i);
             }
         });
+        connect(option, &QRadioButton::clicked, this, [this, i] { vCardNum_Click(i); });
     }
 
     auto* parameters = named(new QGroupBox(QStringLiteral("&Parameters"), this), QStringLiteral("Frame_3"));
@@ -97,6 +99,7 @@ Config::Config(QWidget* owner) : QDialog(owner) {
                 vIFInp_Click(i);
             }
         });
+        connect(option, &QRadioButton::clicked, this, [this, i] { vIFInp_Click(i); });
     }
     named(new QLabel(QStringLiteral("&Freq. translation"), parameters), QStringLiteral("Lbl_1"))
         ->setGeometry(8, 70, 120, 20);
@@ -128,6 +131,7 @@ Config::Config(QWidget* owner) : QDialog(owner) {
             vCardTyp_Click(0);
         }
     });
+    connect(m_vCardTyp, &QRadioButton::clicked, this, [this] { vCardTyp_Click(0); });
     connect(m_vHostSvc, &QLineEdit::textChanged, this, &Config::vHostSvc_Change);
     connect(m_vIFFrq, &QLineEdit::textChanged, this, &Config::vIFFrq_Change);
     connect(m_ok, &QPushButton::clicked, this, &Config::OK_Click);
