@@ -80,12 +80,6 @@ void Statement::bindText(int index, std::string_view utf8) {
     }
 }
 
-void Statement::bindInt64(int index, std::int64_t value) {
-    if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK) {
-        m_connection.fail(m_action);
-    }
-}
-
 bool Statement::step() {
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW) {

@@ -58,7 +58,6 @@ public:
 
     // Parameters are numbered from 1, as in SQLite.
     void bindText(int index, std::string_view utf8);
-    void bindInt64(int index, std::int64_t value);
 
     // Advances to the next result row: true when there is one, false when the statement is done.
     bool step();
