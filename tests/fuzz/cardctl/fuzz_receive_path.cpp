@@ -1,0 +1,63 @@
+// libFuzzer target: the card control's receive path and XML handling.
+//
+// First input byte: bit 7 set feeds the rest straight to the reply handler, as one XML document
+// and as one whole message; otherwise the rest is the server's byte stream to a connected
+// session, cut into arrivals of (byte & 0x7F) bytes (0: one arrival), followed by a request and
+// the ticks of a keep-alive. Build and run: see README.md in this folder.
+
+#include "cardctl/card_session.h"
+#include "cardctl/reply_handler.h"
+#include "tests/cardctl/cardctl_test_support.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdint>
+
+using namespace cardctl;
+using namespace cardctl::test;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const uint8_t mode = data[0];
+    const QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+
+    if ((mode & 0x80) != 0) {
+        ControlState state;
+        state.SelectedCard = 1;
+        CardEvents events;
+        ReplyHandler handler(state, events);
+        handler.LoadXmlMessage(rest);
+        (void)handler.HandleMessage(rest, 1);
+        return 0;
+    }
+
+    FakeServerDevice device;
+    device.onOpen = [](FakeServerDevice& d) {
+        QTimer::singleShot(0, &d, [&d] {
+            d.pushFrame(1, BuildMessage(MSG_HELLO, {}));
+            d.pushFrame(2, serverInfoMessage());
+            d.pushFrame(3, xmlMessage(cardsXml(cardXml(1, "ready"))));
+        });
+    };
+    CardSession session(&device);
+    if (session.CardConnectByNumber() != 0) {
+        __builtin_trap(); // the canned greeting always connects
+    }
+    const qsizetype chunk = (mode & 0x7F) == 0 ? rest.size() : qsizetype(mode & 0x7F);
+    for (qsizetype at = 0; at < rest.size() && session.isConnected(); at += chunk) {
+        device.push(rest.mid(at, chunk));
+    }
+    session.CardGetStatus();
+    for (int i = 0; i < KeepAliveIdleTicks + 1; ++i) {
+        session.tick();
+    }
+    session.CardDisconnect();
+    return 0;
+}
