@@ -118,10 +118,12 @@ ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
     }
     message.Address = *address;
     message.Registration = padRegistration(*address);
-    if (Text.find("TA=") == std::string_view::npos) {
+    const auto ack = cutItem(Text, "TA=", 1);
+    if (!ack) {
         result.rejection = Rejection::MissingAck;
         return result;
     }
+    message.Ack = *ack;
     const auto label = cutItem(Text, "ML=", 2);
     if (!label) {
         result.rejection = Rejection::MissingLabel;

@@ -16,6 +16,9 @@ struct AcarsMessage {
     std::string Mode;         // value of "M=", 0..2 characters
     std::string Address;      // value of "ADDR=", 0..7 characters of A-Z, 0-9, "-", "."
     std::string Registration; // Address with "." added on the left up to 7 characters
+    std::string Ack{};        // value of "TA=", 0..1 character: the technical acknowledgement
+                              // (NAK 0x15 for a negative one); only the JSON feed sends it, so
+                              // messages built field by field may leave it out
     std::string Label;        // value of "ML=", 0..2 characters; "_" + DEL becomes "_ "
     std::string LabelText;    // description of Label (filled by ProcessAcarsText)
     std::string Bloc;         // value of "B=", 0..1 character
