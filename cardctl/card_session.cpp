@@ -265,12 +265,11 @@ bool CardSession::CardStatus(qint16 Number, cardctl::CardStatus& Status) const {
     return true;
 }
 
-qint16 CardSession::CardConnectByNumber(const QString& Host, qint32 Port, qint16 Number) {
-    m_state.EnumerationDone = false;
-    const QString host = Host.isEmpty() ? QString::fromLatin1(DefaultHost) : Host;
-    const qint32 port = Port < 0 ? DefaultPort : Port;
+qint16 CardSession::connectCard(const QString& Host, qint32 Port, const std::function<bool()>& sendConnect) {
+    m_state.EnumerationDone = false; // CardListValid stays: a search's list is kept
     const QPointer<CardSession> alive(this);
-    const qint32 opened = OpenConnection(host, port);
+    const qint32 opened = OpenConnection(Host.isEmpty() ? QString::fromLatin1(DefaultHost) : Host,
+                                         Port < 0 ? DefaultPort : Port);
     if (alive.isNull()) {
         return ErrConnect;
     }
@@ -280,42 +279,23 @@ qint16 CardSession::CardConnectByNumber(const QString& Host, qint32 Port, qint16
     if (!awaitCardList()) {
         return ErrConnect;
     }
-    if (m_lastErrorNumber == ErrEnumerationTimeout || !m_connected) {
+    // No card list in time, or the server closed the connection during the wait.
+    if (m_lastErrorNumber == ErrEnumerationTimeout || !m_connected || !sendConnect()) {
         CloseConnection();
         return ErrConnect;
     }
-    if (!SendConnectByNumber(Number < 1 ? qint16(1) : Number)) {
-        CloseConnection();
-        return ErrConnect;
-    }
-    return 0;
+    return 0; // the card is confirmed later, by its first indicator
+}
+
+qint16 CardSession::CardConnectByNumber(const QString& Host, qint32 Port, qint16 Number) {
+    return connectCard(Host, Port,
+                       [this, Number] { return SendConnectByNumber(Number < 1 ? qint16(1) : Number); });
 }
 
 qint16 CardSession::CardConnectBySerial(const QString& Host, qint32 Port, const QString& Serial) {
-    m_state.EnumerationDone = false;
-    const QString host = Host.isEmpty() ? QString::fromLatin1(DefaultHost) : Host;
-    const qint32 port = Port < 0 ? DefaultPort : Port;
-    const QPointer<CardSession> alive(this);
-    const qint32 opened = OpenConnection(host, port);
-    if (alive.isNull()) {
-        return ErrConnect;
-    }
-    if (opened != 0) {
-        return qint16(opened);
-    }
-    if (!awaitCardList()) {
-        return ErrConnect;
-    }
-    if (m_lastErrorNumber == ErrEnumerationTimeout || !m_connected) {
-        CloseConnection();
-        return ErrConnect;
-    }
     // Eight hyphens cannot match a slot that never received a serial number.
-    if (!SendConnectBySerial(Serial.isEmpty() ? QStringLiteral("--------") : Serial)) {
-        CloseConnection();
-        return ErrConnect;
-    }
-    return 0;
+    const QString serial = Serial.isEmpty() ? QStringLiteral("--------") : Serial;
+    return connectCard(Host, Port, [this, &serial] { return SendConnectBySerial(serial); });
 }
 
 QString CardSession::CardConnectError(qint16 Error) const {

@@ -137,6 +137,8 @@ private:
     qint32 OpenConnection(const QString& host, qint32 port);
     void CloseConnection();
     bool awaitCardList(); // false when the session was destroyed during the wait
+    // Opens, awaits the card list and sends the connect request; the result of the operation.
+    qint16 connectCard(const QString& Host, qint32 Port, const std::function<bool()>& sendConnect);
     bool SendConnectByNumber(qint16 number);
     bool SendConnectBySerial(const QString& serial);
     void SendDisconnect();

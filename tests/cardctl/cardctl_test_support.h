@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 namespace cardctl::test {
@@ -111,6 +113,78 @@ public:
         xmlData << XMLData;
     }
     void xmlLoadFailed(const QString& Text) override { log << QStringLiteral("xmlLoadFailed ") + Text; }
+};
+
+// The signals of a session or of the widget (both carry the same events) as lines of text.
+template <typename Source> class SignalLog : public QObject {
+public:
+    QStringList log;
+    QList<int> led; // LedColour values, sessions only
+    QList<QByteArray> texts;
+
+    explicit SignalLog(Source& s) {
+        connect(&s, &Source::OnServerInformation, this,
+                [this](const ServerInformation& i) { log << describeServerInformation(i); });
+        connect(&s, &Source::OnCardStatus, this,
+                [this](qint16 n, const CardStatus& c) { log << describeCardStatus(n, c); });
+        connect(&s, &Source::OnCardConnected, this, [this] { log << "OnCardConnected"; });
+        connect(&s, &Source::OnCardDisconnected, this, [this](bool remote, const QString& cause) {
+            log << QStringLiteral("OnCardDisconnected %1 [%2]").arg(remote).arg(cause);
+        });
+        connect(&s, &Source::OnCardError, this, [this](ErrTyp e, const QString& d) {
+            log << QStringLiteral("OnCardError %1 [%2]").arg(int(e)).arg(d);
+        });
+        connect(&s, &Source::OnCardIndicator, this, [this](const IndicatorInfo& i) {
+            log << QStringLiteral("OnCardIndicator [%1] %2 [%3]").arg(i.Status).arg(i.Level).arg(i.Bargraph);
+        });
+        connect(&s, &Source::OnCardGetMode, this,
+                [this](const QString& m, const QString& c, double speed, double shift, bool pol,
+                       const QString& a) {
+                    log << QStringLiteral("OnCardGetMode [%1] [%2] %3 %4 %5 [%6]")
+                               .arg(m, c)
+                               .arg(speed)
+                               .arg(shift)
+                               .arg(pol)
+                               .arg(a);
+                });
+        connect(&s, &Source::OnCardGetInput, this,
+                [this](qint16 src, qint16 gain, qint32 tr, AGCTyp agc, ALSTyp als) {
+                    log << QStringLiteral("OnCardGetInput %1 %2 %3 %4 %5")
+                               .arg(src)
+                               .arg(gain)
+                               .arg(tr)
+                               .arg(int(agc))
+                               .arg(int(als));
+                });
+        connect(&s, &Source::OnCardGetFrequency, this, [this](qint16 center, AFCTyp afc) {
+            log << QStringLiteral("OnCardGetFrequency %1 %2").arg(center).arg(int(afc));
+        });
+        connect(&s, &Source::OnCardGetFilter, this, [this](qint16 center, qint16 bandwidth) {
+            log << QStringLiteral("OnCardGetFilter %1 %2").arg(center).arg(bandwidth);
+        });
+        connect(&s, &Source::OnCardDataText, this,
+                [this](const QString& channel, bool, const QByteArray&, const QString&, QByteArray& text) {
+                    log << QStringLiteral("OnCardDataText [%1]").arg(channel);
+                    texts << text;
+                });
+        connect(&s, &Source::xmlLoadFailed, this, [this](const QString& t) { log << "xmlLoadFailed " + t; });
+        if constexpr (requires { &Source::ledChanged; }) {
+            connect(&s, &Source::ledChanged, this, [this](auto c) { led << int(c); });
+        }
+    }
+    int count(const QString& prefix) const {
+        return int(
+            std::count_if(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(prefix); }));
+    }
+    QStringList matching(const QString& prefix) const {
+        QStringList out;
+        for (const QString& l : log) {
+            if (l.startsWith(prefix)) {
+                out << l;
+            }
+        }
+        return out;
+    }
 };
 
 // --- Server messages --------------------------------------------------------------------------

@@ -13,46 +13,7 @@ using namespace cardctl::test;
 
 namespace {
 
-// All signals of a session as lines of text.
-class SessionLog : public QObject {
-public:
-    QStringList log;
-    QList<LedColour> led;
-    QList<QByteArray> texts;
-
-    explicit SessionLog(CardSession& s) {
-        connect(&s, &CardSession::OnServerInformation, this,
-                [this](const ServerInformation& i) { log << describeServerInformation(i); });
-        connect(&s, &CardSession::OnCardStatus, this,
-                [this](qint16 n, const CardStatus& c) { log << describeCardStatus(n, c); });
-        connect(&s, &CardSession::OnCardConnected, this, [this] { log << "OnCardConnected"; });
-        connect(&s, &CardSession::OnCardDisconnected, this, [this](bool remote, const QString& cause) {
-            log << QStringLiteral("OnCardDisconnected %1 [%2]").arg(remote).arg(cause);
-        });
-        connect(&s, &CardSession::OnCardError, this, [this](ErrTyp e, const QString& d) {
-            log << QStringLiteral("OnCardError %1 [%2]").arg(int(e)).arg(d);
-        });
-        connect(&s, &CardSession::OnCardIndicator, this, [this](const IndicatorInfo& i) {
-            log << QStringLiteral("OnCardIndicator [%1] %2 [%3]").arg(i.Status).arg(i.Level).arg(i.Bargraph);
-        });
-        connect(&s, &CardSession::OnCardGetInput, this,
-                [this](qint16 src, qint16 gain, qint32 tr, AGCTyp, ALSTyp) {
-                    log << QStringLiteral("OnCardGetInput %1 %2 %3").arg(src).arg(gain).arg(tr);
-                });
-        connect(&s, &CardSession::OnCardDataText, this,
-                [this](const QString& channel, bool, const QByteArray&, const QString&, QByteArray& text) {
-                    log << QStringLiteral("OnCardDataText [%1]").arg(channel);
-                    texts << text;
-                });
-        connect(&s, &CardSession::xmlLoadFailed, this,
-                [this](const QString& t) { log << "xmlLoadFailed " + t; });
-        connect(&s, &CardSession::ledChanged, this, [this](LedColour c) { led << c; });
-    }
-    int count(const QString& prefix) const {
-        return int(
-            std::count_if(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(prefix); }));
-    }
-};
+using SessionLog = SignalLog<CardSession>;
 
 const QByteArray kCards = cardsXml(cardXml(1, "ready", "S1") + cardXml(3, "ready", "S3"));
 
@@ -120,7 +81,8 @@ private slots:
         QCOMPARE(f.device.written, BuildFrame(1, BuildHelloReply()) + BuildFrame(2, BuildServerInfoAck()));
         QVERIFY(!f.device.isOpen());
         QVERIFY(!f.session.isConnected());
-        QCOMPARE(f.events.led, (QList<LedColour>{LedColour::Orange, LedColour::Green, LedColour::Red}));
+        QCOMPARE(f.events.led,
+                 (QList<int>{int(LedColour::Orange), int(LedColour::Green), int(LedColour::Red)}));
 
         QVERIFY(f.session.CardStatus(3, status));
         QVERIFY(status.IsOk);
@@ -363,7 +325,7 @@ private slots:
         QVERIFY(!f.session.state().CardSlots[2].IsOk);
         QCOMPARE(f.session.state().SelectedCard, qint16(-1));
         QVERIFY(!f.device.isOpen());
-        QCOMPARE(f.events.led.last(), LedColour::Red);
+        QCOMPARE(f.events.led.last(), int(LedColour::Red));
         QCOMPARE(f.events.count("OnCardDisconnected"), 0);
 
         f.device.written.clear();
@@ -377,7 +339,7 @@ private slots:
         f.events.led.clear();
         f.device.push(BuildFrame(SeqQuit, {}) + BuildFrame(9, xmlMessage(dataTextXml("after quit"))));
         QCOMPARE(f.events.log, QStringList{"OnCardDisconnected 1 [Server quit]"});
-        QCOMPARE(f.events.led, (QList<LedColour>{LedColour::LightBlue, LedColour::Red}));
+        QCOMPARE(f.events.led, (QList<int>{int(LedColour::LightBlue), int(LedColour::Red)}));
         QVERIFY(!f.session.isConnected());
         QVERIFY(!f.device.isOpen());
     }
@@ -429,7 +391,7 @@ private slots:
         QCOMPARE(f.events.log, QStringList{"OnCardDisconnected 0 [Network connexion lost]"});
         QVERIFY(!f.session.isConnected());
         QVERIFY(!f.device.isOpen());
-        QCOMPARE(f.events.led.last(), LedColour::Red);
+        QCOMPARE(f.events.led.last(), int(LedColour::Red));
     }
 
     // --- Mends of faults --------------------------------------------------------------------
@@ -500,7 +462,7 @@ private slots:
         f.device.serverClose();
         QCOMPARE(f.events.log, QStringList{"OnCardDisconnected 1 [Server closed the connection]"});
         QVERIFY(!f.session.isConnected());
-        QCOMPARE(f.events.led.last(), LedColour::Red);
+        QCOMPARE(f.events.led.last(), int(LedColour::Red));
         // The silence watchdog stays quiet afterwards.
         for (int i = 0; i < 100; ++i) {
             f.session.tick();
