@@ -121,7 +121,9 @@ BuiltIndex buildIndexPages(const std::vector<IndexEntry>& entries, std::uint32_t
         const Level& below = levels.back();
         std::vector<Bytes> nodeEntries;
         for (std::size_t p = 0; p < below.pages.size(); ++p) {
-            nodeEntries.push_back(below.lastLeafEntries[p]); // child number appended once known
+            Bytes entry = below.lastLeafEntries[p];
+            entry.resize(entry.size() + 4, 0); // the child's page number, filled in once known
+            nodeEntries.push_back(std::move(entry));
         }
         levels.push_back(packEntries(nodeEntries, below.lastLeafEntries));
     }
@@ -135,6 +137,7 @@ BuiltIndex buildIndexPages(const std::vector<IndexEntry>& entries, std::uint32_t
         std::size_t child = 0;
         for (auto& page : levels[l].pages) {
             for (Bytes& e : page) {
+                e.resize(e.size() - 4);
                 appendU32BigEndian(e, levels[l - 1].numbers[child++]);
             }
         }
