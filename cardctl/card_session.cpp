@@ -19,44 +19,95 @@ const char* const DefaultHost = "127.0.0.1";
 // Turns the reply handler's events into the session's signals.
 class CardSession::EventForwarder final : public CardEvents {
 public:
-    explicit EventForwarder(CardSession& session) : m_session(session) {}
+    explicit EventForwarder(CardSession* session) : m_session(session) {}
+
+    bool cancelled() const override { return m_session.isNull(); }
 
     void OnServerInformation(const ServerInformation& Information) override {
-        emit m_session.ledChanged(LedColour::Green);
-        emit m_session.OnServerInformation(Information);
+        if (m_session) {
+            emit m_session->ledChanged(LedColour::Green);
+        }
+        if (m_session) {
+            emit m_session->OnServerInformation(Information);
+        }
     }
     void OnCardStatus(qint16 Number, const cardctl::CardStatus& Status) override {
-        emit m_session.OnCardStatus(Number, Status);
+        if (m_session) {
+            emit m_session->OnCardStatus(Number, Status);
+        }
     }
-    void OnCardConnected() override { emit m_session.OnCardConnected(); }
-    void OnCardError(ErrTyp Error, const QString& Desc) override { emit m_session.OnCardError(Error, Desc); }
-    void OnCardIndicator(const IndicatorInfo& Data) override { emit m_session.OnCardIndicator(Data); }
+    void OnCardConnected() override {
+        if (m_session) {
+            emit m_session->OnCardConnected();
+        }
+    }
+    void OnCardError(ErrTyp Error, const QString& Desc) override {
+        if (m_session) {
+            emit m_session->OnCardError(Error, Desc);
+        }
+    }
+    void OnCardIndicator(const IndicatorInfo& Data) override {
+        if (m_session) {
+            emit m_session->OnCardIndicator(Data);
+        }
+    }
     void OnCardGetMode(const QString& Modulation, const QString& Code, double Speed, double Shift,
                        bool Polarity, const QString& Alphabet) override {
-        emit m_session.OnCardGetMode(Modulation, Code, Speed, Shift, Polarity, Alphabet);
+        if (m_session) {
+            emit m_session->OnCardGetMode(Modulation, Code, Speed, Shift, Polarity, Alphabet);
+        }
     }
     void OnCardGetInput(qint16 Source, qint16 Gain, qint32 Translation, AGCTyp AGC, ALSTyp ALS) override {
-        emit m_session.OnCardGetInput(Source, Gain, Translation, AGC, ALS);
+        if (m_session) {
+            emit m_session->OnCardGetInput(Source, Gain, Translation, AGC, ALS);
+        }
     }
     void OnCardGetFrequency(qint16 Center, AFCTyp AFC) override {
-        emit m_session.OnCardGetFrequency(Center, AFC);
+        if (m_session) {
+            emit m_session->OnCardGetFrequency(Center, AFC);
+        }
     }
     void OnCardGetFilter(qint16 Center, qint16 Bandwidth) override {
-        emit m_session.OnCardGetFilter(Center, Bandwidth);
+        if (m_session) {
+            emit m_session->OnCardGetFilter(Center, Bandwidth);
+        }
     }
     void OnCardDataText(const QString& Channel, bool Error, const QByteArray& Raw, const QString& Code,
                         QByteArray& Text) override {
-        emit m_session.OnCardDataText(Channel, Error, Raw, Code, Text);
+        if (m_session) {
+            emit m_session->OnCardDataText(Channel, Error, Raw, Code, Text);
+        }
     }
     void OnCardDataBinary(EncTyp Encoding, qint16 BitCount, const QString& Bin) override {
-        emit m_session.OnCardDataBinary(Encoding, BitCount, Bin);
+        if (m_session) {
+            emit m_session->OnCardDataBinary(Encoding, BitCount, Bin);
+        }
     }
-    void OnCardCodeList(const QString& XMLData) override { emit m_session.OnCardCodeList(XMLData); }
-    void OnCardCodeInfo(const QString& XMLData) override { emit m_session.OnCardCodeInfo(XMLData); }
-    void xmlLoadFailed(const QString& Text) override { emit m_session.xmlLoadFailed(Text); }
+    void OnCardCodeList(const QString& XMLData) override {
+        if (m_session) {
+            emit m_session->OnCardCodeList(XMLData);
+        }
+    }
+    void OnCardCodeInfo(const QString& XMLData) override {
+        if (m_session) {
+            emit m_session->OnCardCodeInfo(XMLData);
+        }
+    }
+    void xmlLoadFailed(const QString& Text) override {
+        if (m_session) {
+            emit m_session->xmlLoadFailed(Text);
+        }
+    }
 
 private:
-    CardSession& m_session;
+    QPointer<CardSession> m_session;
+};
+
+struct CardSession::Core {
+    explicit Core(CardSession* session) : forwarder(session), handler(state, forwarder) {}
+    ControlState state;
+    EventForwarder forwarder;
+    ReplyHandler handler;
 };
 
 struct CardSession::Wait {
@@ -66,7 +117,7 @@ struct CardSession::Wait {
 
 CardSession::CardSession(QIODevice* device, QObject* parent)
     : QObject(parent), m_device(device), m_socket(qobject_cast<QAbstractSocket*>(device)),
-      m_forwarder(std::make_unique<EventForwarder>(*this)), m_handler(m_state, *m_forwarder) {
+      m_core(std::make_shared<Core>(this)), m_state(m_core->state) {
     Q_ASSERT(device != nullptr);
     connect(m_device, &QIODevice::readyRead, this, &CardSession::receiveArrival);
     if (m_socket != nullptr) {
@@ -448,6 +499,7 @@ void CardSession::receiveArrival() {
     m_receive.append(bytes);
     emit ledFlash();
     const QPointer<CardSession> alive(this);
+    const std::shared_ptr<Core> core = m_core; // outlives this session if a handler destroys it
     while (m_connected) {
         const std::optional<Frame> frame = m_receive.ExtractFrame();
         if (!frame) {
@@ -487,7 +539,7 @@ void CardSession::handleFrame(const Frame& frame) {
         return;
     }
     const QPointer<CardSession> alive(this);
-    const QByteArray reply = m_handler.HandleMessage(*message, frame.header.sequence);
+    const QByteArray reply = m_core->handler.HandleMessage(*message, frame.header.sequence);
     // Events of the message reach the host before its reply leaves.
     if (!alive.isNull()) {
         SendBytes(reply);

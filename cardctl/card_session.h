@@ -159,9 +159,12 @@ private:
 
     QIODevice* m_device;
     QAbstractSocket* m_socket; // m_device when it is a socket
-    ControlState m_state;
-    std::unique_ptr<EventForwarder> m_forwarder;
-    ReplyHandler m_handler;
+    // State, event forwarding and reply handling live apart from the session and are shared
+    // with the receive path while it runs: a host that destroys the control from inside an event
+    // leaves them valid until the message being read is given up.
+    struct Core;
+    std::shared_ptr<Core> m_core;
+    ControlState& m_state;
     ReceiveBuffer m_receive;
     ReassemblyBuffer m_reassembly;
 

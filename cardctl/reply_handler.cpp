@@ -27,6 +27,9 @@ void CardEvents::OnCardDataBinary(EncTyp, qint16, const QString&) {}
 void CardEvents::OnCardCodeList(const QString&) {}
 void CardEvents::OnCardCodeInfo(const QString&) {}
 void CardEvents::xmlLoadFailed(const QString&) {}
+bool CardEvents::cancelled() const {
+    return false;
+}
 
 namespace {
 
@@ -355,7 +358,8 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
 
 void ReplyHandler::WalkNodes(const QDomNode& node, const QString& xmlText) {
     bool handled = false;
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+    for (QDomNode child = node.firstChild(); !child.isNull() && !m_events.cancelled();
+         child = child.nextSibling()) {
         const QString name = lowerBaseName(child);
         if (name == QLatin1String("cards")) {
             handled = true;
@@ -423,6 +427,9 @@ void ReplyHandler::ParseCards(const QDomNode& cards) {
         slot.Access = *access == QLatin1String("yes");
         slot.Ready = *status == QLatin1String("ready");
         m_events.OnCardStatus(slot.Number, slot);
+        if (m_events.cancelled()) {
+            return;
+        }
     }
     m_state.EnumerationDone = true;
     m_state.CardListValid = true;
@@ -441,6 +448,9 @@ void ReplyHandler::ParseIndicators(const QDomElement& indicators) {
         last.Level = *level;
         last.Bargraph = *bargraph;
         m_events.OnCardIndicator(last);
+        if (m_events.cancelled()) {
+            return;
+        }
     }
     // The first indicator after a connect request confirms the card.
     const int selected = m_state.SelectedCard;
@@ -574,19 +584,20 @@ void ReplyHandler::ParseParameterList(const QDomNode& list) {
         m_events.OnCardGetMode(mode.modulation, mode.code, mode.speed, mode.shift, mode.polarity,
                                mode.alphabet);
     }
-    if (frequency.seen) {
+    if (frequency.seen && !m_events.cancelled()) {
         m_events.OnCardGetFrequency(frequency.center, frequency.afc);
     }
-    if (input.seen) {
+    if (input.seen && !m_events.cancelled()) {
         m_events.OnCardGetInput(input.source, input.gain, input.translation, input.agc, input.als);
     }
-    if (filter.seen) {
+    if (filter.seen && !m_events.cancelled()) {
         m_events.OnCardGetFilter(filter.center, filter.bandwidth);
     }
 }
 
 void ReplyHandler::ParseMetadata(const QDomNode& parent, const QString& xmlText) {
-    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
+    for (QDomNode node = parent.firstChild(); !node.isNull() && !m_events.cancelled();
+         node = node.nextSibling()) {
         const auto info = attribute(node.toElement(), QStringLiteral("info"));
         if (!info) {
             continue;
@@ -600,7 +611,8 @@ void ReplyHandler::ParseMetadata(const QDomNode& parent, const QString& xmlText)
 }
 
 void ReplyHandler::ParseData(const QDomNode& data) {
-    for (QDomNode node = data.firstChild(); !node.isNull(); node = node.nextSibling()) {
+    for (QDomNode node = data.firstChild(); !node.isNull() && !m_events.cancelled();
+         node = node.nextSibling()) {
         const QString name = lowerBaseName(node);
         if (name == QLatin1String("text")) {
             parseText(node.toElement());

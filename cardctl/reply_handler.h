@@ -61,6 +61,9 @@ public:
     virtual void OnCardCodeInfo(const QString& XMLData);
     // "Error Loading: " + number + " " + reason + " line " + line for a document that does not parse.
     virtual void xmlLoadFailed(const QString& Text);
+    // True once the receiver is gone (its host destroyed it from inside an event): the handler
+    // then stops reading the message.
+    virtual bool cancelled() const;
 };
 
 // Error classes reported as the number of an XML load failure (stable across Qt versions).

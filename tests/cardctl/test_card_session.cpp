@@ -229,6 +229,21 @@ private slots:
         }
     }
 
+    // A host may destroy the control from inside an event, even in the middle of a wait and of
+    // a card list: the rest of the message is given up and the wait returns.
+    void destroyedFromInsideAnEvent() {
+        FakeServerDevice device;
+        auto* session = new CardSession(&device);
+        greetOnOpen(device);
+        int statuses = 0;
+        QObject::connect(session, &CardSession::OnCardStatus, &device, [&] {
+            ++statuses;
+            delete session;
+        });
+        QCOMPARE(session->CardSearch(), ErrConnect);
+        QCOMPARE(statuses, 1);
+    }
+
     // --- Requests ---------------------------------------------------------------------------
 
     void requestFollowsTheLastDataFrame() {
