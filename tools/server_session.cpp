@@ -423,9 +423,15 @@ void ServerSession::sendProtocolError(qint32 error, QByteArrayView text) {
 }
 
 void ServerSession::sendXml(const QByteArray& elements) {
-    QByteArray document = replyDocument(elements);
+    sendDocument(replyDocument(elements), false);
+}
+
+void ServerSession::sendDocument(QByteArray document, bool malformed) {
+    // The padding counts the 4 code bytes, so that the whole message has the asked size.
     if (m_options.misbehaviour.bigMessageBytes > 0)
-        document = paddedDocument(document, m_options.misbehaviour.bigMessageBytes);
+        document = paddedDocument(document, m_options.misbehaviour.bigMessageBytes - 4);
+    if (malformed)
+        document = malformedDocument(document);
     sendMessage(cardctl::BuildMessage(cardctl::MSG_XML, document));
 }
 
@@ -454,12 +460,8 @@ void ServerSession::sendDataText(const QByteArray& text) {
         if (name == "alphabet")
             alphabet = value;
     }
-    QByteArray document = replyDocument(dataTextElement(text, "1", alphabet, m_options.escapeHighBytes));
-    if (faults.bigMessageBytes > 0)
-        document = paddedDocument(document, faults.bigMessageBytes);
-    if (faults.malformedEvery > 0 && m_textsSent % faults.malformedEvery == 0)
-        document = malformedDocument(document);
-    sendMessage(cardctl::BuildMessage(cardctl::MSG_XML, document));
+    sendDocument(replyDocument(dataTextElement(text, "1", alphabet, m_options.escapeHighBytes)),
+                 faults.malformedEvery > 0 && m_textsSent % faults.malformedEvery == 0);
     afterDataText();
 }
 
@@ -474,8 +476,7 @@ void ServerSession::afterDataText() {
 }
 
 void ServerSession::sendMalformedXml() {
-    sendMessage(
-        cardctl::BuildMessage(cardctl::MSG_XML, malformedDocument(replyDocument(m_rack.cardsElement()))));
+    sendDocument(replyDocument(m_rack.cardsElement()), true);
 }
 
 void ServerSession::sendQuit() {

@@ -93,6 +93,7 @@ private:
     void sendIndicators();
     void sendProtocolError(qint32 error, QByteArrayView text);
     void sendXml(const QByteArray& elements);
+    void sendDocument(QByteArray document, bool malformed);
     void replayNext();
     void applyIndicatorInterval();
     void afterDataText();

@@ -32,8 +32,8 @@ struct Misbehaviour {
     // Write every byte on its own (TCP_NODELAY, one write per byte), so frames arrive split at
     // every byte boundary.
     bool splitBytes = false;
-    // Pad every XML message up to this many bytes (an XML comment before the root's end tag), so
-    // that it travels in pieces of 32768 bytes.
+    // Pad every XML message (code included) to this many bytes with an XML comment before the
+    // root's end tag, so that it travels in pieces of 32768 bytes.
     int bigMessageBytes = 0;
     // A message whose length is a multiple of 32768 normally ends with an empty piece; with this
     // switch its last full piece carries Final 1 instead.
