@@ -29,8 +29,9 @@ struct SimCard {
 // Deliberate faults. Counts refer to the decoded texts sent on one connection (1 = the first);
 // a negative count or 0 leaves the switch off.
 struct Misbehaviour {
-    // Write every byte on its own (TCP_NODELAY, one write per byte), so frames arrive split at
-    // every byte boundary.
+    // Write every byte on its own (TCP_NODELAY, one write per pass of the event loop), so frames
+    // arrive split at every byte boundary. In-process tests must wait in a running event loop
+    // (QSignalSpy::wait, QEventLoop): QTest::qWait and qWaitFor sleep 10 ms per pass.
     bool splitBytes = false;
     // Pad every XML message (code included) to this many bytes with an XML comment before the
     // root's end tag, so that it travels in pieces of 32768 bytes.
