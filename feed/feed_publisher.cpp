@@ -131,7 +131,13 @@ void FeedPublisher::onUdpLookup(const QHostInfo& info) {
         qCWarning(lcFeed).noquote() << "feed: UDP target" << m_udpHost << "not found:" << info.errorString();
         return;
     }
-    const QHostAddress address = info.addresses().constFirst();
+    // IPv4 first: "localhost" names ::1 as well, and an aggregator listening on 0.0.0.0 would
+    // never see datagrams sent there.
+    const QList<QHostAddress> addresses = info.addresses();
+    const auto ipv4 = std::find_if(addresses.begin(), addresses.end(), [](const QHostAddress& a) {
+        return a.protocol() == QAbstractSocket::IPv4Protocol;
+    });
+    const QHostAddress address = ipv4 != addresses.end() ? *ipv4 : addresses.constFirst();
     if (address != m_udpAddress) {
         m_udpAddress = address;
         qCInfo(lcFeed).noquote() << "feed: sending by UDP to" << m_udpHost << '(' + address.toString() + ')'

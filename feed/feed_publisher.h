@@ -3,8 +3,9 @@
 // field's aggregators in the two ways they take input:
 //
 //   UDP  each line is one datagram to the configured target. A host name is looked up when the
-//        target is set and again every minute (an aggregator that moves keeps receiving); lines
-//        published before the first answer, or while no address is known, are not sent.
+//        target is set and again every minute (an aggregator that moves keeps receiving), taking
+//        its first IPv4 address if it has one; lines published before the first answer, or while
+//        no address is known, are not sent.
 //   TCP  a server on the configured port; any number of clients (up to kMaxClients) connect and
 //        read the lines from the moment they connect. What clients send is read and discarded.
 //
