@@ -21,15 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class NoProgress final : public store::OpenProgress {
-public:
-    void show() override {}
-    void setStep(const std::string&) override {}
-    void processPendingEvents() override {}
-    void setBusyPointer(bool) override {}
-    void close() override {}
-};
-
 class NoCaption final : public store::MainCaption {
 public:
     std::string caption() const override { return {}; }
@@ -56,7 +47,7 @@ struct Kind {
 double openStore(Kind& kind) {
     acars::ReferenceTables tables;
     store::FillReferenceTables(tables);
-    NoProgress progress;
+    store::SilentProgress progress;
     NoCaption caption;
     kind.name = "Zarvex";
     const auto start = Clock::now();

@@ -13,12 +13,6 @@ constexpr std::uint16_t kChunkNames = 0x80;
 constexpr std::uint16_t kChunkObject = 0x00;
 constexpr std::uint16_t kChunkColumn = 0x01;
 
-void appendName(Bytes& out, const std::string& name) {
-    const Bytes encoded = encodeText(name, false);
-    appendU16(out, static_cast<std::uint32_t>(encoded.size()));
-    appendBytes(out, encoded);
-}
-
 void appendChunk(Bytes& out, std::uint16_t type, const Bytes& body) {
     appendU32(out, static_cast<std::uint32_t>(body.size() + 6));
     appendU16(out, type);

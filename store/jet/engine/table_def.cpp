@@ -25,12 +25,6 @@ constexpr std::uint16_t kNoColumn = 0xFFFF;
 constexpr std::size_t kMaxColumns = 255;
 constexpr std::size_t kMaxIndexes = 32;
 
-void appendName(Bytes& out, const std::string& name) {
-    const Bytes encoded = encodeText(name, false);
-    appendU16(out, static_cast<std::uint32_t>(encoded.size()));
-    appendBytes(out, encoded);
-}
-
 // A cursor over the joined definition bytes; every read is bounds-checked.
 class Reader {
 public:

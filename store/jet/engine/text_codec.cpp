@@ -64,4 +64,10 @@ std::string decodeText(ByteSpan bytes) {
     return out;
 }
 
+void appendName(Bytes& out, std::string_view latin1) {
+    const Bytes encoded = encodeText(latin1, false);
+    appendU16(out, static_cast<std::uint32_t>(encoded.size()));
+    appendBytes(out, encoded);
+}
+
 } // namespace store::jet

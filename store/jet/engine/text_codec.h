@@ -17,5 +17,7 @@ Bytes encodeText(std::string_view latin1, bool compress);
 // Plain or compressed text back to Latin-1. Characters above U+00FF, which only other programs
 // write, become "?".
 std::string decodeText(ByteSpan bytes);
+// A name as table definitions and property blocks keep it: u16 byte length, then plain UCS-2.
+void appendName(Bytes& out, std::string_view latin1);
 
 } // namespace store::jet
