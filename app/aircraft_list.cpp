@@ -58,14 +58,15 @@ void AircraftList::dockHistoryWindow() {
 void AircraftList::Planes_Click() {
     const int i = selectedIndex();
     Plane* plane = historyWindow();
-    dockHistoryWindow();
-    // The window's outer height equals the main window's; resize() sets the inner height.
-    const int frameExtra = plane->frameGeometry().height() - plane->height();
-    plane->resize(plane->width(), m_main->frameGeometry().height() - frameExtra);
     plane->setDBName(m_state.DBName);
     plane->setDBType(m_state.DBType);
     plane->setAddress(i >= 0 ? m_planes->item(i)->text().toLatin1().toStdString() : std::string());
     plane->show();
+    // Placed once shown, when its frame is known: the outer height equals the main window's
+    // (resize() sets the inner height).
+    const int frameExtra = plane->frameGeometry().height() - plane->height();
+    plane->resize(plane->width(), m_main->frameGeometry().height() - frameExtra);
+    dockHistoryWindow();
     plane->raise();
     plane->Form_Activate();
     // The list keeps the keyboard, so the Delete key acts on it.

@@ -1,0 +1,107 @@
+// The running window as other desktop programs see it on the session bus: a client that advises
+// LiveData receives one change per accepted message (and LiveItem for every text), and its link
+// open and close colour the window.
+#include "app/dbus_publisher.h"
+#include "app_fixture.h"
+#include "cardctl/quorin.h"
+
+#include <QDBusMessage>
+
+namespace {
+
+class Client : public QObject {
+    Q_OBJECT
+public:
+    Client()
+        : m_bus(
+              QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop-client"))) {
+        m_bus.connect(app::DbusPublisher::kService, app::DbusPublisher::kPath, app::DbusPublisher::kInterface,
+                      QStringLiteral("Changed"), this, SLOT(onChanged(QString, QString)));
+    }
+    ~Client() override {
+        m_bus = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("desktop-client"));
+    }
+    QDBusMessage call(const QString& method, const QString& item) {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            app::DbusPublisher::kService, app::DbusPublisher::kPath, app::DbusPublisher::kInterface, method);
+        m << item;
+        return m_bus.call(m, QDBus::BlockWithGui, 5000);
+    }
+    QStringList values(const QString& item) const {
+        QStringList out;
+        for (const auto& [name, value] : changed) {
+            if (name == item) {
+                out.append(value);
+            }
+        }
+        return out;
+    }
+    QList<QPair<QString, QString>> changed;
+
+private slots:
+    void onChanged(const QString& item, const QString& value) { changed.append({item, value}); }
+
+private:
+    QDBusConnection m_bus;
+};
+
+void receive(app::main& w, const QByteArray& text) {
+    QByteArray copy = text;
+    emit w.quorin().OnCardDataText(QStringLiteral("1"), false, text, QStringLiteral("acars"), copy);
+}
+
+} // namespace
+
+class TestMainDbus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            QSKIP("no session bus (the test script runs the tests inside dbus-run-session)");
+        }
+    }
+
+    void clientFollowsTheFeedAndColoursTheWindow() {
+        testenv::Sandbox box;
+        testenv::seedSettings(33234, 1);
+        app::main w(QDBusConnection::sessionBus());
+        w.Form_Load();
+        w.show();
+        QVERIFY(w.publisher().isPublishing());
+        QCOMPARE(w.statusBar().panelText(2), QString());
+        {
+            Client client;
+            QCOMPARE(client.call(QStringLiteral("Advise"), QStringLiteral("LiveData")).type(),
+                     QDBusMessage::ReplyMessage);
+            QCOMPARE(w.palette().color(w.backgroundRole()), QColor(0, 0, 255));
+
+            receive(w, "M=2 ADDR=.G-ZRVB TA=A ML=H1 B=4 MSN=F37B FID=QV0417\r\nFIRST \xE9");
+            receive(w, "M=2 ADDR=.D-AZVQ TA=A ML=5Z MSN=M07A"); // rejected: no block
+            receive(w, "M=2 ADDR=.D-AZVQ TA=A ML=Q0 B=2");
+            QTRY_COMPARE(client.values(QStringLiteral("LiveItem")).size(), 3);
+            QTRY_COMPARE(client.values(QStringLiteral("LiveData")).size(), 2);
+            QCOMPARE(client.values(QStringLiteral("LiveData")).at(0),
+                     QString::fromLatin1("0ACARS mode: 2  Aircraft reg: .G-ZRVB\r\n"
+                                         "Message label: H1  Block id: 4  Msg. no: F37B\r\n"
+                                         "Flight id: QV0417\r\nMessage content:-\r\nFIRST \xE9"));
+            QCOMPARE(client.values(QStringLiteral("LiveItem")).at(1),
+                     QStringLiteral("M=2 ADDR=.D-AZVQ TA=A ML=5Z MSN=M07A"));
+            const QDBusMessage reply = client.call(QStringLiteral("Request"), QStringLiteral("LiveData"));
+            QCOMPARE(reply.arguments().value(0).toString(), client.values(QStringLiteral("LiveData")).at(1));
+
+            client.call(QStringLiteral("Unadvise"), QStringLiteral("LiveData"));
+            QCOMPARE(w.palette().color(w.backgroundRole()), QColor(192, 192, 192));
+            client.call(QStringLiteral("Request"), QStringLiteral("LiveItem"));
+            QCOMPARE(w.palette().color(w.backgroundRole()), QColor(0, 0, 255));
+        }
+        // The client left the bus: its link closes.
+        QTRY_COMPARE(w.palette().color(w.backgroundRole()), QColor(192, 192, 192));
+        w.close();
+        QVERIFY(!w.publisher().isPublishing());
+    }
+};
+
+QTEST_MAIN(TestMainDbus)
+#include "tst_main_dbus.moc"
