@@ -28,7 +28,7 @@ namespace cardsim {
 class AcarsRecording {
 public:
     // A recording file larger than this is refused before it is read.
-    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = qint64(64) * 1024 * 1024;
 
     // Splits the bytes of a recording file into message texts (never fails: every line has a
     // meaning).

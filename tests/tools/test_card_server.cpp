@@ -157,6 +157,15 @@ private:
     QElapsedTimer m_clock;
 };
 
+// Short link-test texts from aircraft .A, .B, ... in block order.
+QList<QByteArray> shortTexts(int count) {
+    QList<QByteArray> texts;
+    for (int i = 0; i < count; ++i)
+        texts.append("M=2 ADDR=." + QByteArray(1, char('A' + i)) +
+                     " TA=A ML=Q0 B=" + QByteArray::number(i + 1));
+    return texts;
+}
+
 // The texts of the data elements received, as they stood in the XML (still escaped).
 QList<QByteArray> translatedTexts(const RawClient& client) {
     QList<QByteArray> texts;
@@ -648,8 +657,7 @@ private slots:
     void replayOnceOrInALoop() {
         QFETCH(bool, loop);
         ServerOptions options = testOptions();
-        options.recording = {"M=2 ADDR=.A TA=A ML=Q0 B=1", "M=2 ADDR=.B TA=A ML=Q0 B=2",
-                             "M=2 ADDR=.C TA=A ML=Q0 B=3"};
+        options.recording = shortTexts(3);
         options.loop = loop;
         CardServer server(options);
         QSignalSpy finished(&server, &CardServer::replayFinished);
@@ -764,8 +772,7 @@ private slots:
 
     void malformedXmlEveryNthText() {
         ServerOptions options = testOptions();
-        options.recording = {"M=2 ADDR=.A TA=A ML=Q0 B=1", "M=2 ADDR=.B TA=A ML=Q0 B=2",
-                             "M=2 ADDR=.C TA=A ML=Q0 B=3", "M=2 ADDR=.D TA=A ML=Q0 B=4"};
+        options.recording = shortTexts(4);
         options.misbehaviour.malformedEvery = 2;
         CardServer server(options);
         QSignalSpy finished(&server, &CardServer::replayFinished);
@@ -810,7 +817,7 @@ private slots:
         QFETCH(bool, bySwitch);
         constexpr int kStallMs = 300;
         ServerOptions options = testOptions();
-        options.recording = {"M=2 ADDR=.A TA=A ML=Q0 B=1", "M=2 ADDR=.B TA=A ML=Q0 B=2"};
+        options.recording = shortTexts(2);
         options.messagesPerSecond = 200;
         if (bySwitch) {
             options.misbehaviour.stallAfter = 1;
@@ -847,8 +854,7 @@ private slots:
         QFETCH(bool, bySwitch);
         ServerOptions options = testOptions();
         if (bySwitch) {
-            options.recording = {"M=2 ADDR=.A TA=A ML=Q0 B=1", "M=2 ADDR=.B TA=A ML=Q0 B=2",
-                                 "M=2 ADDR=.C TA=A ML=Q0 B=3"};
+            options.recording = shortTexts(3);
             options.misbehaviour.closeAfter = 2;
         }
         CardServer server(options);
@@ -882,7 +888,7 @@ private slots:
         QFETCH(QString, how);
         ServerOptions options = testOptions();
         if (how == QLatin1String("switch")) {
-            options.recording = {"M=2 ADDR=.A TA=A ML=Q0 B=1", "M=2 ADDR=.B TA=A ML=Q0 B=2"};
+            options.recording = shortTexts(2);
             options.misbehaviour.quitAfter = 1;
         }
         CardServer server(options);
