@@ -2,19 +2,21 @@
 // in order; a client that stops reading is dropped alone once its queue is full; clients that
 // leave, clients beyond the limit, a taken port, a named UDP target and stopping.
 #include "feed/feed_publisher.h"
-#include "feed/json_message.h"
+#include "feed_test_support.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QUdpSocket>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(feed::ClientEnd)
+
+using feedtest::jsonLine;
+using feedtest::Listener;
 
 namespace {
 
@@ -34,27 +36,6 @@ public:
 private:
     QTcpSocket m_socket;
     QByteArray m_received;
-};
-
-// A UDP listener on 127.0.0.1 keeping every datagram.
-class Listener {
-public:
-    Listener() {
-        QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] {
-            while (m_socket.hasPendingDatagrams()) {
-                QByteArray datagram(qsizetype(m_socket.pendingDatagramSize()), '\0');
-                datagram.resize(qsizetype(m_socket.readDatagram(datagram.data(), datagram.size())));
-                m_datagrams.append(datagram);
-            }
-        });
-    }
-    bool bind() { return m_socket.bind(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return m_socket.localPort(); }
-    const QList<QByteArray>& datagrams() const { return m_datagrams; }
-
-private:
-    QUdpSocket m_socket;
-    QList<QByteArray> m_datagrams;
 };
 
 // A TCP client that connects and then never reads: a small receive buffer, so that the kernel
@@ -84,15 +65,6 @@ private:
 QByteArray acarsText(int index, const QByteArray& content = "#CFB TEST") {
     return "M=2 ADDR=.AB-CDE TA=A ML=H1 B=4 MSN=" + QByteArray::number(index).rightJustified(4, '0') +
            " FID=XX1234\r\n" + content;
-}
-
-QByteArray jsonLine(const QByteArray& text, const QByteArray& channel, const QByteArray& station) {
-    const auto parsed =
-        acars::ParseAcarsText(std::string_view(text.constData(), std::size_t(text.size())), kTime);
-    const feed::Reception reception{std::string_view(channel.constData(), std::size_t(channel.size())), false,
-                                    kTime};
-    return QByteArray::fromStdString(feed::formatJsonLine(
-        parsed.message, reception, std::string_view(station.constData(), std::size_t(station.size()))));
 }
 
 } // namespace
@@ -127,7 +99,7 @@ void FeedPublisherTest::deliversEveryLineOnceAndInOrder() {
     for (int i = 0; i < 300; ++i) {
         const QByteArray text = acarsText(i);
         QVERIFY(feed.publishText(text, QStringLiteral("1"), false, kTime));
-        expected.append(jsonLine(text, "1", "ZRV-1"));
+        expected.append(jsonLine(text, "1", false, kTime, "ZRV-1"));
         if (i % 50 == 0) {
             // Rejected texts publish nothing.
             QVERIFY(!feed.publishText("M=2 ADDR=_______ TA=A ML=H1 B=4", QStringLiteral("1"), false, kTime));
@@ -170,7 +142,7 @@ void FeedPublisherTest::dropsAClientThatStopsReadingAlone() {
         for (int i = 0; i < 16; ++i, ++index) {
             const QByteArray text = acarsText(index, content);
             feed.publishText(text, QStringLiteral("1"), false, kTime);
-            stream += jsonLine(text, "1", "");
+            stream += jsonLine(text, "1", false, kTime, "");
         }
         QTRY_VERIFY_WITH_TIMEOUT(
             first.received().size() == stream.size() && second.received().size() == stream.size(), kWaitMs);
@@ -183,7 +155,7 @@ void FeedPublisherTest::dropsAClientThatStopsReadingAlone() {
     for (int i = 0; i < 100; ++i, ++index) {
         const QByteArray text = acarsText(index);
         feed.publishText(text, QStringLiteral("1"), false, kTime);
-        stream += jsonLine(text, "1", "");
+        stream += jsonLine(text, "1", false, kTime, "");
     }
     QTRY_COMPARE_WITH_TIMEOUT(first.received().size(), stream.size(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), stream.size(), kWaitMs);
@@ -270,7 +242,8 @@ void FeedPublisherTest::startsFromSettingsAndStops() {
     QCOMPARE(feed.tcpPort(), quint16(0));
     const QByteArray text = acarsText(1);
     feed.publishText(text, QStringLiteral("2"), false, kTime);
-    QTRY_COMPARE_WITH_TIMEOUT(listener.datagrams(), QList<QByteArray>{jsonLine(text, "2", "ZRV-2")}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(listener.datagrams(),
+                              QList<QByteArray>{jsonLine(text, "2", false, kTime, "ZRV-2")}, kWaitMs);
 
     QVERIFY(feed.listenTcp(QHostAddress::LocalHost, 0));
     Reader reader(feed.tcpPort());

@@ -6,26 +6,17 @@
 #include "acars/null_outputs.h"
 #include "cardctl/quorin.h"
 #include "feed/feed_publisher.h"
-#include "feed/json_message.h"
+#include "feed_test_support.h"
 #include "tools/acars_recording.h"
 #include "tools/card_server.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
-#include <QUdpSocket>
 
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-void readAllDatagrams(QUdpSocket& socket, QList<QByteArray>& into) {
-    while (socket.hasPendingDatagrams()) {
-        QByteArray datagram(qsizetype(socket.pendingDatagramSize()), '\0');
-        datagram.resize(qsizetype(socket.readDatagram(datagram.data(), datagram.size())));
-        into.append(datagram);
-    }
-}
 
 // What the handler handed to the feed: the decoded text and the time it was stamped with.
 struct Handed {
@@ -50,8 +41,7 @@ void FeedReplayTest::sampleRecordingReachesEveryReader() {
     QVERIFY2(recording && !recording->isEmpty(), qPrintable(error));
     QList<QByteArray> acceptedTexts;
     for (const QByteArray& text : *recording) {
-        if (acars::ParseAcarsText(std::string_view(text.constData(), std::size_t(text.size())), {})
-                .accepted()) {
+        if (acars::ParseAcarsText(feedtest::view(text), {}).accepted()) {
             acceptedTexts.append(text);
         }
     }
@@ -67,14 +57,12 @@ void FeedReplayTest::sampleRecordingReachesEveryReader() {
     QVERIFY2(server.listen(&error), qPrintable(error));
     QSignalSpy finished(&server, &cardsim::CardServer::replayFinished);
 
-    QUdpSocket listener;
-    QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
-    QList<QByteArray> datagrams;
-    connect(&listener, &QUdpSocket::readyRead, this, [&] { readAllDatagrams(listener, datagrams); });
+    feedtest::Listener listener;
+    QVERIFY(listener.bind());
 
     feed::FeedPublisher feed;
     feed.setStationId(QStringLiteral("ZRV-E2E"));
-    feed.setUdpTarget(QStringLiteral("127.0.0.1"), listener.localPort());
+    feed.setUdpTarget(QStringLiteral("127.0.0.1"), listener.port());
     QVERIFY(feed.listenTcp(QHostAddress::LocalHost, 0));
     QTcpSocket first;
     QTcpSocket second;
@@ -114,13 +102,7 @@ void FeedReplayTest::sampleRecordingReachesEveryReader() {
     for (qsizetype i = 0; i < handed.size(); ++i) {
         QCOMPARE(handed[i].text, acceptedTexts[i]);
         const Handed& h = handed[i];
-        const QByteArray channel = h.channel.toLatin1();
-        const auto parsed =
-            acars::ParseAcarsText(std::string_view(h.text.constData(), std::size_t(h.text.size())), h.time);
-        const std::string line = feed::formatJsonLine(
-            parsed.message,
-            {std::string_view(channel.constData(), std::size_t(channel.size())), h.error, h.time}, "ZRV-E2E");
-        expected.append(QByteArray::fromStdString(line));
+        expected.append(feedtest::jsonLine(h.text, h.channel.toLatin1(), h.error, h.time, "ZRV-E2E"));
         stream += expected.last();
     }
     QVERIFY(stream.contains(R"("label":"_d")"));
@@ -132,10 +114,10 @@ void FeedReplayTest::sampleRecordingReachesEveryReader() {
                              kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT((secondReceived += second.readAll(), secondReceived.size() >= stream.size()),
                              kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(datagrams.size(), expected.size(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(listener.datagrams().size(), expected.size(), kWaitMs);
     QCOMPARE(firstReceived, stream);
     QCOMPARE(secondReceived, stream);
-    QCOMPARE(datagrams, expected);
+    QCOMPARE(listener.datagrams(), expected);
 
     control.CardDisconnect();
 }

@@ -1,7 +1,7 @@
 // The JSON line of one message, byte for byte: from the card's decoded text through the parser
 // to the line the aggregators read.
 #include "acars/acars_message.h"
-#include "feed/json_message.h"
+#include "feed_test_support.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,13 +118,10 @@ void JsonMessageTest::formatsLine() {
     QFETCH(QByteArray, station);
     QFETCH(QByteArray, json);
 
-    const auto parsed =
-        acars::ParseAcarsText(std::string_view(text.constData(), std::size_t(text.size())), kChristmas);
+    const auto parsed = acars::ParseAcarsText(feedtest::view(text), kChristmas);
     QVERIFY(parsed.accepted());
-    const feed::Reception reception{std::string_view(channel.constData(), std::size_t(channel.size())), error,
-                                    kChristmas};
     const std::string line = feed::formatJsonLine(
-        parsed.message, reception, std::string_view(station.constData(), std::size_t(station.size())));
+        parsed.message, {feedtest::view(channel), error, kChristmas}, feedtest::view(station));
     QCOMPARE(QByteArray::fromStdString(line), json);
 
     // One line, and a JSON object that a reader takes.
