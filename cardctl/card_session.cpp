@@ -21,7 +21,7 @@ class CardSession::EventForwarder final : public CardEvents {
 public:
     explicit EventForwarder(CardSession* session) : m_session(session) {}
 
-    bool cancelled() const override { return m_session.isNull(); }
+    [[nodiscard]] bool cancelled() const override { return m_session.isNull(); }
 
     void OnServerInformation(const ServerInformation& Information) override {
         if (m_session) {

@@ -63,7 +63,7 @@ public:
                                qint16 Number = 1);
     qint16 CardConnectBySerial(const QString& Host = QStringLiteral("127.0.0.1"), qint32 Port = 33234,
                                const QString& Serial = QString());
-    QString CardConnectError(qint16 Error) const;
+    [[nodiscard]] QString CardConnectError(qint16 Error) const;
     void CardDisconnect();
 
     void CardRawReq(const QString& Dat);
@@ -92,17 +92,17 @@ public:
     void receiveArrival();
 
     // State, for the control and for tests.
-    const ControlState& state() const { return m_state; }
-    bool isConnected() const { return m_connected; }
-    ConnectOutcome connectOutcome() const { return m_connectOutcome; }
-    qint32 lastErrorNumber() const { return m_lastErrorNumber; }
-    const QString& lastErrorText() const { return m_lastErrorText; }
-    int idleTicks() const { return m_idleTicks; }
-    int silentTicks() const { return m_silentTicks; }
-    int enumerationTicks() const { return m_enumerationTicks; }
-    const ReceiveBuffer& receiveBuffer() const { return m_receive; }
-    const ReassemblyBuffer& reassemblyBuffer() const { return m_reassembly; }
-    QIODevice* device() const { return m_device; }
+    [[nodiscard]] const ControlState& state() const { return m_state; }
+    [[nodiscard]] bool isConnected() const { return m_connected; }
+    [[nodiscard]] ConnectOutcome connectOutcome() const { return m_connectOutcome; }
+    [[nodiscard]] qint32 lastErrorNumber() const { return m_lastErrorNumber; }
+    [[nodiscard]] const QString& lastErrorText() const { return m_lastErrorText; }
+    [[nodiscard]] int idleTicks() const { return m_idleTicks; }
+    [[nodiscard]] int silentTicks() const { return m_silentTicks; }
+    [[nodiscard]] int enumerationTicks() const { return m_enumerationTicks; }
+    [[nodiscard]] const ReceiveBuffer& receiveBuffer() const { return m_receive; }
+    [[nodiscard]] const ReassemblyBuffer& reassemblyBuffer() const { return m_reassembly; }
+    [[nodiscard]] QIODevice* device() const { return m_device; }
 
 signals:
     void OnServerInformation(const cardctl::ServerInformation& Information);

@@ -6,7 +6,7 @@ namespace cardctl {
 
 Led::Led(QWidget* parent) : QWidget(parent), m_shown(rgb(LedColour::Red)) {
     setObjectName(QStringLiteral("LED"));
-    setFixedSize(sizeHint());
+    setFixedSize(Diameter, Diameter);
     m_flashTimer.setSingleShot(true);
     m_flashTimer.setInterval(FlashMs);
     connect(&m_flashTimer, &QTimer::timeout, this, [this] { show(rgb(LedColour::Green)); });

@@ -20,17 +20,18 @@ class Led : public QWidget {
 public:
     static constexpr int FlashMs = 40;
     static constexpr int QuitHoldMs = 100;
+    static constexpr int Diameter = 14;
 
     explicit Led(QWidget* parent = nullptr);
 
     static QColor rgb(LedColour colour);
     // The colour shown now.
-    QColor colour() const { return m_shown; }
+    [[nodiscard]] QColor colour() const { return m_shown; }
 
     void setColour(cardctl::LedColour colour);
     void flash();
 
-    QSize sizeHint() const override { return {14, 14}; }
+    [[nodiscard]] QSize sizeHint() const override { return {Diameter, Diameter}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -65,7 +65,7 @@ public:
     qint16 CardConnectBySerial(const QString& Host = QStringLiteral("127.0.0.1"), qint32 Port = 33234,
                                const QString& Serial = QString());
     // "" for 0, "Connect Error" for -1, otherwise the text of the last failure.
-    QString CardConnectError(qint16 Error) const;
+    [[nodiscard]] QString CardConnectError(qint16 Error) const;
     // Asks the server to release the card (when one was requested) and closes the connection.
     void CardDisconnect();
 
@@ -93,13 +93,13 @@ public:
     void CardSetFilter(qint16 Center = -1, qint16 Bandwidth = -1);
 
     // --- Children -----------------------------------------------------------------------------
-    QTcpSocket* Socket() const { return m_socket; }
-    QTimer* Timer() const { return m_timer; }
-    Led* LED() const { return m_led; }
+    [[nodiscard]] QTcpSocket* Socket() const { return m_socket; }
+    [[nodiscard]] QTimer* Timer() const { return m_timer; }
+    [[nodiscard]] Led* LED() const { return m_led; }
     // The protocol session behind the control (state for diagnostics and tests).
-    CardSession* session() const { return m_session; }
+    [[nodiscard]] CardSession* session() const { return m_session; }
 
-    QSize sizeHint() const override;
+    [[nodiscard]] QSize sizeHint() const override;
 
 signals:
     // The fourteen events, in the order of the control's event interface. All are emitted

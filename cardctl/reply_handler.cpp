@@ -280,7 +280,7 @@ QByteArray ReplyHandler::HandleMessage(QByteArrayView message, qint32 sequence) 
             return {}; // truncated description: dropped, the handshake stays where it was
         }
         m_state.SessionReady = true;
-        const QByteArray reply = BuildFrame(sequence, BuildServerInfoAck());
+        QByteArray reply = BuildFrame(sequence, BuildServerInfoAck());
         m_events.OnServerInformation(m_state.ServerInfo);
         return reply;
     }

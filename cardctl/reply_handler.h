@@ -63,7 +63,7 @@ public:
     virtual void xmlLoadFailed(const QString& Text);
     // True once the receiver is gone (its host destroyed it from inside an event): the handler
     // then stops reading the message.
-    virtual bool cancelled() const;
+    [[nodiscard]] virtual bool cancelled() const;
 };
 
 // Error classes reported as the number of an XML load failure (stable across Qt versions).

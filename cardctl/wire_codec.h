@@ -37,7 +37,7 @@ inline constexpr qint32 PieceThreshold = 32768;
 // Our bound on one frame's payload and on one reassembled message. A header claiming more is
 // corrupt; the bound keeps a broken or hostile server from making our memory grow without limit.
 inline constexpr qint32 MaxFrameLength = 16 * 1024 * 1024;
-inline constexpr qsizetype MaxMessageSize = 16 * 1024 * 1024;
+inline constexpr qsizetype MaxMessageSize = qsizetype{16} * 1024 * 1024;
 
 // Message codes: the first four bytes of every message, little-endian.
 inline constexpr qint32 MSG_HELLO = 0x00100000;           // server opens the session
