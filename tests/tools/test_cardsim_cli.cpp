@@ -30,9 +30,10 @@ private slots:
     void refusesABadCommandLine() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
+        if (!arguments.contains(QLatin1String("--port")))
+            arguments << QStringLiteral("--port") << QStringLiteral("0"); // never the real port
         QProcess process;
-        process.start(QStringLiteral(CARDSIM_PROGRAM), arguments << "--port"
-                                                                 << "0");
+        process.start(QStringLiteral(CARDSIM_PROGRAM), arguments);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 2);
