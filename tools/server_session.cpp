@@ -91,9 +91,6 @@ ServerSession::ServerSession(int id, QTcpSocket* socket, const ServerOptions& op
         }
         drain();
     });
-    m_drainTimer.setSingleShot(true);
-    m_drainTimer.setInterval(0);
-    connect(&m_drainTimer, &QTimer::timeout, this, &ServerSession::drain);
 }
 
 ServerSession::~ServerSession() {
@@ -364,8 +361,7 @@ void ServerSession::onDisconnected() {
         return;
     m_state = State::Closed;
     disconnectCard();
-    for (QTimer* t : {&m_cardListTimer, &m_indicatorTimer, &m_replayTimer, &m_keepAliveTimer, &m_stallTimer,
-                      &m_drainTimer})
+    for (QTimer* t : {&m_cardListTimer, &m_indicatorTimer, &m_replayTimer, &m_keepAliveTimer, &m_stallTimer})
         t->stop();
     m_pending.clear();
     m_pendingStart = 0;
@@ -499,7 +495,6 @@ void ServerSession::stall(int ms) {
     m_indicatorTimer.stop();
     m_replayTimer.stop();
     m_keepAliveTimer.stop();
-    m_drainTimer.stop();
     m_stallTimer.start(ms);
 }
 
@@ -578,7 +573,18 @@ void ServerSession::drain() {
             m_socket->write(m_pending.constData() + m_pendingStart, 1);
             m_socket->flush();
             if (++m_pendingStart < m_pending.size()) {
-                m_drainTimer.start();
+                // A posted call runs in the next pass of the event loop, after the other side has
+                // had its turn to read; unlike a zero timer it is not held back by due timers.
+                if (!m_drainQueued) {
+                    m_drainQueued = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            m_drainQueued = false;
+                            drain();
+                        },
+                        Qt::QueuedConnection);
+                }
                 return;
             }
         } else {

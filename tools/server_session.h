@@ -128,6 +128,7 @@ private:
     QByteArray m_pending;         // bytes waiting for the byte-by-byte writer or the end of a stall
     qsizetype m_pendingStart = 0; // bytes before it are written
     bool m_stalled = false;
+    bool m_drainQueued = false; // a call of drain() is posted for the next pass
     CloseMode m_closeMode = CloseMode::None;
 
     QTimer m_cardListTimer;
@@ -135,7 +136,6 @@ private:
     QTimer m_replayTimer;
     QTimer m_keepAliveTimer;
     QTimer m_stallTimer;
-    QTimer m_drainTimer;
 };
 
 } // namespace cardsim
