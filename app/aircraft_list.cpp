@@ -1,5 +1,6 @@
 #include "app/aircraft_list.h"
 
+#include "app/card_text.h"
 #include "app/plane_window.h"
 #include "app/twips.h"
 #include "store/database.h"
@@ -12,9 +13,6 @@ namespace app {
 namespace {
 constexpr int kDeleteKey = 46;
 
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 } // namespace
 
 AircraftList::AircraftList(QListWidget* planes, QWidget* mainWindow, const acars::WindowState& state)
@@ -29,11 +27,11 @@ std::size_t AircraftList::entryCount() const {
 
 std::string AircraftList::entryAt(std::size_t index) const {
     const QListWidgetItem* item = m_planes->item(static_cast<int>(index));
-    return item != nullptr ? item->text().toLatin1().toStdString() : std::string();
+    return item != nullptr ? toCardText(item->text()) : std::string();
 }
 
 void AircraftList::addEntry(std::string_view address) {
-    m_planes->addItem(latin1(address));
+    m_planes->addItem(fromCardText(address));
 }
 
 int AircraftList::selectedIndex() const {
@@ -60,7 +58,7 @@ void AircraftList::Planes_Click() {
     Plane* plane = historyWindow();
     plane->setDBName(m_state.DBName);
     plane->setDBType(m_state.DBType);
-    plane->setAddress(i >= 0 ? m_planes->item(i)->text().toLatin1().toStdString() : std::string());
+    plane->setAddress(i >= 0 ? toCardText(m_planes->item(i)->text()) : std::string());
     plane->show();
     // Placed once shown, when its frame is known: the outer height equals the main window's
     // (resize() sets the inner height).
@@ -81,7 +79,7 @@ void AircraftList::Planes_KeyDown(int KeyCode, int /*Shift*/) {
     const int i = selectedIndex();
     historyWindow()->hide();
     store::DBDelete(m_state.DBType, m_state.DBName,
-                    i >= 0 ? m_planes->item(i)->text().toLatin1().toStdString() : std::string());
+                    i >= 0 ? toCardText(m_planes->item(i)->text()) : std::string());
     if (i >= 0) {
         delete m_planes->takeItem(i);
         m_planes->setCurrentRow(-1);

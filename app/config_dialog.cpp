@@ -37,6 +37,17 @@ void setOptionChecked(QRadioButton* option, bool checked) {
     option->setAutoExclusive(true);
 }
 
+// An option's click handler runs when the program selects the option and when the user clicks it,
+// even when it was selected already.
+template <typename Handler> void onOptionClick(QRadioButton* option, Handler handler) {
+    QObject::connect(option, &QRadioButton::toggled, option, [handler](bool on) {
+        if (on) {
+            handler();
+        }
+    });
+    QObject::connect(option, &QRadioButton::clicked, option, handler);
+}
+
 } // namespace
 
 std::optional<qint64> canonicalNumber(const QString& text) {
@@ -77,13 +88,7 @@ Config::Config(QWidget* owner) : QDialog(owner) {
         option->setToolTip(QStringLiteral("Select Card %1").arg(i + 1));
         option->setGeometry(8 + (i / 4) * 96, 18 + (i % 4) * 22, 90, 20);
         m_vCardNum[static_cast<std::size_t>(i)] = option;
-        // Selected by the program (toggled) or clicked by the user, even when already selected.
-        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on) {
-                vCardNum_Click(i);
-            }
-        });
-        connect(option, &QRadioButton::clicked, this, [this, i] { vCardNum_Click(i); });
+        onOptionClick(option, [this, i] { vCardNum_Click(i); });
     }
 
     auto* parameters = named(new QGroupBox(QStringLiteral("&Parameters"), this), QStringLiteral("Frame_3"));
@@ -94,12 +99,7 @@ Config::Config(QWidget* owner) : QDialog(owner) {
         option->setToolTip(QStringLiteral("Select IF input %1").arg(i + 1));
         option->setGeometry(8 + (i % 2) * 62, 18 + (i / 2) * 22, 58, 20);
         m_vIFInp[static_cast<std::size_t>(i)] = option;
-        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on) {
-                vIFInp_Click(i);
-            }
-        });
-        connect(option, &QRadioButton::clicked, this, [this, i] { vIFInp_Click(i); });
+        onOptionClick(option, [this, i] { vIFInp_Click(i); });
     }
     named(new QLabel(QStringLiteral("&Freq. translation"), parameters), QStringLiteral("Lbl_1"))
         ->setGeometry(8, 70, 120, 20);
@@ -126,12 +126,7 @@ Config::Config(QWidget* owner) : QDialog(owner) {
     m_search->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
 
-    connect(m_vCardTyp, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            vCardTyp_Click(0);
-        }
-    });
-    connect(m_vCardTyp, &QRadioButton::clicked, this, [this] { vCardTyp_Click(0); });
+    onOptionClick(m_vCardTyp, [this] { vCardTyp_Click(0); });
     connect(m_vHostSvc, &QLineEdit::textChanged, this, &Config::vHostSvc_Change);
     connect(m_vIFFrq, &QLineEdit::textChanged, this, &Config::vIFFrq_Change);
     connect(m_ok, &QPushButton::clicked, this, &Config::OK_Click);

@@ -1,5 +1,7 @@
 #include "app/form_style.h"
 
+#include "app/card_text.h"
+
 #include <QPalette>
 #include <QWidget>
 #include <string_view>
@@ -49,7 +51,7 @@ void setBackground(QWidget* widget, const QColor& colour) {
 }
 
 QString displayText(std::string_view text) {
-    QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    QString shown = fromCardText(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "app/card_text.h"
 #include "app/form_style.h"
 
 #include <QCheckBox>
@@ -31,10 +32,6 @@ constexpr int kCaptionX = 70;
 constexpr int kValueX = 144;
 constexpr int kButtonTop = 310;
 constexpr int kButtonHeight = 28;
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 template <typename T> T* named(T* widget, const QString& name, const QString& toolTip = QString()) {
     widget->setObjectName(name);
@@ -77,7 +74,7 @@ QPlainTextEdit* makeTextPane(QWidget* form, const char* name) {
 } // namespace
 
 QString elementName(std::string_view array, int index) {
-    return latin1(array) + QLatin1Char('_') + QString::number(index);
+    return fromCardText(array) + QLatin1Char('_') + QString::number(index);
 }
 
 QString elementName(PaneArray array, int index) {
@@ -294,7 +291,7 @@ void MainForm::setPaneVisible(DecodePane which, bool visible) {
 
 void MainForm::setElementCaption(PaneArray array, int index, std::string_view caption) {
     if (QLabel* label = element(array, index)) {
-        label->setText(latin1(caption));
+        label->setText(fromCardText(caption));
     }
 }
 

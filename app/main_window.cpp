@@ -3,6 +3,7 @@
 #include "acars/acars_context.h"
 #include "acars/message_processor.h"
 #include "app/aircraft_list.h"
+#include "app/card_text.h"
 #include "app/config_dialog.h"
 #include "app/dbus_publisher.h"
 #include "app/form_style.h"
@@ -33,14 +34,6 @@
 namespace app {
 
 namespace {
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string toLatin1(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 // "Zarvex V2.1.0": the settings key, " V" and major.minor.revision.
 QString versionCaption(const QString& appKey) {
@@ -413,7 +406,7 @@ void main::vLbl_DblClick() {
 }
 
 void main::vREG_DblClick() {
-    toggleFilter(m_state.aircraftFilter, m_form->vREG, toLatin1(m_form->vREG->text()));
+    toggleFilter(m_state.aircraftFilter, m_form->vREG, toCardText(m_form->vREG->text()));
 }
 
 void main::Form_LinkOpen() {
@@ -440,7 +433,7 @@ bool main::eventFilter(QObject* watched, QEvent* event) {
 
 void main::setCaption(acars::MessageField field, std::string_view caption) {
     if (QLabel* label = m_form->field(field)) {
-        label->setText(latin1(caption));
+        label->setText(fromCardText(caption));
     }
 }
 
@@ -451,7 +444,7 @@ void main::setVisible(acars::MessageField field, bool visible) {
 }
 
 void main::setText(acars::MessageText box, std::string_view text) {
-    const QString value = latin1(text);
+    const QString value = fromCardText(text);
     const bool item = box == acars::MessageText::LiveItem;
     (item ? m_form->LiveItem : m_form->LiveData)->setPlainText(value);
     m_publisher->setItem(item ? QStringLiteral("LiveItem") : QStringLiteral("LiveData"), value);
@@ -462,11 +455,11 @@ void main::writeRecord(std::string_view text) {
 }
 
 std::string main::caption() const {
-    return toLatin1(windowTitle());
+    return toCardText(windowTitle());
 }
 
 void main::setCaption(const std::string& caption) {
-    setWindowTitle(latin1(caption));
+    setWindowTitle(fromCardText(caption));
 }
 
 void main::OnCardDataText(const QString& /*Channel*/, bool /*Error*/, const QByteArray& /*Raw*/,
@@ -479,13 +472,13 @@ void main::OnCardDataText(const QString& /*Channel*/, bool /*Error*/, const QByt
 }
 
 void main::OnCardIndicator(const cardctl::IndicatorInfo& Data) {
-    const std::string status = toLatin1(Data.Status);
+    const std::string status = toCardText(Data.Status);
     acars::OnCardIndicator(*m_statusBar, status);
 }
 
 void main::OnCardGetMode(const QString& /*Modulation*/, const QString& Code, double /*Speed*/,
                          double /*Shift*/, bool /*Polarity*/, const QString& /*Alphabet*/) {
-    const std::string code = toLatin1(Code);
+    const std::string code = toCardText(Code);
     acars::OnCardGetMode(*m_statusBar, code);
 }
 

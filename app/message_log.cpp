@@ -1,5 +1,7 @@
 #include "app/message_log.h"
 
+#include "app/card_text.h"
+
 #include <QFileInfo>
 #include <utility>
 
@@ -39,7 +41,7 @@ void MessageLog::writeRecord(std::string_view block) {
     if (!m_file.isOpen()) {
         return;
     }
-    QByteArray record = QString::fromLatin1(block.data(), static_cast<qsizetype>(block.size())).toUtf8();
+    QByteArray record = fromCardText(block).toUtf8();
     record.append("\r\n");
     m_file.write(record);
     // One record at a time reaches the disk, so other programs can follow the file as it grows.

@@ -1,11 +1,20 @@
 #include "app/status_bar.h"
 
+#include "app/card_text.h"
 #include "app/form_style.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 
 namespace app {
+
+namespace {
+// The button numbers of the window platform: 1 left, 2 right, 4 middle.
+int buttonNumber(const QEvent* event) {
+    const Qt::MouseButton button = static_cast<const QMouseEvent*>(event)->button();
+    return button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4;
+}
+} // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("StatusBar"));
@@ -55,7 +64,7 @@ void StatusBar::setPanelText(int number, const QString& text) {
 }
 
 void StatusBar::setPanelText(int number, std::string_view text) {
-    setPanelText(number, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    setPanelText(number, fromCardText(text));
 }
 
 bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
@@ -69,23 +78,20 @@ bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
         return QStatusBar::eventFilter(watched, event);
     }
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto button = static_cast<QMouseEvent*>(event)->button();
-        emit mouseDown(button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4);
+    case QEvent::MouseButtonPress:
+        emit mouseDown(buttonNumber(event));
         break;
-    }
     case QEvent::MouseButtonRelease:
         if (static_cast<QLabel*>(watched)->rect().contains(
                 static_cast<QMouseEvent*>(event)->position().toPoint())) {
             emit panelClick(number);
         }
         break;
-    case QEvent::MouseButtonDblClick: {
-        const auto button = static_cast<QMouseEvent*>(event)->button();
-        emit mouseDown(button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4);
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double click arrives as this event alone.
+        emit mouseDown(buttonNumber(event));
         emit panelDblClick(number);
         break;
-    }
     default:
         break;
     }

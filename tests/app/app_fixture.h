@@ -107,6 +107,12 @@ public:
         return *window;
     }
 
+    // Card 1 of the simulator configured, then the window started.
+    app::main& startWithCard() {
+        seedSettings(server.serverPort(), 1);
+        return start();
+    }
+
     // Connect, and wait until the configuration sequence is through.
     void connectCard() {
         window->session().setSequenceTiming(10, 50);

@@ -94,8 +94,7 @@ private slots:
 
     void disconnectInTheMiddleStopsTheSequenceQuietly() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         w.session().setSequenceTiming(400, 400);
         w.form().Connect->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.panel(2), QStringLiteral("Setting Mode"), 5000);
@@ -113,8 +112,7 @@ private slots:
 
     void windowStaysLiveDuringTheSequence() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         w.session().setSequenceTiming(600, 10100);
         w.form().Connect->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.panel(2), QStringLiteral("Setting config."), 5000);
@@ -126,8 +124,7 @@ private slots:
 
     void decodedTextFillsEveryOutput() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         QTRY_VERIFY(f.panel(4).endsWith(QLatin1Char(' ')));
         QCOMPARE(f.panel(4), f.panel(4).toUpper());
@@ -190,8 +187,7 @@ private slots:
 
     void rejectedTextCountsAndShowsOnlyAsReceived() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         f.server.sendDataText(kLinkTest);
         QTRY_COMPARE(f.panel(3), QStringLiteral("1"));
@@ -212,8 +208,7 @@ private slots:
         options.recording = *recording;
         options.messagesPerSecond = 40;
         AppFixture f(options);
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         QSignalSpy finished(&f.server, &cardsim::CardServer::replayFinished);
         w.LogData_Click();
         f.connectCard();
@@ -229,8 +224,7 @@ private slots:
 
     void filtersHoldBackTheDisplayOnly() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         w.LogData_Click();
         app::MainForm& form = w.form();
@@ -271,8 +265,7 @@ private slots:
 
     void doubleClickOnAnEmptyFieldSetsNoFilter() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         QTest::mouseDClick(w.form().vLbl, Qt::LeftButton);
         QTest::mouseDClick(w.form().vREG, Qt::LeftButton);
         QVERIFY(w.state().labelFilter.empty());
@@ -281,8 +274,7 @@ private slots:
 
     void logModesCycleAndLeaveOutLinkTestsInSomeData() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         QCheckBox* box = w.form().LogData;
         QCOMPARE(box->text(), QStringLiteral("&No data log"));
@@ -324,8 +316,7 @@ private slots:
 
     void serverQuitEndsTheSession() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         f.server.sendQuit();
         QTRY_COMPARE(f.panel(4), QStringLiteral("QUIT: Server"));
@@ -338,8 +329,7 @@ private slots:
 
     void lostConnectionEndsTheSessionWithError() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         // The control reports a lost connection after 90 silent seconds; its report is what counts here.
         emit w.quorin().OnCardDisconnected(false, QStringLiteral("Network connexion lost"));
@@ -349,8 +339,7 @@ private slots:
 
     void clickWhileConnectedDisconnects() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         w.form().Connect->click();
         QVERIFY(!w.SessionActive());
@@ -404,8 +393,7 @@ private slots:
 
     void unparsableDocumentIsShownWithoutStoppingTheTraffic() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         f.server.sendMalformedXml();
         QTRY_COMPARE(testenv::messageBoxes().size(), 1);
@@ -417,8 +405,7 @@ private slots:
 
     void quittingWhileConnectedDisconnectsTheCard() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         f.connectCard();
         w.form().Cancel->click();
         QVERIFY(!w.isVisible());
@@ -427,8 +414,7 @@ private slots:
 
     void panelOneClickShowsAcarsOnlyWhenConnected() {
         AppFixture f;
-        testenv::seedSettings(f.server.serverPort(), 1);
-        app::main& w = f.start();
+        app::main& w = f.startWithCard();
         QLabel* panel1 = w.statusBar().panel(1);
         QTest::mouseClick(panel1, Qt::LeftButton);
         QCOMPARE(f.panel(1), QStringLiteral("Mode"));

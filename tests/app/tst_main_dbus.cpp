@@ -6,6 +6,7 @@
 #include "cardctl/quorin.h"
 
 #include <QDBusMessage>
+#include <QProcess>
 
 namespace {
 
@@ -57,13 +58,11 @@ class TestMainDbus : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    void clientFollowsTheFeedAndColoursTheWindow() {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+            qEnvironmentVariableIsSet(kChildMark)) {
             QSKIP("no session bus (the test script runs the tests inside dbus-run-session)");
         }
-    }
-
-    void clientFollowsTheFeedAndColoursTheWindow() {
         testenv::Sandbox box;
         testenv::seedSettings(33234, 1);
         app::main w(QDBusConnection::sessionBus());
@@ -101,6 +100,43 @@ private slots:
         w.close();
         QVERIFY(!w.publisher().isPublishing());
     }
+
+    // The program started where there is no session bus at all: it says so once and runs on.
+    void withoutASessionBusTheProgramRunsOn() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("DISPLAY")); // no bus auto-launch through X11 either
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("runWithoutBus")});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+
+    // Runs only in the child started above.
+    void runWithoutBus() {
+        if (!qEnvironmentVariableIsSet(kChildMark)) {
+            QSKIP("runs in a child process without a session bus");
+        }
+        testenv::Sandbox box;
+        testenv::seedSettings(33234, 1);
+        app::main w(QDBusConnection::sessionBus());
+        w.Form_Load();
+        w.show();
+        QVERIFY(!w.publisher().isPublishing());
+        QVERIFY2(w.statusBar().panelText(2).startsWith(QStringLiteral("D-Bus publishing off")),
+                 qPrintable(w.statusBar().panelText(2)));
+        receive(w, "M=2 ADDR=.D-AZVQ TA=A ML=Q0 B=2");
+        QVERIFY(w.publisher().liveData().startsWith(QStringLiteral("0ACARS mode: 2")));
+        QCOMPARE(w.form().vREG->text(), QStringLiteral(".D-AZVQ"));
+    }
+
+private:
+    static constexpr const char* kChildMark = "ZARVEX_TEST_NO_BUS_CHILD";
 };
 
 QTEST_MAIN(TestMainDbus)
