@@ -1,5 +1,6 @@
 #include "app/config_dialog.h"
 
+#include "app/card_control.h"
 #include "app/form_style.h"
 #include "app/message_box.h"
 #include "app/twips.h"
@@ -109,8 +110,7 @@ Config::Config(QWidget* owner) : QDialog(owner) {
 
     m_notify = named(new QLabel(this), QStringLiteral("Notify"));
     m_notify->setGeometry(8, 226, 300, 20);
-    m_quorin = new cardctl::Quorin(this);
-    m_quorin->setObjectName(QStringLiteral("Quorin"));
+    m_quorin = createCardControl(this);
     m_quorin->setGeometry(316, 226, 36, 20);
 
     m_ok = named(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("OK"),

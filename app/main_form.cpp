@@ -203,7 +203,6 @@ void MainForm::addArrayRow(QFrame* panel, const char* captionArray, int index, c
 
 void MainForm::placeCardControl(QWidget* quorin) {
     quorin->setParent(form);
-    quorin->setObjectName(QStringLiteral("Quorin"));
     quorin->setGeometry(232, kButtonTop, 84, kButtonHeight);
     quorin->show();
 }

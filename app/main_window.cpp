@@ -3,6 +3,7 @@
 #include "acars/acars_context.h"
 #include "acars/message_processor.h"
 #include "app/aircraft_list.h"
+#include "app/card_control.h"
 #include "app/card_text.h"
 #include "app/config_dialog.h"
 #include "app/dbus_publisher.h"
@@ -15,7 +16,6 @@
 #include "app/session_driver.h"
 #include "app/status_bar.h"
 #include "app/twips.h"
-#include "cardctl/control_factory.h"
 #include "cardctl/quorin.h"
 #include "store/progress/progress_window.h"
 #include "store/reference/reference_data.h"
@@ -29,7 +29,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <stdexcept>
 
 namespace app {
 
@@ -61,12 +60,7 @@ main::main(const QDBusConnection& bus, QWidget* parent)
     setStatusBar(m_statusBar);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The card control is created by its class name, as the library offers it.
-    m_quorin = qobject_cast<cardctl::Quorin*>(
-        cardctl::createControl(QString::fromLatin1(cardctl::QuorinClassName), central));
-    if (m_quorin == nullptr) {
-        throw std::runtime_error("libQuorinlib.so does not offer the control Quorinlib.Quorin");
-    }
+    m_quorin = createCardControl(central);
     m_form->placeCardControl(m_quorin);
     m_session = new SessionDriver(*m_quorin, m_settings, m_state, *m_statusBar, this);
     m_planes = new AircraftList(m_form->Planes, this, m_state);
@@ -103,6 +97,7 @@ main::main(const QDBusConnection& bus, QWidget* parent)
     connect(m_quorin, &cardctl::Quorin::xmlLoadFailed, this,
             [this](const QString& text) { showMessageBox(this, text); });
 
+    m_timer.setObjectName(QStringLiteral("Timer"));
     connect(&m_timer, &QTimer::timeout, this, &main::Timer_Timer);
     m_timer.start(kTimerMs);
 }

@@ -3,13 +3,21 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tollaris Software"));
     QApplication::setApplicationName(QStringLiteral("Zarvex"));
-    app::main window;
-    window.Form_Load();
-    window.show();
-    return QApplication::exec();
+    try {
+        app::main window;
+        window.Form_Load();
+        window.show();
+        return QApplication::exec();
+    } catch (const std::exception& error) {
+        // Start-up failures of the installation (a missing card control library part).
+        std::fprintf(stderr, "zarvex: %s\n", error.what());
+        return 1;
+    }
 }
