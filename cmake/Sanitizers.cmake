@@ -5,6 +5,12 @@ if(ZARVEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# With ZARVEX_FUZZ every library of ours carries libFuzzer's coverage counters, so the fuzzers are
+# guided by the code under test and not only by their own entry files.
+if(ZARVEX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Adds a libFuzzer target from one source file; only when ZARVEX_FUZZ is on and the compiler is clang.
 function(zarvex_add_fuzzer name source)
   if(NOT ZARVEX_FUZZ)
