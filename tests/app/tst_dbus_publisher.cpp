@@ -2,6 +2,7 @@
 // signals, Request/Advise/Unadvise with the link open and close they cause, unknown items, and the
 // program running on without a bus.
 #include "app/dbus_publisher.h"
+#include "dbus_client.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,60 +15,7 @@ using app::DbusPublisher;
 
 namespace {
 
-// A second connection to the session bus, playing another program of the desktop.
-class Client : public QObject {
-    Q_OBJECT
-public:
-    explicit Client(const QString& name)
-        : m_name(name), m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {
-        m_bus.connect(DbusPublisher::kService, DbusPublisher::kPath, DbusPublisher::kInterface,
-                      QStringLiteral("Changed"), this, SLOT(onChanged(QString, QString)));
-        m_bus.connect(DbusPublisher::kService, DbusPublisher::kPath,
-                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                      this, SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-    }
-    ~Client() override { leave(); }
-
-    QDBusMessage call(const QString& method, const QString& item) {
-        QDBusMessage m = QDBusMessage::createMethodCall(DbusPublisher::kService, DbusPublisher::kPath,
-                                                        DbusPublisher::kInterface, method);
-        m << item;
-        // The publisher lives on this thread: wait with the event loop running.
-        return m_bus.call(m, QDBus::BlockWithGui, 5000);
-    }
-    QVariant property(const QString& name) {
-        QDBusMessage m = QDBusMessage::createMethodCall(DbusPublisher::kService, DbusPublisher::kPath,
-                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                        QStringLiteral("Get"));
-        m << DbusPublisher::kInterface << name;
-        const QDBusMessage reply = m_bus.call(m, QDBus::BlockWithGui, 5000);
-        return reply.arguments().value(0).value<QDBusVariant>().variant();
-    }
-    void leave() {
-        if (!m_left) {
-            m_left = true;
-            // The connection closes only once no QDBusConnection refers to it any more.
-            m_bus = QDBusConnection(QString());
-            QDBusConnection::disconnectFromBus(m_name);
-        }
-    }
-
-    QList<QPair<QString, QString>> changed;
-    QList<QVariantMap> propertiesChanged;
-
-private slots:
-    void onChanged(const QString& item, const QString& value) { changed.append({item, value}); }
-    void onPropertiesChanged(const QString& iface, const QVariantMap& values, const QStringList&) {
-        if (iface == DbusPublisher::kInterface) {
-            propertiesChanged.append(values);
-        }
-    }
-
-private:
-    QString m_name;
-    QDBusConnection m_bus;
-    bool m_left = false;
-};
+using Client = testenv::DbusClient;
 
 } // namespace
 

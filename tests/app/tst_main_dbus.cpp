@@ -4,48 +4,12 @@
 #include "app/dbus_publisher.h"
 #include "app_fixture.h"
 #include "cardctl/quorin.h"
+#include "dbus_client.h"
 
 #include <QDBusMessage>
 #include <QProcess>
 
 namespace {
-
-class Client : public QObject {
-    Q_OBJECT
-public:
-    Client()
-        : m_bus(
-              QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop-client"))) {
-        m_bus.connect(app::DbusPublisher::kService, app::DbusPublisher::kPath, app::DbusPublisher::kInterface,
-                      QStringLiteral("Changed"), this, SLOT(onChanged(QString, QString)));
-    }
-    ~Client() override {
-        m_bus = QDBusConnection(QString());
-        QDBusConnection::disconnectFromBus(QStringLiteral("desktop-client"));
-    }
-    QDBusMessage call(const QString& method, const QString& item) {
-        QDBusMessage m = QDBusMessage::createMethodCall(
-            app::DbusPublisher::kService, app::DbusPublisher::kPath, app::DbusPublisher::kInterface, method);
-        m << item;
-        return m_bus.call(m, QDBus::BlockWithGui, 5000);
-    }
-    QStringList values(const QString& item) const {
-        QStringList out;
-        for (const auto& [name, value] : changed) {
-            if (name == item) {
-                out.append(value);
-            }
-        }
-        return out;
-    }
-    QList<QPair<QString, QString>> changed;
-
-private slots:
-    void onChanged(const QString& item, const QString& value) { changed.append({item, value}); }
-
-private:
-    QDBusConnection m_bus;
-};
 
 void receive(app::main& w, const QByteArray& text) {
     QByteArray copy = text;
@@ -71,7 +35,7 @@ private slots:
         QVERIFY(w.publisher().isPublishing());
         QCOMPARE(w.statusBar().panelText(2), QString());
         {
-            Client client;
+            testenv::DbusClient client(QStringLiteral("desktop-client"));
             QCOMPARE(client.call(QStringLiteral("Advise"), QStringLiteral("LiveData")).type(),
                      QDBusMessage::ReplyMessage);
             QCOMPARE(w.palette().color(w.backgroundRole()), QColor(0, 0, 255));
