@@ -2,6 +2,7 @@
 
 #include "acars/acars_context.h"
 #include "acars/message_processor.h"
+#include "acars/null_outputs.h"
 #include "app/aircraft_list.h"
 #include "app/card_control.h"
 #include "app/card_text.h"
@@ -17,6 +18,8 @@
 #include "app/status_bar.h"
 #include "app/twips.h"
 #include "cardctl/quorin.h"
+#include "feed/feed_publisher.h"
+#include "feed/feed_settings.h"
 #include "store/progress/progress_window.h"
 #include "store/reference/reference_data.h"
 #include "store/store_backend.h"
@@ -29,6 +32,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 
 namespace app {
 
@@ -65,6 +69,7 @@ main::main(const QDBusConnection& bus, QWidget* parent)
     m_session = new SessionDriver(*m_quorin, m_settings, m_state, *m_statusBar, this);
     m_planes = new AircraftList(m_form->Planes, this, m_state);
     m_publisher = new DbusPublisher(this);
+    m_feed = new feed::FeedPublisher(this);
 
     connect(m_form->Connect, &QPushButton::clicked, this, &main::Connect_Click);
     connect(m_form->Config, &QPushButton::clicked, this, &main::Config_Click);
@@ -125,6 +130,11 @@ void main::Form_Load() {
     }
 
     m_settings = Settings::read(AppKey);
+    {
+        // The JSON feed is off unless its own settings name a target or a port.
+        QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, AppKey);
+        m_feed->start(feed::readFeedSettings(key));
+    }
     // Saved position in twips; a value beyond 16 bits is not taken and that side goes to 0.
     m_x = readInt16Setting(AppKey, QStringLiteral("X"), twipsFromPixels(x())).value_or(0);
     m_y = readInt16Setting(AppKey, QStringLiteral("Y"), twipsFromPixels(y())).value_or(0);
@@ -195,6 +205,7 @@ void main::Form_Unload() {
     }
     m_unloaded = true;
     m_publisher->stop();
+    m_feed->stop();
     if (m_config != nullptr) {
         m_config->close();
     }
@@ -457,12 +468,18 @@ void main::setCaption(const std::string& caption) {
     setWindowTitle(fromCardText(caption));
 }
 
-void main::OnCardDataText(const QString& /*Channel*/, bool /*Error*/, const QByteArray& /*Raw*/,
+void main::OnCardDataText(const QString& Channel, bool Error, const QByteArray& /*Raw*/,
                           const QString& /*Code*/, QByteArray& Text) {
+    // One reading of the clock stamps the message for the window, the store and the JSON feed.
+    const acars::ReceptionTime now = m_clock.nowUtc();
+    acars::FixedClock clock(now);
     std::string text = Text.toStdString();
     acars::AcarsContext context{
-        store::referenceTables(), m_state, *this, *m_form, *m_statusBar, *m_planes, *this, m_store, m_clock};
+        store::referenceTables(), m_state, *this, *m_form, *m_statusBar, *m_planes, *this, m_store, clock};
     acars::OnCardDataText(context, text);
+    if (!text.empty()) {
+        m_feed->publishText(Text, Channel, Error, now);
+    }
     Text = QByteArray::fromStdString(text);
 }
 

@@ -26,6 +26,10 @@ class Quorin;
 struct IndicatorInfo;
 } // namespace cardctl
 
+namespace feed {
+class FeedPublisher;
+}
+
 namespace app {
 
 class AircraftList;
@@ -135,6 +139,7 @@ private:
     SessionDriver* m_session;
     AircraftList* m_planes;
     DbusPublisher* m_publisher;
+    feed::FeedPublisher* m_feed;
     std::unique_ptr<MessageLog> m_log;
     QPointer<Config> m_config;
     QTimer m_timer;
