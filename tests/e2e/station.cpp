@@ -1,0 +1,254 @@
+#include "tests/e2e/station.h"
+
+#include "app/dbus_publisher.h"
+#include "app/main_form.h"
+#include "app/main_window.h"
+#include "app/registry.h"
+#include "app/session_driver.h"
+#include "app/status_bar.h"
+#include "cardctl/quorin.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace e2e {
+
+namespace {
+
+const QString kApp = QStringLiteral("Zarvex");
+
+bool fail(QString* why, const QString& text) {
+    if (why != nullptr) {
+        *why = text;
+    }
+    return false;
+}
+
+} // namespace
+
+// --- Sandbox -----------------------------------------------------------------------------------
+
+Sandbox::Sandbox() {
+    if (!m_root.isValid()) {
+        return;
+    }
+    QDir(m_root.path()).mkpath(QStringLiteral("config"));
+    QDir(m_root.path()).mkpath(QStringLiteral("cwd"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir()));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir());
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(workDir());
+}
+
+Sandbox::~Sandbox() {
+    if (!m_oldCwd.isEmpty()) {
+        QDir::setCurrent(m_oldCwd);
+    }
+}
+
+QString Sandbox::configDir() const {
+    return m_root.filePath(QStringLiteral("config"));
+}
+
+QString Sandbox::workDir() const {
+    return m_root.filePath(QStringLiteral("cwd"));
+}
+
+QString Sandbox::filePath(const QString& name) const {
+    return workDir() + QLatin1Char('/') + name;
+}
+
+QString Sandbox::settingsFile() const {
+    return configDir() + QStringLiteral("/Tollaris Software/Zarvex.ini");
+}
+
+// --- Station -----------------------------------------------------------------------------------
+
+cardsim::ServerOptions defaultServerOptions() {
+    cardsim::ServerOptions options;
+    options.cards = cardsim::defaultCards();
+    options.indicatorIntervalMs = 500;
+    options.messagesPerSecond = 1000;
+    return options;
+}
+
+Station::Station(StationConfig config) : m_config(std::move(config)), m_check(m_config.recording) {}
+
+Station::~Station() {
+    closeMessageBoxes();
+    if (m_window) {
+        m_window->close();
+    }
+    m_window.reset();
+    m_client.reset();
+    m_server.reset();
+    closeMessageBoxes();
+}
+
+bool Station::start(QString* why) {
+    if (!m_sandbox.isValid()) {
+        return fail(why, QStringLiteral("no temporary directory"));
+    }
+    cardsim::ServerOptions options = m_config.server;
+    options.address = QHostAddress(QHostAddress::LocalHost);
+    options.port = 0;
+    m_server = std::make_unique<cardsim::CardServer>(options);
+    QString error;
+    if (!m_server->listen(&error)) {
+        return fail(why, QStringLiteral("simulator: ") + error);
+    }
+    if (m_config.seedSettings) {
+        app::Registry::WriteSetting(kApp, QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
+        app::Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{m_server->serverPort()});
+        app::Registry::WriteSetting(kApp, QStringLiteral("CardType"), std::int32_t{0});
+        app::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t{1});
+        app::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(m_config.database));
+    }
+
+    m_window = std::make_unique<app::main>(QDBusConnection::sessionBus());
+    cardctl::Quorin& quorin = m_window->quorin();
+    // Connected after the window's own handler, so it sees the event's outcome.
+    connect(
+        &quorin, &cardctl::Quorin::OnCardDataText, this, [this] { onHandled(); }, Qt::DirectConnection);
+    connect(quorin.Socket(), &QTcpSocket::readyRead, this, [this] { ++m_arrivals; });
+    m_window->Form_Load();
+    m_window->show();
+    if (!m_window->publisher().isPublishing()) {
+        return fail(why, QStringLiteral("the window does not publish: ") + panel(2));
+    }
+    if (m_config.logAll) {
+        m_window->LogData_Click();
+        if (!m_window->state().LogOn || !m_window->state().LogAll) {
+            return fail(why, QStringLiteral("the log did not step to \"log all data\""));
+        }
+    }
+
+    m_client = std::make_unique<LiveClient>();
+    m_client->onChanged = [this](const QString& item, const QString& value) {
+        if (item == QLatin1String("LiveItem")) {
+            m_check.liveItem(value);
+        } else if (item == QLatin1String("LiveData")) {
+            m_check.liveData(value);
+        } else {
+            m_check.problem(QStringLiteral("Changed for an unknown item %1").arg(item));
+        }
+    };
+    if (!m_client->attach(why)) {
+        return false;
+    }
+    if (!waitUntil([this] { return m_client->advised(); }, 10000)) {
+        return fail(why, QStringLiteral("the live client's Advise calls were not answered"));
+    }
+    return true;
+}
+
+bool Station::connectCard(QString* why, int timeoutMs) {
+    m_countedInSession = 0;
+    m_window->session().setSequenceTiming(10, 50);
+    m_window->form().Connect->click();
+    if (!waitUntil(
+            [this] {
+                return m_window->CardConnected() &&
+                       m_window->form().Connect->text() == QLatin1String("&Disconnect");
+            },
+            timeoutMs)) {
+        return fail(why, QStringLiteral("not connected: panel 4 \"%1\", message boxes %2")
+                             .arg(panel(4))
+                             .arg(messageBoxes().size()));
+    }
+    return true;
+}
+
+bool Station::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    // Wakes the loop now and then, so that a wait without events still sees the deadline.
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool Station::waitForHandled(quint64 events, int timeoutMs) {
+    return waitUntil([&] { return m_handled >= events; }, timeoutMs);
+}
+
+bool Station::waitForLive(int timeoutMs) {
+    return waitUntil([this] { return m_check.liveCaughtUp(); }, timeoutMs);
+}
+
+bool Station::feed(int first, int count, int inFlight, int timeoutMs, QString* why) {
+    const quint64 base = m_handled;
+    int sent = 0;
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(20);
+    while (m_handled - base < static_cast<quint64>(count)) {
+        while (sent < count &&
+               static_cast<quint64>(sent) - (m_handled - base) < static_cast<quint64>(inFlight)) {
+            const int index = first + sent;
+            m_server->sendDataText(recordedText(m_config.recording, index).text);
+            m_check.delivered(index);
+            ++sent;
+        }
+        if (deadline.hasExpired()) {
+            return fail(why, QStringLiteral("fed %1 of %2 texts, the window handled %3 in time")
+                                 .arg(sent)
+                                 .arg(count)
+                                 .arg(m_handled - base));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+StoreReport Station::checkOutputs(StoreRule rule) {
+    const StoreReport report = m_check.checkStore(storeFile(), rule);
+    m_check.checkLog(logFile());
+    return report;
+}
+
+QString Station::panel(int number) const {
+    return m_window->statusBar().panelText(number);
+}
+
+void Station::onHandled() {
+    ++m_handled;
+    ++m_countedInSession;
+    const QString counted = panel(3);
+    if (counted != QString::number(m_countedInSession)) {
+        m_check.problem(QStringLiteral("event %1 of the session: panel 3 shows \"%2\"")
+                            .arg(m_countedInSession)
+                            .arg(counted));
+    }
+}
+
+QList<QMessageBox*> Station::messageBoxes() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+            boxes.append(box);
+        }
+    }
+    return boxes;
+}
+
+void Station::closeMessageBoxes() {
+    for (QMessageBox* box : messageBoxes()) {
+        box->close();
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace e2e
