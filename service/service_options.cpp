@@ -1,0 +1,107 @@
+#include "service/service_options.h"
+
+#include <QCommandLineParser>
+
+namespace service {
+
+namespace {
+
+constexpr int kHourMs = 60 * 60 * 1000;
+
+struct IntegerOption {
+    const char* name;
+    const char* help;
+    int minimum;
+    int maximum;
+    int ServiceOptions::*field;
+};
+
+const IntegerOption kIntegerOptions[] = {
+    {"reconnect-min-ms", "First wait before reaching the card again, in ms (default 1000).", 10, kHourMs,
+     &ServiceOptions::reconnectMinMs},
+    {"reconnect-max-ms", "Longest wait before reaching the card again, in ms (default 60000).", 10, kHourMs,
+     &ServiceOptions::reconnectMaxMs},
+    {"confirm-timeout-ms",
+     "How long an accepted connect waits for the card to report itself, in ms (default 120000).", 100,
+     kHourMs, &ServiceOptions::confirmTimeoutMs},
+    {"sequence-pause-ms", "Pause after each configuration request, in ms (default 600).", 0, 60 * 1000,
+     &ServiceOptions::sequencePauseMs},
+    {"als-ms", "How long the card's ALS runs while configuring, in ms (default 10100).", 0, 10 * 60 * 1000,
+     &ServiceOptions::alsMs},
+};
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Zarvex station service: receives ACARS from the configured decoder card and stores, logs, "
+        "publishes and feeds every message, without a window."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption configDir(
+        QStringLiteral("config-dir"),
+        QStringLiteral("Read the settings from DIR/Tollaris Software/Zarvex.ini instead of the user's "
+                       "configuration folder."),
+        QStringLiteral("DIR"));
+    parser.addOption(configDir);
+    for (const IntegerOption& option : kIntegerOptions) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
+                                            QString::fromLatin1(option.help), QStringLiteral("ms")));
+    }
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.action = CommandLine::Action::Fail;
+        result.text = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(helpOption)) {
+        result.action = CommandLine::Action::ShowHelp;
+        result.text = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.action = CommandLine::Action::ShowVersion;
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.action = CommandLine::Action::Fail;
+        result.text =
+            QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().constFirst());
+        return result;
+    }
+    if (parser.isSet(configDir)) {
+        result.options.configDir = parser.value(configDir);
+        if (result.options.configDir.isEmpty()) {
+            result.action = CommandLine::Action::Fail;
+            result.text = QStringLiteral("--config-dir needs a folder");
+            return result;
+        }
+    }
+    for (const IntegerOption& option : kIntegerOptions) {
+        const QString name = QString::fromLatin1(option.name);
+        if (!parser.isSet(name)) {
+            continue;
+        }
+        bool ok = false;
+        const qlonglong value = parser.value(name).toLongLong(&ok, 10);
+        if (!ok || value < option.minimum || value > option.maximum) {
+            result.action = CommandLine::Action::Fail;
+            result.text = QStringLiteral("--%1 must be a whole number from %2 to %3, not \"%4\"")
+                              .arg(name)
+                              .arg(option.minimum)
+                              .arg(option.maximum)
+                              .arg(parser.value(name));
+            return result;
+        }
+        result.options.*option.field = static_cast<int>(value);
+    }
+    if (result.options.reconnectMaxMs < result.options.reconnectMinMs) {
+        result.action = CommandLine::Action::Fail;
+        result.text = QStringLiteral("--reconnect-max-ms must not be below --reconnect-min-ms");
+    }
+    return result;
+}
+
+} // namespace service

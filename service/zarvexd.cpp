@@ -1,0 +1,83 @@
+// zarvexd: the Zarvex station as a service, without a window. It receives ACARS from the configured
+// decoder card and stores, logs, publishes and feeds every message like the desktop program, and
+// reconnects by itself whenever the card server goes away. See service/README.md.
+//
+// Exit codes: 0 stopped by SIGTERM or SIGINT; 1 the installation is broken (the card control
+// cannot be created); 2 a bad command line; 78 the settings name no usable card (a restart
+// cannot help until they are fixed).
+
+#include "service/service_log.h"
+#include "service/service_options.h"
+#include "service/signal_watcher.h"
+#include "service/station_service.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QSettings>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int kExitBroken = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitConfig = 78; // EX_CONFIG
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Qt's own warnings, from the first one on, in the service log's form.
+    service::installQtMessageHandler();
+    // The card control is a widget, so Qt's widget application is needed even though no window is
+    // ever shown. The offscreen platform lets it start without a display (a service has none);
+    // a platform chosen from outside is left as it is.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tollaris Software"));
+    QApplication::setApplicationName(QStringLiteral("zarvexd"));
+    QApplication::setApplicationVersion(QStringLiteral(ZARVEX_VERSION));
+    // The last window closing must not end a service that never opens one.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const service::CommandLine commandLine = service::parseCommandLine(QApplication::arguments());
+    switch (commandLine.action) {
+    case service::CommandLine::Action::ShowHelp:
+        std::fputs(qPrintable(commandLine.text), stdout);
+        return 0;
+    case service::CommandLine::Action::ShowVersion:
+        std::printf("zarvexd %s\n", ZARVEX_VERSION);
+        return 0;
+    case service::CommandLine::Action::Fail:
+        std::fprintf(stderr, "zarvexd: %s\n", qPrintable(commandLine.text));
+        return kExitUsage;
+    case service::CommandLine::Action::Run:
+        break;
+    }
+    const service::ServiceOptions& options = commandLine.options;
+    if (!options.configDir.isEmpty()) {
+        // Everything of ours reads the settings through QSettings in INI form: this moves the
+        // whole store ("<dir>/Tollaris Software/Zarvex.ini").
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, options.configDir);
+    }
+
+    try {
+        service::SignalWatcher stopSignals;
+        service::StationService station(options, QDBusConnection::sessionBus());
+        QObject::connect(
+            &stopSignals, &service::SignalWatcher::stopRequested, &station,
+            [&station](int number) { station.stop(service::SignalWatcher::signalName(number)); });
+        QObject::connect(&station, &service::StationService::stopped, &application,
+                         [] { QCoreApplication::exit(0); });
+        QString error;
+        if (!station.start(&error)) {
+            service::logError(error);
+            return kExitConfig;
+        }
+        return QApplication::exec();
+    } catch (const std::exception& failure) {
+        service::logError(QString::fromLocal8Bit(failure.what()));
+        return kExitBroken;
+    }
+}
