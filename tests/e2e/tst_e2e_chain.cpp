@@ -5,9 +5,15 @@
 // published as LiveItem). Then the wire's faults, each run with its own pass rule.
 #include "app/main_form.h"
 #include "app/main_window.h"
+#include "cardctl/card_session.h"
+#include "cardctl/quorin.h"
+#include "cardctl/wire_codec.h"
 #include "tests/e2e/station.h"
+#include "tools/server_replies.h"
 
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using e2e::Station;
@@ -22,6 +28,15 @@ constexpr int kTexts = 200;
     do {                                                                                                     \
         QString why_;                                                                                        \
         QVERIFY2((call), qPrintable(why_));                                                                  \
+    } while (false)
+
+// Session ended as the window shows it: the reason in panel 4, Connect offered again.
+#define VERIFY_SESSION_ENDED(station, reason)                                                                \
+    do {                                                                                                     \
+        QTRY_COMPARE((station).panel(4), QStringLiteral(reason));                                            \
+        QVERIFY(!(station).window().CardConnected());                                                        \
+        QCOMPARE((station).window().form().Connect->text(), QStringLiteral("&Connect"));                     \
+        QVERIFY((station).window().form().Connect->isEnabled());                                             \
     } while (false)
 
 #define VERIFY_CLEAN(station)                                                                                \
@@ -58,6 +73,176 @@ private slots:
         const e2e::StoreReport store = station.checkOutputs();
         QVERIFY(store.found);
         QCOMPARE(store.rows, station.check().acceptedCount());
+        QVERIFY(Station::messageBoxes().isEmpty());
+        VERIFY_CLEAN(station);
+    }
+
+    // Every byte written on its own: frame headers and payloads arrive cut at every offset.
+    void framesSplitAtEveryByte() {
+        constexpr int texts = 40;
+        StationConfig config;
+        config.server.recording = e2e::textsOf(e2e::recording(config.recording, texts));
+        config.server.misbehaviour.splitBytes = true;
+        Station station(config);
+        VERIFY_OK(station.start(&why_));
+        station.check().deliveredRange(0, texts);
+        VERIFY_OK(station.connectCard(&why_, 120000));
+        QVERIFY(station.waitForHandled(texts, 300000));
+        QVERIFY(station.waitForLive(30000));
+        // Far more arrivals than there are frames: no frame came whole.
+        QVERIFY2(station.arrivals() > quint64(texts) * 100, qPrintable(QString::number(station.arrivals())));
+        station.checkOutputs();
+        VERIFY_CLEAN(station);
+    }
+
+    // Texts handed to the server in bursts: many frames reach the control in one arrival.
+    void framesMergedInOneArrival() {
+        StationConfig config;
+        Station station(config);
+        VERIFY_OK(station.start(&why_));
+        VERIFY_OK(station.connectCard(&why_));
+        const quint64 arrivalsBefore = station.arrivals();
+        VERIFY_OK(station.feed(0, kTexts, 50, 120000, &why_));
+        QVERIFY(station.waitForLive(30000));
+        const quint64 arrivals = station.arrivals() - arrivalsBefore;
+        QVERIFY2(arrivals < quint64(kTexts) / 4, qPrintable(QString::number(arrivals)));
+        station.checkOutputs();
+        VERIFY_CLEAN(station);
+    }
+
+    void longMessagesInPiecesWithKeepAlives_data() {
+        QTest::addColumn<int>("messageBytes");
+        QTest::addColumn<bool>("longFinalPiece");
+        QTest::addColumn<int>("longTextEvery");
+        QTest::newRow("32768 bytes: one full piece and an empty final one") << 32768 << false << 0;
+        QTest::newRow("32768 bytes: one full piece flagged final") << 32768 << true << 0;
+        QTest::newRow("65536 bytes: two full pieces flagged final") << 65536 << true << 0;
+        QTest::newRow("100000 bytes: three full pieces and a short one") << 100000 << false << 0;
+        QTest::newRow("texts of 40000 characters") << 0 << false << 3;
+    }
+
+    // Messages of 32768 bytes and more travel in pieces, a keep-alive before every frame.
+    void longMessagesInPiecesWithKeepAlives() {
+        QFETCH(int, messageBytes);
+        QFETCH(bool, longFinalPiece);
+        QFETCH(int, longTextEvery);
+        constexpr int texts = 30;
+        StationConfig config;
+        config.recording.longTextEvery = longTextEvery;
+        config.server.recording = e2e::textsOf(e2e::recording(config.recording, texts));
+        config.server.misbehaviour.bigMessageBytes = messageBytes;
+        config.server.misbehaviour.longFinalPiece = longFinalPiece;
+        config.server.misbehaviour.interleaveKeepAlives = true;
+        Station station(config);
+        VERIFY_OK(station.start(&why_));
+        station.check().deliveredRange(0, texts);
+        VERIFY_OK(station.connectCard(&why_));
+        QVERIFY(station.waitForHandled(texts, 120000));
+        QVERIFY(station.waitForLive(30000));
+        station.checkOutputs();
+        QVERIFY(Station::messageBoxes().isEmpty());
+        VERIFY_CLEAN(station);
+    }
+
+    // Every tenth document does not parse: its text is lost (the server never delivered a readable
+    // one), a message box says so, and the traffic behind it goes on.
+    void malformedXmlAmongGoodMessages() {
+        constexpr int every = 10;
+        StationConfig config;
+        config.server.recording = e2e::textsOf(e2e::recording(config.recording, kTexts));
+        config.server.misbehaviour.malformedEvery = every;
+        Station station(config);
+        VERIFY_OK(station.start(&why_));
+        for (int i = 0; i < kTexts; ++i) {
+            if ((i + 1) % every != 0) {
+                station.check().delivered(i);
+            }
+        }
+        VERIFY_OK(station.connectCard(&why_));
+        const int delivered = station.check().deliveredCount();
+        QVERIFY(station.waitForHandled(delivered, 120000));
+        QVERIFY(station.waitForLive(30000));
+        QTRY_COMPARE(Station::messageBoxes().size(), kTexts / every);
+        for (QMessageBox* box : Station::messageBoxes()) {
+            QVERIFY2(box->text().startsWith(QStringLiteral("Error Loading: ")), qPrintable(box->text()));
+        }
+        QCOMPARE(station.panel(3), QString::number(delivered));
+        station.checkOutputs();
+        VERIFY_CLEAN(station);
+    }
+
+    void abruptCloseThenNewSession_data() {
+        QTest::addColumn<bool>("firstPieceBefore");
+        QTest::newRow("half a frame") << false;
+        QTest::newRow("first piece of a long message, then half a frame") << true;
+    }
+
+    // The server closes in the middle of a frame (and of a long message): nothing of the old
+    // session glues onto the new one, the window shows the session ended, and Connect works again.
+    void abruptCloseThenNewSession() {
+        QFETCH(bool, firstPieceBefore);
+        constexpr int before = 25;
+        StationConfig config;
+        Station station(config);
+        VERIFY_OK(station.start(&why_));
+        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.feed(0, before, 10, 60000, &why_));
+        if (firstPieceBefore) {
+            const QByteArray text(40000, 'Q');
+            const QByteArray message = cardctl::BuildMessage(
+                cardctl::MSG_XML, cardsim::replyDocument(cardsim::dataTextElement(
+                                      "M=2 ADDR=.D-AZVQ TA=A ML=Q0 B=2\r\n" + text, "1", "ascii", false)));
+            QByteArray piece =
+                cardctl::BuildFrame(1000, QByteArrayView(message).first(cardctl::PieceThreshold));
+            piece.replace(12, 4, cardctl::EncodeInt32(0)); // Final 0: more pieces follow
+            station.server().sendRawBytes(piece);
+            QVERIFY(Station::waitUntil(
+                [&] { return station.window().quorin().session()->reassemblyBuffer().size() > 0; }, 10000));
+        }
+        station.server().closeAbruptly();
+        VERIFY_SESSION_ENDED(station, "QUIT: Server");
+
+        VERIFY_OK(station.connectCard(&why_));
+        QCOMPARE(station.window().quorin().session()->reassemblyBuffer().size(), 0);
+        VERIFY_OK(station.feed(0, kTexts, 10, 120000, &why_));
+        QVERIFY(station.waitForLive(30000));
+        QCOMPARE(station.panel(3), QString::number(kTexts));
+        station.checkOutputs();
+        QVERIFY(Station::messageBoxes().isEmpty());
+        VERIFY_CLEAN(station);
+    }
+
+    // The server stalls beyond the control's 90-second watchdog. The control's seconds are played
+    // by calling its session's tick() instead of waiting for them: the 90th silent second ends the
+    // session with "QUIT: Error", not the 89th, and a new session runs cleanly.
+    void stallBeyondTheWatchdogThenReconnect() {
+        constexpr int before = 20;
+        StationConfig config;
+        Station station(config);
+        VERIFY_OK(station.start(&why_));
+        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.feed(0, before, 10, 60000, &why_));
+        station.server().stall(95000);
+        QTimer* seconds = station.window().quorin().Timer();
+        seconds->stop();
+        cardctl::CardSession& session = *station.window().quorin().session();
+        session.tick(); // the second in which the last text arrived
+        for (int second = 1; second < cardctl::LossSilentTicks; ++second) {
+            session.tick();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(session.silentTicks(), cardctl::LossSilentTicks - 1);
+        QVERIFY(station.window().CardConnected());
+        QCOMPARE(station.panel(4).startsWith(QStringLiteral("QUIT")), false);
+        session.tick();
+        VERIFY_SESSION_ENDED(station, "QUIT: Error");
+        seconds->start();
+
+        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.feed(before, kTexts - before, 10, 120000, &why_));
+        QVERIFY(station.waitForLive(30000));
+        QCOMPARE(station.panel(3), QString::number(kTexts - before));
+        station.checkOutputs();
         QVERIFY(Station::messageBoxes().isEmpty());
         VERIFY_CLEAN(station);
     }
