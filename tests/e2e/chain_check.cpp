@@ -198,7 +198,9 @@ StoreReport ChainCheck::checkStore(const QString& fileName, StoreRule rule) {
                         .arg(m_accepted[match])
                         .arg(describeRow(row), printable(expected.text)));
         }
-        report.missing += static_cast<int>(match - next);
+        for (std::size_t skipped = next; skipped < match; ++skipped) {
+            report.missingTexts.append(m_accepted[skipped]);
+        }
         next = match + 1;
     }
     if (rc != SQLITE_DONE) {
@@ -207,7 +209,10 @@ StoreReport ChainCheck::checkStore(const QString& fileName, StoreRule rule) {
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
-    report.missing += static_cast<int>(m_accepted.size() - std::min(next, m_accepted.size()));
+    for (std::size_t skipped = next; skipped < m_accepted.size(); ++skipped) {
+        report.missingTexts.append(m_accepted[skipped]);
+    }
+    report.missing = static_cast<int>(report.missingTexts.size());
     if (rule == StoreRule::Exact && report.rows != acceptedCount()) {
         problem(QStringLiteral("store holds %1 rows for %2 accepted texts")
                     .arg(report.rows)

@@ -30,7 +30,8 @@ enum class StoreRule {
 struct StoreReport {
     bool found = false; // the store file could be read
     int rows = 0;
-    int missing = 0; // accepted texts without a row
+    int missing = 0;         // accepted texts without a row
+    QList<int> missingTexts; // their recording indices
 };
 
 class ChainCheck {

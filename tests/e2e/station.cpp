@@ -111,6 +111,16 @@ bool Station::start(QString* why) {
         app::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t{1});
         app::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(m_config.database));
     }
+    if (!m_config.rawSettings.isEmpty()) {
+        QSettings file(m_sandbox.settingsFile(), QSettings::IniFormat);
+        for (const auto& [name, value] : m_config.rawSettings) {
+            file.setValue(name, value);
+        }
+        file.sync();
+        if (file.status() != QSettings::NoError) {
+            return fail(why, QStringLiteral("cannot write the settings file"));
+        }
+    }
 
     m_window = std::make_unique<app::main>(QDBusConnection::sessionBus());
     cardctl::Quorin& quorin = m_window->quorin();

@@ -65,6 +65,8 @@ struct StationConfig {
     int database = 1;         // the "Database" setting: 1 SQLite
     bool logAll = true;       // step the log to "log all data" once the window is up
     bool seedSettings = true; // write the settings of card 1 at the server before the start
+    // Written as they stand into the settings file after the seeding, before the start.
+    QList<QPair<QString, QString>> rawSettings;
 };
 
 class Station : public QObject {
