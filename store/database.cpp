@@ -82,10 +82,14 @@ void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string&
               const std::string& Hour, const std::string& Mode, const std::string& Address,
               const std::string& Flight, const std::string& Label, const std::string& Bloc,
               const std::string& Msn, const std::string& Data) {
+    storeMessage(DBType, DBName, PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
+}
+
+std::optional<std::string> storeMessage(std::int32_t DBType, const std::string& DBName, const PlaneRow& row) {
     if (auto choice = chooseBackend(DBType)) {
-        choice->backend->InsertMessage(DBName,
-                                       PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
+        return choice->backend->InsertMessage(DBName, row);
     }
+    return std::nullopt;
 }
 
 std::string DBHistory(std::int32_t DBType, const std::string& DBName, const std::string& address,
@@ -120,7 +124,18 @@ void DatabaseMessageStore::DBInsert(std::int32_t DBType, const std::string& DBNa
                                     const std::string& Address, const std::string& Flight,
                                     const std::string& Label, const std::string& Bloc, const std::string& Msn,
                                     const std::string& Data) {
-    store::DBInsert(DBType, DBName, Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data);
+    const std::optional<std::string> failure =
+        storeMessage(DBType, DBName, PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
+    if (failure) {
+        ++m_dropped;
+    }
+    if (failure.has_value() == m_failing) {
+        return;
+    }
+    m_failing = failure.has_value();
+    if (m_listener) {
+        m_listener(failure.value_or(std::string()));
+    }
 }
 
 } // namespace store

@@ -12,7 +12,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace store {
 
@@ -34,6 +37,10 @@ void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string&
               const std::string& Flight, const std::string& Label, const std::string& Bloc,
               const std::string& Msn, const std::string& Data);
 
+// DBInsert with its outcome: the reason a message was dropped (file and cause), nothing when it
+// was stored or when the kind has no back end.
+std::optional<std::string> storeMessage(std::int32_t DBType, const std::string& DBName, const PlaneRow& row);
+
 // The messages of one aircraft received on the UTC day of `now`, two lines each: date, blank,
 // time, ": ", flight, CR LF; text, "--", CR LF. Messages without text are left out. Empty when
 // there are none, when the store cannot be read, or for a kind without a back end.
@@ -47,12 +54,31 @@ void DBDelete(std::int32_t DBType, const std::string& DBName, const std::string&
 std::string storeDate(std::chrono::system_clock::time_point now);
 
 // The store as the message logic's output: DBInsert under the acars::MessageStore interface.
+//
+// The message logic never hears of a message that could not be stored, but the user must: a store
+// locked by another program, deleted or made read-only would otherwise lose every message without
+// a word while the window goes on as if all were well. So this store keeps count, and tells its
+// listener when storing starts to fail (with the reason for the first message dropped) and when
+// it works again (with an empty text), once each, not for every message in between.
 class DatabaseMessageStore final : public acars::MessageStore {
 public:
+    using StateListener = std::function<void(const std::string& failure)>;
+
     void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,
                   const std::string& Hour, const std::string& Mode, const std::string& Address,
                   const std::string& Flight, const std::string& Label, const std::string& Bloc,
                   const std::string& Msn, const std::string& Data) override;
+
+    void setStateListener(StateListener listener) { m_listener = std::move(listener); }
+    // The last message could not be stored.
+    [[nodiscard]] bool failing() const { return m_failing; }
+    // Messages dropped since this store was made.
+    [[nodiscard]] std::uint64_t droppedMessages() const { return m_dropped; }
+
+private:
+    StateListener m_listener;
+    bool m_failing = false;
+    std::uint64_t m_dropped = 0;
 };
 
 } // namespace store

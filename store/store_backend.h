@@ -12,6 +12,7 @@
 
 #include "acars/reference_tables.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -48,8 +49,9 @@ public:
     // Replaces the label, code and country tables with the stored ones, or all four with the
     // built-in tables (store::FillReferenceTables) when one of the three stored tables is empty.
     virtual void LoadTables(const std::string& fileName, acars::ReferenceTables& tables) = 0;
-    // Never reports a failure: a message that cannot be stored is dropped.
-    virtual void InsertMessage(const std::string& fileName, const PlaneRow& row) = 0;
+    // Never throws: a message that cannot be stored is dropped, and the reason (file and cause) is
+    // returned; nothing when the row was stored.
+    virtual std::optional<std::string> InsertMessage(const std::string& fileName, const PlaneRow& row) = 0;
     // History of one aircraft for the given day (yymmdd); empty when there is none or on failure.
     virtual std::string ReadHistory(const std::string& fileName, const std::string& address,
                                     const std::string& today) = 0;

@@ -172,7 +172,7 @@ void DatabaseJet::LoadTables(const std::string& fileName, acars::ReferenceTables
     }
 }
 
-void DatabaseJet::InsertMessage(const std::string& fileName, const PlaneRow& row) {
+std::optional<std::string> DatabaseJet::InsertMessage(const std::string& fileName, const PlaneRow& row) {
     m_lastError.clear();
     try {
         JetConnection db(fileName, JetConnection::Access::Write);
@@ -185,6 +185,14 @@ void DatabaseJet::InsertMessage(const std::string& fileName, const PlaneRow& row
     } catch (const std::exception& e) {
         m_lastError = e.what();
     }
+    if (m_lastError.empty()) {
+        return std::nullopt;
+    }
+    // The engine's texts do not always name the file; the report must.
+    if (m_lastError.rfind(fileName, 0) == 0) {
+        return m_lastError;
+    }
+    return fileName + ": storing a message: " + m_lastError;
 }
 
 std::string DatabaseJet::ReadHistory(const std::string& fileName, const std::string& address,

@@ -22,7 +22,7 @@ public:
     void CreateTables(const std::string& fileName) override;
     void InitTables(const std::string& fileName, const acars::ReferenceTables& tables) override;
     void LoadTables(const std::string& fileName, acars::ReferenceTables& tables) override;
-    void InsertMessage(const std::string& fileName, const PlaneRow& row) override;
+    std::optional<std::string> InsertMessage(const std::string& fileName, const PlaneRow& row) override;
     std::string ReadHistory(const std::string& fileName, const std::string& address,
                             const std::string& today) override;
     void DeleteAircraft(const std::string& fileName, const std::string& address) override;

@@ -165,7 +165,7 @@ void DatabaseSql::LoadTables(const std::string& fileName, acars::ReferenceTables
     tables.countries = std::move(countries);
 }
 
-void DatabaseSql::InsertMessage(const std::string& fileName, const PlaneRow& row) {
+std::optional<std::string> DatabaseSql::InsertMessage(const std::string& fileName, const PlaneRow& row) {
     try {
         Connection db(fileName, OpenMode::ExistingOnly, m_busyTimeout);
         Statement insert(db, kInsertPlane, "storing a message");
@@ -176,9 +176,12 @@ void DatabaseSql::InsertMessage(const std::string& fileName, const PlaneRow& row
             insert.bindText(static_cast<int>(i + 1), latin1ToUtf8(*values[i]));
         }
         insert.step();
-    } catch (const StoreError&) {
-        // Missing file, lock held past the busy timeout, statement refused: the message is dropped.
+    } catch (const StoreError& error) {
+        // Missing file, lock held past the busy timeout, file or folder read-only, statement
+        // refused: the message is dropped.
+        return std::string(error.what());
     }
+    return std::nullopt;
 }
 
 std::string DatabaseSql::ReadHistory(const std::string& fileName, const std::string& address,

@@ -30,7 +30,7 @@ public:
     // outside the stored table; the in-memory tables are then left as they were.
     void LoadTables(const std::string& fileName, acars::ReferenceTables& tables) override;
 
-    void InsertMessage(const std::string& fileName, const PlaneRow& row) override;
+    std::optional<std::string> InsertMessage(const std::string& fileName, const PlaneRow& row) override;
     std::string ReadHistory(const std::string& fileName, const std::string& address,
                             const std::string& today) override;
     void DeleteAircraft(const std::string& fileName, const std::string& address) override;

@@ -291,6 +291,39 @@ void StoreCases::removedFileMakesRequestsQuiet() {
     QVERIFY(m_dir->entries().isEmpty());
 }
 
+void StoreCases::storingFailureIsReportedOnceThenItsEnd() {
+    openNewStore();
+    store::DatabaseMessageStore messages;
+    QStringList reports;
+    messages.setStateListener(
+        [&](const std::string& failure) { reports << QString::fromStdString(failure); });
+    auto storeOne = [&](const std::string& data) {
+        messages.DBInsert(m_dbType, m_fileName, "240301", "080000.000", "2", "F-GHQA", "AF1234", "H1", "3",
+                          "M12A", data);
+    };
+    storeOne("STORED");
+    QVERIFY(reports.isEmpty());
+    QVERIFY(!messages.failing());
+
+    QVERIFY(QFile::remove(QString::fromStdString(m_fileName)));
+    storeOne("LOST 1");
+    storeOne("LOST 2");
+    // One report for the spell, naming the file, however many messages it drops.
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().startsWith(QString::fromStdString(m_fileName) + QStringLiteral(": ")),
+             qPrintable(reports.first()));
+    QVERIFY(messages.failing());
+    QCOMPARE(messages.droppedMessages(), std::uint64_t{2});
+
+    writeStore(m_fileName, m_newStore);
+    storeOne("STORED AGAIN");
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports.last(), QString());
+    QVERIFY(!messages.failing());
+    QCOMPARE(messages.droppedMessages(), std::uint64_t{2});
+    QCOMPARE(m_probe.rowCount(m_fileName, "Planes"), 1);
+}
+
 void StoreCases::latin1TextRoundTrips() {
     openNewStore();
     // Every byte a card may send in a text, one character each.

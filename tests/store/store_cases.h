@@ -123,6 +123,7 @@ private slots:
     void addressesAreBoundAsValues_data();
     void addressesAreBoundAsValues();
     void removedFileMakesRequestsQuiet();
+    void storingFailureIsReportedOnceThenItsEnd();
     void latin1TextRoundTrips();
 
 private:

@@ -316,7 +316,9 @@ private slots:
         openNewStore();
         {
             LockHolder lock(std::chrono::milliseconds(300));
-            store::DatabaseSql(std::chrono::milliseconds(5000)).InsertMessage(kFile, plane("WAITED"));
+            QCOMPARE(
+                store::DatabaseSql(std::chrono::milliseconds(5000)).InsertMessage(kFile, plane("WAITED")),
+                std::nullopt);
         }
         QCOMPARE(sqlText(kFile, "SELECT Data FROM Planes;"), std::string("WAITED"));
     }
@@ -326,7 +328,8 @@ private slots:
         store::DatabaseSql backend(std::chrono::milliseconds(100));
         {
             LockHolder lock;
-            backend.InsertMessage(kFile, plane("DROPPED"));
+            const std::optional<std::string> reason = backend.InsertMessage(kFile, plane("DROPPED"));
+            QCOMPARE(reason, std::optional<std::string>("Zarvex.db: storing a message: database is locked"));
             // A reader is kept out by the lock too, and gives up with the empty text.
             QCOMPARE(backend.ReadHistory(kFile, "F-GHQA", "240301"), std::string());
         }
