@@ -1,0 +1,53 @@
+// One line per entry on standard error: UTC time with milliseconds, level, text; a text never
+// breaks the line.
+#include "service/service_log.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using service::LogLevel;
+
+class TstServiceLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneLinePerEntry_data() {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("line");
+
+        const QDateTime utc(QDate(2025, 6, 16), QTime(8, 12, 0, 417), QTimeZone::utc());
+        QTest::newRow("info") << utc << int(LogLevel::Info) << QStringLiteral("connecting to 127.0.0.1:33234")
+                              << QByteArray("2025-06-16T08:12:00.417Z INFO connecting to 127.0.0.1:33234\n");
+        QTest::newRow("warning") << utc << int(LogLevel::Warning) << QStringLiteral("session ended")
+                                 << QByteArray("2025-06-16T08:12:00.417Z WARN session ended\n");
+        QTest::newRow("error") << utc << int(LogLevel::Error) << QStringLiteral("store failed")
+                               << QByteArray("2025-06-16T08:12:00.417Z ERROR store failed\n");
+        QTest::newRow("debug") << utc << int(LogLevel::Debug) << QStringLiteral("x")
+                               << QByteArray("2025-06-16T08:12:00.417Z DEBUG x\n");
+        QTest::newRow("line ends and tabs in the text become blanks")
+            << utc << int(LogLevel::Warning) << QStringLiteral("card error: a\r\nb\tc\x1b")
+            << QByteArray("2025-06-16T08:12:00.417Z WARN card error: a  b c \n");
+        QTest::newRow("Unicode line separators become blanks")
+            << utc << int(LogLevel::Info) << (QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b"))
+            << QByteArray("2025-06-16T08:12:00.417Z INFO a b\n");
+        QTest::newRow("text beyond ASCII in UTF-8")
+            << utc << int(LogLevel::Info) << QStringLiteral("Z\u00fcrich")
+            << QByteArray("2025-06-16T08:12:00.417Z INFO Z\xc3\xbcrich\n");
+        QTest::newRow("a local time is written in UTC")
+            << QDateTime(QDate(2025, 6, 16), QTime(10, 12, 0, 417), QTimeZone(2 * 3600))
+            << int(LogLevel::Info) << QStringLiteral("x") << QByteArray("2025-06-16T08:12:00.417Z INFO x\n");
+    }
+
+    void oneLinePerEntry() {
+        QFETCH(QDateTime, time);
+        QFETCH(int, level);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, line);
+        QCOMPARE(service::formatLogLine(time, static_cast<LogLevel>(level), text), line);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServiceLog)
+#include "tst_service_log.moc"

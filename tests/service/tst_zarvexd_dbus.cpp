@@ -1,0 +1,78 @@
+// zarvexd on the session bus: it takes the name "Zarvex.ACARS" and publishes every decoded text as
+// LiveItem and every accepted message as LiveData, which a client on the bus receives once each
+// and in order, as from the desktop program; a stop gives the name up. Needs the session bus that
+// the test script starts (dbus-run-session).
+
+#include "tests/e2e/chain_check.h"
+#include "tests/e2e/live_client.h"
+#include "tests/e2e/recording_generator.h"
+#include "tests/e2e/station.h"
+#include "tools/card_server.h"
+#include "zarvexd_process.h"
+
+#include <QTest>
+
+using servicetest::kWaitMs;
+using servicetest::Zarvexd;
+
+class TstZarvexdDbus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void publishesEveryMessageOnTheSessionBus();
+};
+
+void TstZarvexdDbus::publishesEveryMessageOnTheSessionBus() {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        QSKIP("no session bus: run inside dbus-run-session (scripts/test.sh does)");
+    }
+    constexpr int kTexts = 60;
+    e2e::Sandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    // No replay: the texts go out once the client follows the items.
+    cardsim::CardServer server(e2e::defaultServerOptions());
+    QString why;
+    QVERIFY2(server.listen(&why), qPrintable(why));
+    servicetest::writeSettings(sandbox, server.serverPort());
+
+    Zarvexd zarvexd(sandbox);
+    QVERIFY(zarvexd.start(servicetest::fastTiming(), Zarvexd::Bus::Session));
+    QVERIFY2(
+        zarvexd.waitForLog(QStringLiteral("publishing on: D-Bus name Zarvex.ACARS, object /Zarvex/ACARS")),
+        qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.waitForLog(QStringLiteral("card 1 configured: receiving ACARS")),
+             qPrintable(zarvexd.log()));
+
+    const e2e::RecordingOptions recording;
+    e2e::ChainCheck check(recording);
+    e2e::LiveClient client;
+    client.onChanged = [&](const QString& item, const QString& value) {
+        if (item == QLatin1String("LiveItem")) {
+            check.liveItem(value);
+        } else {
+            check.liveData(value);
+        }
+    };
+    QVERIFY2(client.attach(&why), qPrintable(why));
+    QVERIFY(e2e::Station::waitUntil([&] { return client.advised(); }, kWaitMs));
+
+    for (int i = 0; i < kTexts; ++i) {
+        server.sendDataText(e2e::recordedText(recording, i).text);
+        check.delivered(i);
+    }
+    QVERIFY2(e2e::Station::waitUntil([&] { return check.liveCaughtUp(); }, kWaitMs),
+             qPrintable(check.summary() + QStringLiteral("\n") + zarvexd.log()));
+
+    zarvexd.process().terminate();
+    QVERIFY2(zarvexd.waitForExit(), qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.process().exitCode() == 0, qPrintable(zarvexd.log()));
+    QVERIFY(zarvexd.log().contains(QStringLiteral("publishing off")));
+    QCOMPARE(check.liveItemCount(), kTexts);
+    QCOMPARE(check.liveDataCount(), check.acceptedCount());
+    check.checkStore(sandbox.filePath("Zarvex.db"), e2e::StoreRule::Exact);
+    QCOMPARE(check.checkLog(sandbox.filePath("Zarvex.txt")), check.acceptedCount());
+    QVERIFY2(check.problemCount() == 0, qPrintable(check.summary()));
+}
+
+QTEST_GUILESS_MAIN(TstZarvexdDbus)
+#include "tst_zarvexd_dbus.moc"
