@@ -6,6 +6,7 @@
 //
 // Usage: jet_insert_bench [messages per round] [rounds]
 
+#include "bench/bench_stats.h"
 #include "store/database.h"
 #include "store/reference/reference_data.h"
 
@@ -19,7 +20,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
 
 class NoCaption final : public store::MainCaption {
 public:
@@ -27,15 +30,6 @@ public:
     void setCaption(const std::string&) override {}
 };
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 struct Kind {
     std::int32_t dbType;

@@ -8,6 +8,7 @@
 //
 // Usage: store_insert_bench [messages per round] [rounds]
 
+#include "bench/bench_stats.h"
 #include "store/database.h"
 #include "store/reference/reference_data.h"
 
@@ -22,7 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
 
 struct Message {
     std::string date, hour, mode, address, flight, label, bloc, msn, data;
@@ -66,15 +69,6 @@ void bareInsert(const std::string& fileName, const Message& m) {
     sqlite3_close(db);
 }
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // The reference rows of a new store, all in one transaction, for comparison with the store's own
 // one-commit-per-row filling.
