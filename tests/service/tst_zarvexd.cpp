@@ -158,10 +158,7 @@ void TstZarvexd::storesLogsAndFeedsAndReconnectsAfterTheServerIsKilled() {
     QVERIFY(e2e::Station::waitUntil([&] { return feedReader.datagrams().size() >= check.acceptedCount(); },
                                     kWaitMs));
 
-    zarvexd.process().terminate();
-    QVERIFY2(zarvexd.waitForExit(), qPrintable(zarvexd.log()));
-    QCOMPARE(zarvexd.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(zarvexd.process().exitCode() == 0, qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
     for (const QString& line :
          {QStringLiteral("stopping (SIGTERM)"), QStringLiteral("card disconnected"),
           QStringLiteral("log closed: %1").arg(sandbox.filePath("Zarvex.txt")), QStringLiteral("feed off")}) {
@@ -204,10 +201,7 @@ void TstZarvexd::stopsInOrderInTheMiddleOfTheTraffic() {
     QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 80; }, kWaitMs),
              qPrintable(zarvexd.log()));
 
-    zarvexd.sendSignal(signalNumber);
-    QVERIFY2(zarvexd.waitForExit(), qPrintable(zarvexd.log()));
-    QCOMPARE(zarvexd.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(zarvexd.process().exitCode() == 0, qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.stopWith(signalNumber), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("stopping (%1)").arg(name)), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("log closed")), qPrintable(zarvexd.log()));
     // The service's own account: the stop is bounded by its grace time, whatever the server does.
@@ -264,9 +258,7 @@ void TstZarvexd::logModeFollowsTheSetting() {
     QVERIFY2(e2e::Station::waitUntil(
                  [&] { return storeRows(sandbox.filePath("Zarvex.db")) >= check.acceptedCount(); }, kWaitMs),
              qPrintable(zarvexd.log()));
-    zarvexd.process().terminate();
-    QVERIFY2(zarvexd.waitForExit(), qPrintable(zarvexd.log()));
-    QVERIFY2(zarvexd.process().exitCode() == 0, qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
     QCOMPARE(zarvexd.log().contains(QStringLiteral("\"ServiceLogMode\" is not 0, 1 or 2")), warned);
 
     const QString logFile = sandbox.filePath("Zarvex.txt");
@@ -318,9 +310,7 @@ void TstZarvexd::refusesToRunWithoutAUsableCard() {
     }
     Zarvexd zarvexd(sandbox);
     QVERIFY(zarvexd.start());
-    QVERIFY2(zarvexd.waitForExit(), qPrintable(zarvexd.log()));
-    QCOMPARE(zarvexd.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(zarvexd.process().exitCode() == 78, qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.exitsWith(78), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("ERROR no card configured")), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(sandbox.settingsFile()), qPrintable(zarvexd.log()));
     // Nothing was opened or created.
@@ -346,9 +336,7 @@ void TstZarvexd::givesUpACardThatNeverReportsItselfAndTriesAgain() {
     QVERIFY(!zarvexd.log().contains(QStringLiteral("card 2 connected")));
     QVERIFY(sessions.size() >= 2);
 
-    zarvexd.process().terminate();
-    QVERIFY2(zarvexd.waitForExit(), qPrintable(zarvexd.log()));
-    QVERIFY2(zarvexd.process().exitCode() == 0, qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
 }
 
 QTEST_GUILESS_MAIN(TstZarvexd)

@@ -30,7 +30,9 @@ void TstZarvexdDbus::publishesEveryMessageOnTheSessionBus() {
     e2e::Sandbox sandbox;
     QVERIFY(sandbox.isValid());
     // No replay: the texts go out once the client follows the items.
-    cardsim::CardServer server(e2e::defaultServerOptions());
+    cardsim::ServerOptions options = e2e::defaultServerOptions();
+    options.port = 0;
+    cardsim::CardServer server(options);
     QString why;
     QVERIFY2(server.listen(&why), qPrintable(why));
     servicetest::writeSettings(sandbox, server.serverPort());
@@ -63,9 +65,7 @@ void TstZarvexdDbus::publishesEveryMessageOnTheSessionBus() {
     QVERIFY2(e2e::Station::waitUntil([&] { return check.liveCaughtUp(); }, kWaitMs),
              qPrintable(check.summary() + QStringLiteral("\n") + zarvexd.log()));
 
-    zarvexd.process().terminate();
-    QVERIFY2(zarvexd.waitForExit(), qPrintable(zarvexd.log()));
-    QVERIFY2(zarvexd.process().exitCode() == 0, qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
     QVERIFY(zarvexd.log().contains(QStringLiteral("publishing off")));
     QCOMPARE(check.liveItemCount(), kTexts);
     QCOMPARE(check.liveDataCount(), check.acceptedCount());

@@ -127,7 +127,16 @@ public:
         m_log += m_process.readAllStandardError();
         return ended;
     }
-    void sendSignal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    // Waits for the end of the process; true when it ended by itself with `exitCode`.
+    bool exitsWith(int exitCode, int timeoutMs = kWaitMs) {
+        return waitForExit(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == exitCode;
+    }
+    // Sends the signal and waits: true when the process then ended by itself with code 0.
+    bool stopWith(int signalNumber) {
+        ::kill(pid_t(m_process.processId()), signalNumber);
+        return exitsWith(0);
+    }
 
     QString log() const { return QString::fromUtf8(m_log); }
     int count(const QString& text) const { return int(log().count(text)); }
