@@ -69,11 +69,16 @@ QString printable(const QByteArray& bytes, int max) {
 
 ChainCheck::ChainCheck(RecordingOptions options) : m_options(options), m_startDate(utcDate()) {}
 
+void ChainCheck::reserve(int texts) {
+    m_delivered.reserve(static_cast<std::size_t>(texts));
+    m_accepted.reserve(static_cast<std::size_t>(texts));
+}
+
 void ChainCheck::delivered(int index) {
     const RecordedText text = textAt(index);
     // The recording says by construction what the parser must do; a disagreement is a fault of the
     // parser (or of the recording), found before any output is looked at.
-    if (expectedText(text.text).accepted != text.accepted) {
+    if (!m_countOnly && expectedText(text.text).accepted != text.accepted) {
         problem(QStringLiteral("text %1 was built to be %2 but the message core %3 it: %4")
                     .arg(index)
                     .arg(text.accepted ? QStringLiteral("accepted") : QStringLiteral("rejected"))
@@ -95,6 +100,9 @@ void ChainCheck::deliveredRange(int first, int count) {
 
 void ChainCheck::liveItem(const QString& value) {
     const int position = m_liveItems++;
+    if (m_countOnly) {
+        return;
+    }
     if (position >= deliveredCount()) {
         problem(QStringLiteral("LiveItem published %1 times for %2 delivered texts; the extra one: %3")
                     .arg(m_liveItems)
@@ -114,6 +122,9 @@ void ChainCheck::liveItem(const QString& value) {
 
 void ChainCheck::liveData(const QString& value) {
     const int position = m_liveDatas++;
+    if (m_countOnly) {
+        return;
+    }
     if (position >= acceptedCount()) {
         problem(QStringLiteral("LiveData published %1 times for %2 accepted texts; the extra one: %3")
                     .arg(m_liveDatas)

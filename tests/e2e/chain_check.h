@@ -40,6 +40,12 @@ public:
 
     const RecordingOptions& recordingOptions() const { return m_options; }
 
+    // Room for the book of a run of `texts` texts, so that it does not grow during the run.
+    void reserve(int texts);
+    // Published items are only counted, not compared, while timing the chain; the store and the
+    // log are still compared at the end.
+    void setCountOnly(bool countOnly) { m_countOnly = countOnly; }
+
     // Text `index` of the recording was delivered: every output must show it.
     void delivered(int index);
     void deliveredRange(int first, int count);
@@ -77,6 +83,7 @@ private:
     QString m_startDate; // UTC yymmdd when the run began; a run may pass midnight
     std::vector<Entry> m_delivered;
     std::vector<int> m_accepted; // recording indices of the accepted delivered texts
+    bool m_countOnly = false;
     int m_liveItems = 0;
     int m_liveDatas = 0;
     QStringList m_problems;

@@ -1,0 +1,144 @@
+// Messages per second through the whole chain, from the card-server simulator's socket to the four
+// outputs (window, log in "log all data" mode, SQLite store, D-Bus with a client following), next
+// to the bare sqlite3 loop that opens the same store file, inserts one row and closes it again, in
+// the same run. The store opens and closes its file for every message, so that loop is the
+// chain's limit; the goal is at least 90 % of it.
+//
+// Rounds alternate between the two on fresh store files, so that the file's growth and the disk's
+// moods fall on both alike; the median round counts. The texts are all accepted ones (every text
+// reaches the store), handed to the server as fast as the window takes them. The published items
+// are counted while timing; the store and the log are compared with the texts after each round.
+//
+// Usage (inside a session bus): dbus-run-session -- bench_e2e [messages per round] [rounds]
+
+#include "tests/e2e/station.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+e2e::StationConfig benchConfig() {
+    e2e::StationConfig config;
+    config.recording.rejectEvery = 0;
+    config.recording.aircraft = 400;
+    return config;
+}
+
+// Messages per second of the chain; 0 on failure.
+double chainRound(int messages) {
+    e2e::Station station(benchConfig());
+    station.check().setCountOnly(true);
+    QString why;
+    if (!station.start(&why) || !station.connectCard(&why)) {
+        std::fprintf(stderr, "bench_e2e: %s\n", qPrintable(why));
+        return 0;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (!station.feed(0, messages, 20, 600000, &why) || !station.waitForLive(60000)) {
+        std::fprintf(stderr, "bench_e2e: %s\n", qPrintable(why));
+        return 0;
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    station.checkOutputs();
+    if (station.check().problemCount() != 0) {
+        std::fprintf(stderr, "bench_e2e: outputs wrong: %s\n", qPrintable(station.check().summary()));
+        return 0;
+    }
+    return messages / seconds;
+}
+
+// The same rows, each by an open, a bound insert and a close of a new store file. Messages per
+// second; 0 on failure.
+double bareRound(int messages) {
+    // A station makes the new store (five tables, reference rows) exactly as the chain's round has it.
+    e2e::Station station(benchConfig());
+    QString why;
+    if (!station.start(&why)) {
+        std::fprintf(stderr, "bench_e2e: %s\n", qPrintable(why));
+        return 0;
+    }
+    const QByteArray file = QFile::encodeName(station.storeFile());
+    std::vector<e2e::RecordedText> rows;
+    rows.reserve(static_cast<std::size_t>(messages));
+    for (int i = 0; i < messages; ++i) {
+        rows.push_back(e2e::recordedText(benchConfig().recording, i));
+    }
+    const std::string date = "261216";
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < messages; ++i) {
+        const e2e::RecordedText& m = rows[static_cast<std::size_t>(i)];
+        const std::string hour = std::to_string(100000 + i % 100000) + ".000";
+        const std::string* values[] = {&date,    &hour,   &m.mode, &m.address, &m.flight,
+                                       &m.label, &m.bloc, &m.msn,  &m.data};
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return 0;
+        }
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO Planes (Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                           -1, &insert, nullptr);
+        for (int c = 0; c < 9; ++c) {
+            sqlite3_bind_text(insert, c + 1, values[c]->data(), static_cast<int>(values[c]->size()),
+                              SQLITE_TRANSIENT);
+        }
+        const bool stored = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+        if (!stored) {
+            return 0;
+        }
+    }
+    return messages / (double(timer.nsecsElapsed()) / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    const int messages = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (messages <= 0 || rounds <= 0) {
+        std::fprintf(stderr, "usage: bench_e2e [messages per round] [rounds]\n");
+        return 2;
+    }
+
+    std::vector<double> chain;
+    std::vector<double> bare;
+    for (int round = 0; round < rounds; ++round) {
+        chain.push_back(chainRound(messages));
+        bare.push_back(bareRound(messages));
+        if (chain.back() == 0 || bare.back() == 0) {
+            return 1;
+        }
+        std::printf("round %d: chain %.0f msg/s, bare sqlite3 loop %.0f msg/s\n", round + 1, chain.back(),
+                    bare.back());
+    }
+    const double chainRate = median(chain);
+    const double bareRate = median(bare);
+    std::printf("\nEnd to end, %d messages a round, median of %d rounds:\n", messages, rounds);
+    std::printf("  simulator socket -> window, log, SQLite store, D-Bus   %10.0f msg/s\n", chainRate);
+    std::printf("  bare sqlite3 open/insert/close loop (baseline)        %10.0f msg/s\n", bareRate);
+    std::printf("  ratio %.1f %% of the baseline (goal: at least 90 %%)\n", 100.0 * chainRate / bareRate);
+    return 0;
+}
