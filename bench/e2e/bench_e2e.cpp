@@ -34,6 +34,9 @@ e2e::StationConfig benchConfig() {
     e2e::StationConfig config;
     config.recording.rejectEvery = 0;
     config.recording.aircraft = 400;
+    // The simulator and the D-Bus client on threads of their own: the window's thread does the
+    // program's work alone, as at a station where both are other processes.
+    config.separateThreads = true;
     return config;
 }
 

@@ -105,7 +105,7 @@ void ChainCheck::liveItem(const QString& value) {
     }
     if (position >= deliveredCount()) {
         problem(QStringLiteral("LiveItem published %1 times for %2 delivered texts; the extra one: %3")
-                    .arg(m_liveItems)
+                    .arg(m_liveItems.load())
                     .arg(deliveredCount())
                     .arg(printable(value.toLatin1())));
         return;
@@ -127,7 +127,7 @@ void ChainCheck::liveData(const QString& value) {
     }
     if (position >= acceptedCount()) {
         problem(QStringLiteral("LiveData published %1 times for %2 accepted texts; the extra one: %3")
-                    .arg(m_liveDatas)
+                    .arg(m_liveDatas.load())
                     .arg(acceptedCount())
                     .arg(printable(value.toLatin1())));
         return;

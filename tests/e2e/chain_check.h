@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ public:
     // Room for the book of a run of `texts` texts, so that it does not grow during the run.
     void reserve(int texts);
     // Published items are only counted, not compared, while timing the chain; the store and the
-    // log are still compared at the end.
+    // log are still compared at the end. Counting may then happen on another thread.
     void setCountOnly(bool countOnly) { m_countOnly = countOnly; }
+    bool countOnly() const { return m_countOnly; }
 
     // Text `index` of the recording was delivered: every output must show it.
     void delivered(int index);
@@ -55,8 +57,8 @@ public:
     // Published items as the live client receives them.
     void liveItem(const QString& value);
     void liveData(const QString& value);
-    int liveItemCount() const { return m_liveItems; }
-    int liveDataCount() const { return m_liveDatas; }
+    int liveItemCount() const { return m_liveItems.load(); }
+    int liveDataCount() const { return m_liveDatas.load(); }
     // Both published items have caught up with every delivered text.
     bool liveCaughtUp() const { return m_liveItems >= deliveredCount() && m_liveDatas >= acceptedCount(); }
 
@@ -84,8 +86,8 @@ private:
     std::vector<Entry> m_delivered;
     std::vector<int> m_accepted; // recording indices of the accepted delivered texts
     bool m_countOnly = false;
-    int m_liveItems = 0;
-    int m_liveDatas = 0;
+    std::atomic<int> m_liveItems = 0;
+    std::atomic<int> m_liveDatas = 0;
     QStringList m_problems;
     quint64 m_problemCount = 0;
 };

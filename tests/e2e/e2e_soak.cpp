@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
 
     e2e::StationConfig config;
     config.recording.aircraft = 400;
+    config.separateThreads = true;
     e2e::Station station(config);
     station.check().reserve(texts);
     QString why;

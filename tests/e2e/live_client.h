@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace e2e {
@@ -23,8 +24,8 @@ public:
     // Connects to the session bus and subscribes; the two Advise calls are sent without waiting.
     // False with the reason when there is no session bus.
     bool attach(QString* why);
-    // Both Advise calls have been answered.
-    bool advised() const { return m_answers >= 2; }
+    // Both Advise calls have been answered (may be asked from another thread).
+    bool advised() const { return m_answers.load() >= 2; }
 
     std::function<void(const QString& item, const QString& value)> onChanged;
 
@@ -36,7 +37,7 @@ private:
 
     QString m_name;
     QDBusConnection m_bus;
-    int m_answers = 0;
+    std::atomic<int> m_answers = 0;
 };
 
 } // namespace e2e

@@ -69,6 +69,18 @@ QString Sandbox::settingsFile() const {
     return configDir() + QStringLiteral("/Tollaris Software/Zarvex.ini");
 }
 
+// --- WorkerThread ------------------------------------------------------------------------------
+
+WorkerThread::WorkerThread() {
+    m_context.moveToThread(&m_thread);
+    m_thread.start();
+}
+
+WorkerThread::~WorkerThread() {
+    m_thread.quit();
+    m_thread.wait();
+}
+
 // --- Station -----------------------------------------------------------------------------------
 
 cardsim::ServerOptions defaultServerOptions() {
@@ -87,26 +99,98 @@ Station::~Station() {
         m_window->close();
     }
     m_window.reset();
+    // Each goes on the thread it lives on.
+    if (m_clientThread) {
+        m_clientThread->call([this] { m_client.reset(); });
+    }
     m_client.reset();
+    if (m_serverThread) {
+        m_serverThread->call([this] { m_server.reset(); });
+    }
     m_server.reset();
+    m_clientThread.reset();
+    m_serverThread.reset();
     closeMessageBoxes();
+}
+
+bool Station::startServer(QString* why) {
+    cardsim::ServerOptions options = m_config.server;
+    options.address = QHostAddress(QHostAddress::LocalHost);
+    options.port = 0;
+    bool listening = false;
+    QString error;
+    auto make = [&] {
+        m_server = std::make_unique<cardsim::CardServer>(options);
+        listening = m_server->listen(&error);
+        m_port = m_server->serverPort();
+    };
+    if (m_config.separateThreads) {
+        m_serverThread = std::make_unique<WorkerThread>();
+        m_serverThread->call(make);
+    } else {
+        make();
+    }
+    return listening || fail(why, QStringLiteral("simulator: ") + error);
+}
+
+bool Station::attachClient(QString* why) {
+    bool attached = false;
+    auto make = [&] {
+        m_client = std::make_unique<LiveClient>();
+        m_client->onChanged = [this](const QString& item, const QString& value) { onChanged(item, value); };
+        attached = m_client->attach(why);
+    };
+    if (m_config.separateThreads) {
+        m_clientThread = std::make_unique<WorkerThread>();
+        m_clientThread->call(make);
+    } else {
+        make();
+    }
+    if (!attached) {
+        return false;
+    }
+    if (!waitUntil([this] { return m_client->advised(); }, 10000)) {
+        return fail(why, QStringLiteral("the live client's Advise calls were not answered"));
+    }
+    return true;
+}
+
+void Station::onChanged(const QString& item, const QString& value) {
+    const bool onMainThread = QThread::currentThread() == thread();
+    if (!onMainThread && !m_check.countOnly()) {
+        // The book is kept on the window's thread.
+        QMetaObject::invokeMethod(
+            this, [this, item, value] { onChanged(item, value); }, Qt::QueuedConnection);
+        return;
+    }
+    if (item == QLatin1String("LiveItem")) {
+        m_check.liveItem(value);
+    } else if (item == QLatin1String("LiveData")) {
+        m_check.liveData(value);
+    } else if (onMainThread) {
+        m_check.problem(QStringLiteral("Changed for an unknown item %1").arg(item));
+    }
+}
+
+void Station::sendText(const QByteArray& text) {
+    if (m_serverThread) {
+        cardsim::CardServer* server = m_server.get();
+        m_serverThread->post([server, text] { server->sendDataText(text); });
+    } else {
+        m_server->sendDataText(text);
+    }
 }
 
 bool Station::start(QString* why) {
     if (!m_sandbox.isValid()) {
         return fail(why, QStringLiteral("no temporary directory"));
     }
-    cardsim::ServerOptions options = m_config.server;
-    options.address = QHostAddress(QHostAddress::LocalHost);
-    options.port = 0;
-    m_server = std::make_unique<cardsim::CardServer>(options);
-    QString error;
-    if (!m_server->listen(&error)) {
-        return fail(why, QStringLiteral("simulator: ") + error);
+    if (!startServer(why)) {
+        return false;
     }
     if (m_config.seedSettings) {
         app::Registry::WriteSetting(kApp, QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-        app::Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{m_server->serverPort()});
+        app::Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{m_port});
         app::Registry::WriteSetting(kApp, QStringLiteral("CardType"), std::int32_t{0});
         app::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t{1});
         app::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(m_config.database));
@@ -140,23 +224,7 @@ bool Station::start(QString* why) {
         }
     }
 
-    m_client = std::make_unique<LiveClient>();
-    m_client->onChanged = [this](const QString& item, const QString& value) {
-        if (item == QLatin1String("LiveItem")) {
-            m_check.liveItem(value);
-        } else if (item == QLatin1String("LiveData")) {
-            m_check.liveData(value);
-        } else {
-            m_check.problem(QStringLiteral("Changed for an unknown item %1").arg(item));
-        }
-    };
-    if (!m_client->attach(why)) {
-        return false;
-    }
-    if (!waitUntil([this] { return m_client->advised(); }, 10000)) {
-        return fail(why, QStringLiteral("the live client's Advise calls were not answered"));
-    }
-    return true;
+    return attachClient(why);
 }
 
 bool Station::connectCard(QString* why, int timeoutMs) {
@@ -208,7 +276,7 @@ bool Station::feed(int first, int count, int inFlight, int timeoutMs, QString* w
         while (sent < count &&
                static_cast<quint64>(sent) - (m_handled - base) < static_cast<quint64>(inFlight)) {
             const int index = first + sent;
-            m_server->sendDataText(recordedText(m_config.recording, index).text);
+            sendText(recordedText(m_config.recording, index).text);
             m_check.delivered(index);
             ++sent;
         }

@@ -24,6 +24,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,28 @@ private:
     QString m_oldCwd;
 };
 
+// A thread with an event loop of its own, and calls that run on it.
+class WorkerThread {
+public:
+    WorkerThread();
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Runs f on the thread and waits for it.
+    template <typename F> void call(F f) {
+        QMetaObject::invokeMethod(&m_context, std::move(f), Qt::BlockingQueuedConnection);
+    }
+    // Runs f on the thread, later.
+    template <typename F> void post(F f) {
+        QMetaObject::invokeMethod(&m_context, std::move(f), Qt::QueuedConnection);
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+};
+
 // Cards 1 (ready) and 2 (busy), indicators every half second, replay at 1000 texts a second.
 cardsim::ServerOptions defaultServerOptions();
 
@@ -67,6 +90,10 @@ struct StationConfig {
     bool seedSettings = true; // write the settings of card 1 at the server before the start
     // Written as they stand into the settings file after the seeding, before the start.
     QList<QPair<QString, QString>> rawSettings;
+    // The simulator and the live client each on a thread of their own, as the card server and a
+    // D-Bus client are other processes at a real station: the window's thread then carries the
+    // program's work alone (benchmark, soak). The server is then reached through feed() only.
+    bool separateThreads = false;
 };
 
 class Station : public QObject {
@@ -99,7 +126,9 @@ public:
 
     ChainCheck& check() { return m_check; }
     app::main& window() const { return *m_window; }
+    // The simulator, for tests that act on it directly (not with separateThreads).
     cardsim::CardServer& server() const { return *m_server; }
+    quint16 serverPort() const { return m_port; }
     const Sandbox& sandbox() const { return m_sandbox; }
     QString storeFile() const { return m_sandbox.filePath(QStringLiteral("Zarvex.db")); }
     QString logFile() const { return m_sandbox.filePath(QStringLiteral("Zarvex.txt")); }
@@ -115,13 +144,21 @@ public:
 
 private:
     void onHandled();
+    void onChanged(const QString& item, const QString& value);
+    bool startServer(QString* why);
+    bool attachClient(QString* why);
+    // Hands one text to the server, on its thread.
+    void sendText(const QByteArray& text);
 
     StationConfig m_config;
     Sandbox m_sandbox;
     ChainCheck m_check;
+    std::unique_ptr<WorkerThread> m_serverThread;
+    std::unique_ptr<WorkerThread> m_clientThread;
     std::unique_ptr<cardsim::CardServer> m_server;
     std::unique_ptr<LiveClient> m_client;
     std::unique_ptr<app::main> m_window;
+    quint16 m_port = 0;
     quint64 m_handled = 0;
     quint64 m_countedInSession = 0;
     quint64 m_arrivals = 0;

@@ -327,7 +327,7 @@ private slots:
         QTRY_VERIFY(dialog.isVisible());
         dialog.findChild<QLineEdit*>(QStringLiteral("vHostNam"))->setText(QStringLiteral("127.0.0.1"));
         dialog.findChild<QLineEdit*>(QStringLiteral("vHostSvc"))
-            ->setText(QString::number(station.server().serverPort()));
+            ->setText(QString::number(station.serverPort()));
         // As a user does: search the server for its cards, choose card 1, confirm.
         dialog.findChild<QPushButton*>(QStringLiteral("Search"))->click();
         auto* card1 = dialog.findChild<QRadioButton*>(QStringLiteral("vCardNum_0"));
