@@ -250,7 +250,7 @@ void main::Connect_Click() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_form->Config->setEnabled(false);
     m_form->Connect->setEnabled(false);
-    m_session->setSessionActive(m_session->ConnectCard(!CardConnected()));
+    m_session->ConnectCard(!CardConnected());
     QApplication::restoreOverrideCursor();
     if (!SessionActive()) {
         m_session->setCardConnected(false);

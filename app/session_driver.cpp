@@ -34,14 +34,22 @@ bool SessionDriver::ConnectCard(bool Connect) {
         abortSequence();
         m_quorin.CardDisconnect();
     }
+    m_sessionActive = ok;
     return ok;
+}
+
+QString SessionDriver::endText(bool Remote) {
+    return Remote ? QStringLiteral("QUIT: Server") : QStringLiteral("QUIT: Error");
 }
 
 void SessionDriver::OnCardConnected() {
     m_cardConnected = true;
     cardctl::Quorin* q = &m_quorin;
     const Settings* s = &m_settings;
-    auto status = [this](const char* text) { m_statusBar.setPanelText(2, std::string_view(text)); };
+    auto status = [this](const char* text) {
+        m_statusBar.setPanelText(2, std::string_view(text));
+        emit stepStarted(QString::fromLatin1(text));
+    };
     // HeaderLong -1 leaves the header setting out; TextFmt 1 is translated text.
     m_steps = {
         {[=] {
@@ -67,8 +75,9 @@ void SessionDriver::OnCardConnected() {
          m_alsMs},
         {[=, this] {
              q->CardSetALS(cardctl::ALS_STOP);
-             status("");
+             m_statusBar.setPanelText(2, std::string_view());
              emit connectionStateChanged();
+             emit configured();
          },
          0},
     };
@@ -80,7 +89,8 @@ void SessionDriver::runNextStep() {
     if (m_step >= m_steps.size()) {
         return;
     }
-    const Step& step = m_steps[m_step++];
+    // A copy: a handler of the step's signals may end the session, which empties m_steps.
+    const Step step = m_steps[m_step++];
     step.action();
     if (m_step < m_steps.size()) {
         m_stepTimer.start(step.pauseAfterMs);
@@ -96,11 +106,12 @@ void SessionDriver::abortSequence() {
     m_step = 0;
 }
 
-void SessionDriver::OnCardDisconnected(bool Remote, const QString& /*Cause*/) {
+void SessionDriver::OnCardDisconnected(bool Remote, const QString& Cause) {
     abortSequence();
     m_cardConnected = false;
     emit connectionStateChanged();
-    m_statusBar.setPanelText(4, std::string_view(Remote ? "QUIT: Server" : "QUIT: Error"));
+    m_statusBar.setPanelText(4, endText(Remote).toStdString());
+    emit sessionEnded(Remote, Cause);
 }
 
 } // namespace app

@@ -11,6 +11,9 @@
 //   ALS start ... ALS stop.
 // The pauses are timers on the window's event loop, so the window stays live throughout. When the
 // card disconnects in the middle, the remaining requests are not sent.
+//
+// Each change is written to the status bar first and then raised as a signal (stepStarted,
+// configured, sessionEnded), so a host without a status bar follows the session from the signals.
 
 #include "acars/message_outputs.h"
 #include "acars/window_state.h"
@@ -36,8 +39,13 @@ public:
 
     // Connects (Connect true) or disconnects. Ok is true when the connect request was accepted.
     // A refused connect raises connectFailed("Err:" + code + " - " + text). Either way of
-    // connecting resets the message count and empties status bar panel 3.
+    // connecting resets the message count and empties status bar panel 3. The session is active
+    // from an accepted connect until the next call; a disconnect always leaves it inactive.
     bool ConnectCard(bool Connect);
+
+    // Panel 4's text at the end of a session: "QUIT: Server" when the server ended it, otherwise
+    // "QUIT: Error".
+    static QString endText(bool Remote);
 
     bool cardConnected() const { return m_cardConnected; }
     void setCardConnected(bool connected) { m_cardConnected = connected; }
@@ -55,6 +63,13 @@ signals:
     // The flags changed: the main window brings its buttons in line (UpdateConnectButton).
     void connectionStateChanged();
     void connectFailed(const QString& text);
+    // A named step of the configuration sequence was sent ("Setting config.", "Setting Mode",
+    // "Setting Input", "Starting ALS"); the centre frequency request has no name of its own.
+    void stepStarted(const QString& text);
+    // The configuration sequence is finished: the card receives ACARS.
+    void configured();
+    // The card's session ended (Remote: the server ended it); the flags are already cleared.
+    void sessionEnded(bool Remote, const QString& Cause);
 
 private:
     void OnCardConnected();

@@ -60,13 +60,16 @@ StationService::StationService(const ServiceOptions& options, const QDBusConnect
     // Connected before the driver's own handler, so "connected" is logged before the first step
     // of the configuration sequence.
     connect(quorin, &cardctl::Quorin::OnCardConnected, this, &StationService::onCardConnected);
-    m_driver = std::make_unique<app::SessionDriver>(*quorin, m_settings, m_state, m_sessionStatus);
+    m_driver = std::make_unique<app::SessionDriver>(*quorin, m_settings, m_state, m_coreStatus);
     m_driver->setSequenceTiming(options.sequencePauseMs, options.alsMs);
-    // After the driver's handler, so the driver's flags are settled when the service reconnects.
-    connect(quorin, &cardctl::Quorin::OnCardDisconnected, this, &StationService::onCardDisconnected);
     connect(m_driver.get(), &app::SessionDriver::connectFailed, this,
             [this](const QString& text) { m_connectError = text; });
-    connect(m_driver.get(), &app::SessionDriver::connectionStateChanged, this, &StationService::onConfigured);
+    connect(m_driver.get(), &app::SessionDriver::stepStarted, this,
+            [](const QString& text) { logInfo(QStringLiteral("configuring: ") + text); });
+    connect(m_driver.get(), &app::SessionDriver::configured, this, [this] {
+        logInfo(QStringLiteral("card %1 configured: receiving ACARS").arg(m_settings.cardNumber));
+    });
+    connect(m_driver.get(), &app::SessionDriver::sessionEnded, this, &StationService::onSessionEnded);
 
     // The decoded text is passed by reference: the connection must be direct.
     connect(quorin, &cardctl::Quorin::OnCardDataText, this, &StationService::onCardDataText,
@@ -233,7 +236,6 @@ void StationService::connectCard() {
         }
         return;
     }
-    m_driver->setSessionActive(ok);
     if (!ok) {
         logWarning(QStringLiteral("connect failed: ") + m_connectError);
         scheduleReconnect();
@@ -255,21 +257,13 @@ void StationService::onCardConnected() {
     logInfo(QStringLiteral("card %1 connected").arg(m_settings.cardNumber));
 }
 
-void StationService::onConfigured() {
-    // Raised at the end of the configuration sequence and again when the session ends.
-    if (m_driver->cardConnected() && !m_driver->sequenceRunning()) {
-        logInfo(QStringLiteral("card %1 configured: receiving ACARS").arg(m_settings.cardNumber));
-    }
-}
-
-void StationService::onCardDisconnected(bool /*Remote*/, const QString& Cause) {
+void StationService::onSessionEnded(bool Remote, const QString& Cause) {
     m_confirmTimer.stop();
     if (m_stopping) {
         return;
     }
-    m_driver->setSessionActive(false);
     logWarning(QStringLiteral("session ended: %1 (%2) after %3 messages")
-                   .arg(Cause, m_sessionStatus.endText())
+                   .arg(Cause, app::SessionDriver::endText(Remote))
                    .arg(m_state.MessageCount));
     if (m_sessionClock.isValid() && m_sessionClock.elapsed() >= m_backoff.maxMs()) {
         m_backoff.reset();
@@ -286,7 +280,6 @@ void StationService::onConfirmTimeout() {
                    .arg(m_settings.cardNumber)
                    .arg(seconds(m_options.confirmTimeoutMs)));
     m_driver->ConnectCard(false);
-    m_driver->setSessionActive(false);
     scheduleReconnect();
 }
 
@@ -340,7 +333,6 @@ void StationService::stop(const QString& reason) {
     const bool hadConnection = socket->state() != QAbstractSocket::UnconnectedState;
     // Also ends a connect that is still waiting for its card list.
     m_driver->ConnectCard(false);
-    m_driver->setSessionActive(false);
     m_driver->setCardConnected(false);
     if (hadConnection) {
         logInfo(QStringLiteral("card disconnected"));

@@ -34,7 +34,6 @@
 #include "service/memory_aircraft_list.h"
 #include "service/reconnect_backoff.h"
 #include "service/service_options.h"
-#include "service/session_status_log.h"
 #include "store/database.h"
 #include "store/open_context.h"
 
@@ -101,8 +100,7 @@ private:
     void connectCard();
     void scheduleReconnect();
     void onCardConnected();
-    void onConfigured();
-    void onCardDisconnected(bool Remote, const QString& Cause);
+    void onSessionEnded(bool Remote, const QString& Cause);
     void onConfirmTimeout();
     void onCardDataText(const QString& Channel, bool Error, const QByteArray& Raw, const QString& Code,
                         QByteArray& Text);
@@ -113,9 +111,9 @@ private:
     QDBusConnection m_bus;
     app::Settings m_settings;
     acars::WindowState m_state;
-    SessionStatusLog m_sessionStatus;
-    // The core's own status bar writes (count, time of the last message, indicator) and its
-    // decode panes have no window to go to.
+    // The status bar writes of the core (count, time of the last message, indicator) and of the
+    // session driver, and the core's decode panes, have no window to go to; the driver's signals
+    // say what the log needs.
     acars::NullStatusBarView m_coreStatus;
     acars::NullDecodeView m_panes;
     MemoryAircraftList m_planes;

@@ -64,6 +64,8 @@ private slots:
         QCOMPARE(w.form().Connect->text(), QStringLiteral("&Connect"));
 
         w.session().setSequenceTiming(300, 600);
+        QSignalSpy steps(&w.session(), &app::SessionDriver::stepStarted);
+        QSignalSpy configured(&w.session(), &app::SessionDriver::configured);
         w.form().Connect->click();
         QVERIFY(w.SessionActive());
         // Both buttons wait for the card; the sequence reports its steps in panel 2.
@@ -78,6 +80,14 @@ private slots:
         QVERIFY(w.CardConnected());
         QVERIFY(w.form().Connect->isEnabled());
         QVERIFY(!w.form().Config->isEnabled());
+        // The same steps are raised for hosts without a status bar, and the end once.
+        QCOMPARE(configured.count(), 1);
+        QStringList stepTexts;
+        for (const QList<QVariant>& step : steps) {
+            stepTexts << step.at(0).toString();
+        }
+        QCOMPARE(stepTexts, QStringList({QStringLiteral("Setting config."), QStringLiteral("Setting Mode"),
+                                         QStringLiteral("Setting Input"), QStringLiteral("Starting ALS")}));
 
         const QList<QByteArray> expected = {
             envelope("<Connect>\r\n<Card number=\"1\"/>\r\n</Connect>\r\n"),
@@ -96,12 +106,17 @@ private slots:
         AppFixture f;
         app::main& w = f.startWithCard();
         w.session().setSequenceTiming(400, 400);
+        QSignalSpy configured(&w.session(), &app::SessionDriver::configured);
+        QSignalSpy ended(&w.session(), &app::SessionDriver::sessionEnded);
         w.form().Connect->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.panel(2), QStringLiteral("Setting Mode"), 5000);
         f.server.sendQuit();
         QTRY_COMPARE_WITH_TIMEOUT(f.panel(4), QStringLiteral("QUIT: Server"), 5000);
         QVERIFY(!w.session().sequenceRunning());
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).toBool(), true);
         QTest::qWait(1000);
+        QCOMPARE(configured.count(), 0);
         for (const QByteArray& request : f.server.xmlRequests()) {
             QVERIFY2(!request.contains("inputgain") && !request.contains("als"), request.constData());
         }
