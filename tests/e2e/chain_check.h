@@ -52,6 +52,10 @@ public:
     void delivered(int index);
     void deliveredRange(int first, int count);
     int deliveredCount() const { return static_cast<int>(m_delivered.size()); }
+    // Memory the book holds for the delivered texts (it grows by a few bytes per text).
+    std::size_t bookBytes() const {
+        return m_delivered.size() * sizeof(Entry) + m_accepted.size() * sizeof(int);
+    }
     int acceptedCount() const { return static_cast<int>(m_accepted.size()); }
 
     // Published items as the live client receives them.

@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
     std::printf("memory after the first %d texts: VmRSS %ld kB, VmHWM %ld kB\n", kSlice, warm.rssKb,
                 warm.peakKb);
     std::printf("memory at the end:              VmRSS %ld kB, VmHWM %ld kB\n", end.rssKb, end.peakKb);
+    std::printf("growth %ld kB, of which the run's own book of delivered texts takes %zu kB\n",
+                end.rssKb - warm.rssKb, station.check().bookBytes() / 1024);
     std::printf("outputs: %d texts delivered, %d accepted; %d LiveItem, %d LiveData; %d rows stored; panel 3 "
                 "\"%s\"\n",
                 station.check().deliveredCount(), station.check().acceptedCount(),
