@@ -18,6 +18,20 @@ QString latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A published item equals the card's text character for character. D-Bus strings cannot carry
+// U+0000, so a NUL of the card may come as any one character in its place.
+bool samePublished(const QString& value, const QString& expected) {
+    if (value.size() != expected.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != expected[i] && expected[i] != QChar(0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString utcDate() {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMdd"));
 }
@@ -112,7 +126,7 @@ void ChainCheck::liveItem(const QString& value) {
     }
     const int index = m_delivered[static_cast<std::size_t>(position)].index;
     const QByteArray expected = textAt(index).text;
-    if (value != QString::fromLatin1(expected)) {
+    if (!samePublished(value, QString::fromLatin1(expected))) {
         problem(QStringLiteral("LiveItem %1 (text %2): got %3, expected %4")
                     .arg(position)
                     .arg(index)
@@ -134,7 +148,7 @@ void ChainCheck::liveData(const QString& value) {
     }
     const int index = m_accepted[static_cast<std::size_t>(position)];
     const std::string expected = expectedText(textAt(index).text).liveData;
-    if (value != latin1(expected)) {
+    if (!samePublished(value, latin1(expected))) {
         problem(QStringLiteral("LiveData %1 (text %2): got %3, expected %4")
                     .arg(position)
                     .arg(index)

@@ -176,6 +176,9 @@ RecordedText recordedText(const RecordingOptions& options, int index) {
                 content += line;
             }
         }
+        if (options.nulEvery > 0 && (index + 1) % options.nulEvery == 0) {
+            content += std::string("\r\nNUL ", 6) + '\0' + " BYTE";
+        }
         if (dice.chance(10)) {
             content += "  "; // blanks at the end are stripped from the stored content
         }

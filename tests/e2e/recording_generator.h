@@ -29,6 +29,8 @@ struct RecordingOptions {
     // Every n-th text carries a content of longTextBytes bytes; 0 for none.
     int longTextEvery = 0;
     int longTextBytes = 40000;
+    // Every n-th text carries a NUL byte in its content (line noise can give one); 0 for none.
+    int nulEvery = 0;
 };
 
 // One text of a recording and what it stands for.

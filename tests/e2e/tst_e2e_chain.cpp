@@ -212,6 +212,27 @@ private slots:
         VERIFY_CLEAN(station);
     }
 
+    // Line noise can put a NUL byte into a text. The store and the log keep it; D-Bus strings
+    // cannot carry U+0000, but the published items must still keep every other character of the
+    // text, one for one (the NUL itself may come as any one character).
+    void nulByteInATextReachesEveryOutput() {
+        StationConfig config;
+        config.recording.nulEvery = 2;
+        Station station(config);
+        VERIFY_OK(station.start(&why_));
+        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.feed(0, 40, 5, 60000, &why_));
+        QVERIFY(station.waitForLive(30000));
+        const quint64 liveProblems = station.check().problemCount();
+        const QString liveReport = station.check().summary();
+        station.checkOutputs();
+        QVERIFY2(station.check().problemCount() == liveProblems, qPrintable(station.check().summary()));
+        QEXPECT_FAIL(
+            "", "the published items end at the NUL byte: the bytes after it are lost (app/dbus_publisher)",
+            Continue);
+        QVERIFY2(liveProblems == 0, qPrintable(liveReport));
+    }
+
     // The server stalls beyond the control's 90-second watchdog. The control's seconds are played
     // by calling its session's tick() instead of waiting for them: the 90th silent second ends the
     // session with "QUIT: Error", not the 89th, and a new session runs cleanly.
