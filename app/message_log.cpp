@@ -16,24 +16,35 @@ MessageLog::~MessageLog() {
 bool MessageLog::advanceMode(QString* error) {
     switch (m_mode) {
     case LogMode::NoLog:
-        if (QFileInfo(m_file.fileName()).isDir() || !m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            if (error != nullptr) {
-                *error = QFileInfo(m_file.fileName()).isDir() ? QStringLiteral("it is a folder")
-                                                              : m_file.errorString();
-            }
-            return false;
-        }
-        m_mode = LogMode::LogAll;
-        return true;
+        return setMode(LogMode::LogAll, error);
     case LogMode::LogAll:
-        m_mode = LogMode::LogSome;
-        return true;
+        return setMode(LogMode::LogSome, error);
     case LogMode::LogSome:
-        close();
-        m_mode = LogMode::NoLog;
-        m_switchedOff = true;
+        return setMode(LogMode::NoLog, error);
+    }
+    return true;
+}
+
+bool MessageLog::setMode(LogMode mode, QString* error) {
+    if (mode == LogMode::NoLog) {
+        if (m_mode != LogMode::NoLog) {
+            close();
+            m_mode = LogMode::NoLog;
+            m_switchedOff = true;
+        }
         return true;
     }
+    if (!m_file.isOpen()) {
+        const bool folder = QFileInfo(m_file.fileName()).isDir();
+        if (folder || !m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            if (error != nullptr) {
+                *error = folder ? QStringLiteral("it is a folder") : m_file.errorString();
+            }
+            m_mode = LogMode::NoLog;
+            return false;
+        }
+    }
+    m_mode = mode;
     return true;
 }
 

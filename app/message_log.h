@@ -6,7 +6,8 @@
 //
 // The log has three modes that a click on the window's check box steps through in a cycle:
 // no log -> log all data -> log some data -> no log. The file is open from the step into "log all
-// data" until the step back to "no log"; it is opened for appending and never truncated.
+// data" until the step back to "no log"; it is opened for appending and never truncated. A host
+// without the check box sets the mode it wants directly.
 
 #include <QFile>
 #include <QString>
@@ -26,6 +27,10 @@ public:
     // Steps to the next mode. Stepping into "log all data" opens the file; when it cannot be
     // opened the mode stays "no log", false is returned and `error` says why.
     bool advanceMode(QString* error);
+    // Goes straight to `mode`: either logging mode opens the file when it is not open yet (when it
+    // cannot be opened the mode stays "no log", false is returned and `error` says why); "no log"
+    // closes it.
+    bool setMode(LogMode mode, QString* error);
 
     LogMode mode() const { return m_mode; }
     // Logging is on (`LogOn`) and whether all data is logged (`LogAll`).

@@ -156,14 +156,11 @@ void StationService::openLog() {
     if (setting.mode == ServiceLogMode::Off) {
         logInfo(QStringLiteral("log off (\"%1\" is 0)").arg(QLatin1String(kLogModeSetting)));
     } else {
-        // The log's modes follow each other: no log -> all data -> some data.
         QString why;
-        if (!m_log.advanceMode(&why)) {
+        if (!m_log.setMode(
+                setting.mode == ServiceLogMode::Some ? app::LogMode::LogSome : app::LogMode::LogAll, &why)) {
             logError(QStringLiteral("log failed: %1: %2; messages are not logged").arg(path, why));
         } else {
-            if (setting.mode == ServiceLogMode::Some) {
-                m_log.advanceMode(nullptr);
-            }
             logInfo(QStringLiteral("log open: %1 (%2)")
                         .arg(path, m_log.logAll() ? QStringLiteral("all data")
                                                   : QStringLiteral("some data: no link tests or uplink "

@@ -1,5 +1,5 @@
-// The message log file: the three modes, appending, CR LF records, the UTF-8 form of the card's
-// 8-bit text, and a file that cannot be opened.
+// The message log file: the three modes (cycled and set), appending, CR LF records, the UTF-8 form of the
+// card's 8-bit text, and a file that cannot be opened.
 #include "app/message_log.h"
 #include "test_env.h"
 
@@ -51,6 +51,31 @@ private slots:
         QCOMPARE(readAll(QStringLiteral("Zarvex.txt")), QByteArray("one\r\n\r\ntwo\r\n\r\n"));
     }
 
+    void setModeGoesStraightToTheMode() {
+        MessageLog log(QStringLiteral("Zarvex.txt"));
+        // "Some data" without passing "all data": the file opens all the same.
+        QVERIFY(log.setMode(LogMode::LogSome, nullptr));
+        QCOMPARE(log.mode(), LogMode::LogSome);
+        QVERIFY(log.isOpen() && log.logOn() && !log.logAll());
+        log.writeRecord("one");
+        QVERIFY(log.setMode(LogMode::LogAll, nullptr));
+        QVERIFY(log.isOpen() && log.logAll());
+        log.writeRecord("two");
+        QVERIFY(log.setMode(LogMode::NoLog, nullptr));
+        QVERIFY(!log.isOpen() && log.wasSwitchedOff());
+        log.writeRecord("dropped");
+        // The cycle goes on from wherever setMode left it.
+        QVERIFY(log.advanceMode(nullptr));
+        QCOMPARE(log.mode(), LogMode::LogAll);
+        log.writeRecord("three");
+        QCOMPARE(readAll(QStringLiteral("Zarvex.txt")), QByteArray("one\r\ntwo\r\nthree\r\n"));
+
+        // "No log" from "no log" is no switching off, and creates no file.
+        MessageLog never(QStringLiteral("Other.txt"));
+        QVERIFY(never.setMode(LogMode::NoLog, nullptr));
+        QVERIFY(!never.wasSwitchedOff() && !QFile::exists(QStringLiteral("Other.txt")));
+    }
+
     void secondRunAppends() {
         for (const char* record : {"first", "second"}) {
             MessageLog log(QStringLiteral("Zarvex.txt"));
@@ -92,6 +117,10 @@ private slots:
         QVERIFY(!error.isEmpty());
         QCOMPARE(log.mode(), LogMode::NoLog);
         QVERIFY(!log.logOn());
+        error.clear();
+        QVERIFY(!log.setMode(LogMode::LogSome, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(log.mode(), LogMode::NoLog);
         log.writeRecord("dropped");
         QFile::setPermissions(QDir::currentPath(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
