@@ -2,10 +2,10 @@
 
 #include "acars/acars_context.h"
 #include "acars/message_processor.h"
-#include "acars/null_outputs.h"
 #include "app/aircraft_list.h"
 #include "app/card_control.h"
 #include "app/card_text.h"
+#include "app/card_text_handler.h"
 #include "app/config_dialog.h"
 #include "app/dbus_publisher.h"
 #include "app/form_style.h"
@@ -70,6 +70,10 @@ main::main(const QDBusConnection& bus, QWidget* parent)
     m_planes = new AircraftList(m_form->Planes, this, m_state);
     m_publisher = new DbusPublisher(this);
     m_feed = new feed::FeedPublisher(this);
+    m_textHandler = std::make_unique<CardTextHandler>(acars::AcarsContext{store::referenceTables(), m_state,
+                                                                          *this, *m_form, *m_statusBar,
+                                                                          *m_planes, *this, m_store, m_clock},
+                                                      m_feed);
 
     connect(m_form->Connect, &QPushButton::clicked, this, &main::Connect_Click);
     connect(m_form->Config, &QPushButton::clicked, this, &main::Config_Click);
@@ -470,17 +474,7 @@ void main::setCaption(const std::string& caption) {
 
 void main::OnCardDataText(const QString& Channel, bool Error, const QByteArray& /*Raw*/,
                           const QString& /*Code*/, QByteArray& Text) {
-    // One reading of the clock stamps the message for the window, the store and the JSON feed.
-    const acars::ReceptionTime now = m_clock.nowUtc();
-    acars::FixedClock clock(now);
-    std::string text = Text.toStdString();
-    acars::AcarsContext context{
-        store::referenceTables(), m_state, *this, *m_form, *m_statusBar, *m_planes, *this, m_store, clock};
-    acars::OnCardDataText(context, text);
-    if (!text.empty()) {
-        m_feed->publishText(Text, Channel, Error, now);
-    }
-    Text = QByteArray::fromStdString(text);
+    m_textHandler->handle(Channel, Error, Text);
 }
 
 void main::OnCardIndicator(const cardctl::IndicatorInfo& Data) {

@@ -33,6 +33,7 @@ class FeedPublisher;
 namespace app {
 
 class AircraftList;
+class CardTextHandler;
 class Config;
 class DbusPublisher;
 class MainForm;
@@ -145,6 +146,7 @@ private:
     QTimer m_timer;
     acars::SystemClock m_clock;
     store::DatabaseMessageStore m_store;
+    std::unique_ptr<CardTextHandler> m_textHandler;
 };
 
 } // namespace app

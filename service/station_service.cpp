@@ -1,7 +1,5 @@
 #include "service/station_service.h"
 
-#include "acars/acars_context.h"
-#include "acars/message_processor.h"
 #include "app/card_control.h"
 #include "app/card_text.h"
 #include "app/registry.h"
@@ -50,6 +48,8 @@ QString clientEndText(feed::ClientEnd why) {
 
 StationService::StationService(const ServiceOptions& options, const QDBusConnection& bus, QObject* parent)
     : QObject(parent), m_options(options), m_bus(bus), m_log(AppKey + QStringLiteral(".txt")),
+      m_textHandler({store::referenceTables(), m_state, *this, m_panes, m_coreStatus, m_planes, *this,
+                     m_store, m_clock}),
       m_backoff(options.reconnectMinMs, options.reconnectMaxMs), m_quorin(app::createCardControl(nullptr)) {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &StationService::connectCard);
@@ -205,6 +205,7 @@ void StationService::startFeed() {
         logInfo(QStringLiteral("feed off"));
         return;
     }
+    m_textHandler.setFeed(&m_feed);
     if (!feedSettings.stationId.isEmpty()) {
         outputs << QStringLiteral("station id \"%1\"").arg(feedSettings.stationId);
     }
@@ -286,18 +287,7 @@ void StationService::onCardDataText(const QString& Channel, bool Error, const QB
         // The log is closed: a message now would be stored but not logged.
         return;
     }
-    // One reading of the clock for the store, the log and the feed.
-    const acars::ReceptionTime now = m_clock.nowUtc();
-    acars::FixedClock clock(now);
-    acars::AcarsContext context{
-        store::referenceTables(), m_state, *this, m_panes, m_coreStatus, m_planes, *this, m_store, clock};
-    std::string text = Text.toStdString();
-    acars::OnCardDataText(context, text);
-    // The core gives back the formatted text exactly when it accepted the message.
-    if (m_feedOn && !text.empty()) {
-        m_feed.publishText(Text, Channel, Error, now);
-    }
-    Text = QByteArray::fromStdString(text);
+    m_textHandler.handle(Channel, Error, Text);
 }
 
 void StationService::setText(acars::MessageText box, std::string_view text) {
@@ -343,6 +333,7 @@ void StationService::stop(const QString& reason) {
         logInfo(QStringLiteral("publishing off"));
     }
     if (m_feedOn) {
+        m_textHandler.setFeed(nullptr);
         m_feed.stop();
         m_feedOn = false;
         logInfo(QStringLiteral("feed off"));

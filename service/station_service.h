@@ -27,6 +27,7 @@
 #include "acars/message_outputs.h"
 #include "acars/null_outputs.h"
 #include "acars/window_state.h"
+#include "app/card_text_handler.h"
 #include "app/dbus_publisher.h"
 #include "app/message_log.h"
 #include "app/settings.h"
@@ -124,6 +125,7 @@ private:
     feed::FeedPublisher m_feed;
     bool m_feedOn = false;
     std::string m_caption;
+    app::CardTextHandler m_textHandler;
 
     ReconnectBackoff m_backoff;
     QTimer m_reconnectTimer;
