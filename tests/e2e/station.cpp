@@ -227,6 +227,10 @@ bool Station::start(QString* why) {
     return attachClient(why);
 }
 
+bool Station::startConnected(QString* why) {
+    return start(why) && connectCard(why);
+}
+
 bool Station::connectCard(QString* why, int timeoutMs) {
     m_countedInSession = 0;
     m_window->session().setSequenceTiming(10, 50);
@@ -242,6 +246,20 @@ bool Station::connectCard(QString* why, int timeoutMs) {
                              .arg(messageBoxes().size()));
     }
     return true;
+}
+
+bool Station::replay(int texts, int timeoutMs, QString* why) {
+    const quint64 base = m_handled;
+    m_check.deliveredRange(0, texts);
+    if (!connectCard(why, timeoutMs)) {
+        return false;
+    }
+    if (!waitForHandled(base + static_cast<quint64>(texts), timeoutMs)) {
+        return fail(
+            why,
+            QStringLiteral("the window handled %1 of %2 texts in time").arg(m_handled - base).arg(texts));
+    }
+    return waitForLive(30000) || fail(why, QStringLiteral("the live client did not receive every item"));
 }
 
 bool Station::waitUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -106,8 +106,15 @@ public:
     // Listens, writes the settings, starts the window as the program does (Form_Load, show) on the
     // session bus, steps the log to "log all data" and attaches the live client.
     bool start(QString* why);
+    // start(), then connectCard().
+    bool startConnected(QString* why);
     // Clicks Connect and waits until the configuration sequence is through.
     bool connectCard(QString* why, int timeoutMs = 20000);
+
+    // Texts 0 .. texts-1 of the recording, given to the server in its options, are replayed once
+    // the card is connected: enters them as delivered, connects, and waits until the window has
+    // handled them all and the live client has received them.
+    bool replay(int texts, int timeoutMs, QString* why);
 
     // Runs the event loop until done() holds; false after timeoutMs.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs);

@@ -8,6 +8,7 @@
 #include "cardctl/card_session.h"
 #include "cardctl/quorin.h"
 #include "cardctl/wire_codec.h"
+#include "tests/e2e/e2e_verify.h"
 #include "tests/e2e/station.h"
 #include "tools/server_replies.h"
 
@@ -24,11 +25,10 @@ namespace {
 // Small enough for the sanitizer build in CI; the soak run takes 100 000.
 constexpr int kTexts = 200;
 
-#define VERIFY_OK(call)                                                                                      \
-    do {                                                                                                     \
-        QString why_;                                                                                        \
-        QVERIFY2((call), qPrintable(why_));                                                                  \
-    } while (false)
+// The simulator replays texts 0 .. texts-1 of the recording once the card is connected.
+void recordTexts(StationConfig& config, int texts) {
+    config.server.recording = e2e::textsOf(e2e::recording(config.recording, texts));
+}
 
 // Session ended as the window shows it: the reason in panel 4, Connect offered again.
 #define VERIFY_SESSION_ENDED(station, reason)                                                                \
@@ -38,9 +38,6 @@ constexpr int kTexts = 200;
         QCOMPARE((station).window().form().Connect->text(), QStringLiteral("&Connect"));                     \
         QVERIFY((station).window().form().Connect->isEnabled());                                             \
     } while (false)
-
-#define VERIFY_CLEAN(station)                                                                                \
-    QVERIFY2((station).check().problemCount() == 0, qPrintable((station).check().summary()))
 
 } // namespace
 
@@ -59,16 +56,13 @@ private slots:
     void recordingReachesEveryOutput() {
         QFETCH(bool, escapeHighBytes);
         StationConfig config;
-        config.server.recording = e2e::textsOf(e2e::recording(config.recording, kTexts));
+        recordTexts(config, kTexts);
         config.server.escapeHighBytes = escapeHighBytes;
         Station station(config);
         VERIFY_OK(station.start(&why_));
-        station.check().deliveredRange(0, kTexts);
+        VERIFY_OK(station.replay(kTexts, 120000, &why_));
         QVERIFY(station.check().acceptedCount() > kTexts / 2);
         QVERIFY(station.check().acceptedCount() < kTexts);
-        VERIFY_OK(station.connectCard(&why_));
-        QVERIFY(station.waitForHandled(kTexts, 120000));
-        QVERIFY(station.waitForLive(30000));
         QCOMPARE(station.panel(3), QString::number(kTexts));
         const e2e::StoreReport store = station.checkOutputs();
         QVERIFY(store.found);
@@ -81,14 +75,11 @@ private slots:
     void framesSplitAtEveryByte() {
         constexpr int texts = 40;
         StationConfig config;
-        config.server.recording = e2e::textsOf(e2e::recording(config.recording, texts));
+        recordTexts(config, texts);
         config.server.misbehaviour.splitBytes = true;
         Station station(config);
         VERIFY_OK(station.start(&why_));
-        station.check().deliveredRange(0, texts);
-        VERIFY_OK(station.connectCard(&why_, 120000));
-        QVERIFY(station.waitForHandled(texts, 300000));
-        QVERIFY(station.waitForLive(30000));
+        VERIFY_OK(station.replay(texts, 300000, &why_));
         // Far more arrivals than there are frames: no frame came whole.
         QVERIFY2(station.arrivals() > quint64(texts) * 100, qPrintable(QString::number(station.arrivals())));
         station.checkOutputs();
@@ -99,8 +90,7 @@ private slots:
     void framesMergedInOneArrival() {
         StationConfig config;
         Station station(config);
-        VERIFY_OK(station.start(&why_));
-        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.startConnected(&why_));
         const quint64 arrivalsBefore = station.arrivals();
         VERIFY_OK(station.feed(0, kTexts, 50, 120000, &why_));
         QVERIFY(station.waitForLive(30000));
@@ -129,16 +119,13 @@ private slots:
         constexpr int texts = 30;
         StationConfig config;
         config.recording.longTextEvery = longTextEvery;
-        config.server.recording = e2e::textsOf(e2e::recording(config.recording, texts));
+        recordTexts(config, texts);
         config.server.misbehaviour.bigMessageBytes = messageBytes;
         config.server.misbehaviour.longFinalPiece = longFinalPiece;
         config.server.misbehaviour.interleaveKeepAlives = true;
         Station station(config);
         VERIFY_OK(station.start(&why_));
-        station.check().deliveredRange(0, texts);
-        VERIFY_OK(station.connectCard(&why_));
-        QVERIFY(station.waitForHandled(texts, 120000));
-        QVERIFY(station.waitForLive(30000));
+        VERIFY_OK(station.replay(texts, 120000, &why_));
         station.checkOutputs();
         QVERIFY(Station::messageBoxes().isEmpty());
         VERIFY_CLEAN(station);
@@ -149,7 +136,7 @@ private slots:
     void malformedXmlAmongGoodMessages() {
         constexpr int every = 10;
         StationConfig config;
-        config.server.recording = e2e::textsOf(e2e::recording(config.recording, kTexts));
+        recordTexts(config, kTexts);
         config.server.misbehaviour.malformedEvery = every;
         Station station(config);
         VERIFY_OK(station.start(&why_));
@@ -184,8 +171,7 @@ private slots:
         constexpr int before = 25;
         StationConfig config;
         Station station(config);
-        VERIFY_OK(station.start(&why_));
-        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.startConnected(&why_));
         VERIFY_OK(station.feed(0, before, 10, 60000, &why_));
         if (firstPieceBefore) {
             const QByteArray text(40000, 'Q');
@@ -219,8 +205,7 @@ private slots:
         StationConfig config;
         config.recording.nulEvery = 2;
         Station station(config);
-        VERIFY_OK(station.start(&why_));
-        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.startConnected(&why_));
         VERIFY_OK(station.feed(0, 40, 5, 60000, &why_));
         QVERIFY(station.waitForLive(30000));
         const quint64 liveProblems = station.check().problemCount();
@@ -240,8 +225,7 @@ private slots:
         constexpr int before = 20;
         StationConfig config;
         Station station(config);
-        VERIFY_OK(station.start(&why_));
-        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.startConnected(&why_));
         VERIFY_OK(station.feed(0, before, 10, 60000, &why_));
         station.server().stall(95000);
         QTimer* seconds = station.window().quorin().Timer();

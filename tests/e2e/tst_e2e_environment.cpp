@@ -10,6 +10,7 @@
 #include "app/main_form.h"
 #include "app/main_window.h"
 #include "app/settings.h"
+#include "tests/e2e/e2e_verify.h"
 #include "tests/e2e/station.h"
 
 #include <QCheckBox>
@@ -32,15 +33,6 @@ using e2e::StationConfig;
 using e2e::StoreRule;
 
 namespace {
-
-#define VERIFY_OK(call)                                                                                      \
-    do {                                                                                                     \
-        QString why_;                                                                                        \
-        QVERIFY2((call), qPrintable(why_));                                                                  \
-    } while (false)
-
-#define VERIFY_CLEAN(station)                                                                                \
-    QVERIFY2((station).check().problemCount() == 0, qPrintable((station).check().summary()))
 
 // Another process holding the store's lock: the sqlite3 shell in an exclusive transaction, which
 // it ends by itself after holdMs (the program's thread may be inside a wait for that very lock,
@@ -184,8 +176,7 @@ private slots:
         QFETCH(int, holdMs);
         QFETCH(bool, lossExpected);
         Station station(StationConfig{});
-        VERIFY_OK(station.start(&why_));
-        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.startConnected(&why_));
         VERIFY_OK(station.feed(0, 20, 5, 60000, &why_));
 
         ForeignLock lock;
@@ -216,8 +207,7 @@ private slots:
     // items keep every message; the loss is reported.
     void storeDeletedWhileRunning() {
         Station station(StationConfig{});
-        VERIFY_OK(station.start(&why_));
-        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.startConnected(&why_));
         VERIFY_OK(station.feed(0, 20, 5, 60000, &why_));
         QVERIFY(QFile::remove(station.storeFile()));
         VERIFY_OK(station.feed(20, 30, 5, 60000, &why_));
@@ -243,8 +233,7 @@ private slots:
     void storeMadeReadOnly() {
         QFETCH(bool, folder);
         Station station(StationConfig{});
-        VERIFY_OK(station.start(&why_));
-        VERIFY_OK(station.connectCard(&why_));
+        VERIFY_OK(station.startConnected(&why_));
         VERIFY_OK(station.feed(0, 20, 5, 60000, &why_));
         {
             WriteProtection readOnly;
