@@ -117,21 +117,10 @@ void ChainCheck::liveItem(const QString& value) {
     if (m_countOnly) {
         return;
     }
-    if (position >= deliveredCount()) {
-        problem(QStringLiteral("LiveItem published %1 times for %2 delivered texts; the extra one: %3")
-                    .arg(m_liveItems.load())
-                    .arg(deliveredCount())
-                    .arg(printable(value.toLatin1())));
-        return;
-    }
-    const int index = m_delivered[static_cast<std::size_t>(position)].index;
-    const QByteArray expected = textAt(index).text;
-    if (!samePublished(value, QString::fromLatin1(expected))) {
-        problem(QStringLiteral("LiveItem %1 (text %2): got %3, expected %4")
-                    .arg(position)
-                    .arg(index)
-                    .arg(printable(value.toLatin1()), printable(expected)));
-    }
+    const bool due = position < deliveredCount();
+    const int index = due ? m_delivered[static_cast<std::size_t>(position)].index : -1;
+    comparePublished(QStringLiteral("LiveItem"), position, deliveredCount(), index, value,
+                     [&] { return textAt(index).text; });
 }
 
 void ChainCheck::liveData(const QString& value) {
@@ -139,20 +128,29 @@ void ChainCheck::liveData(const QString& value) {
     if (m_countOnly) {
         return;
     }
-    if (position >= acceptedCount()) {
-        problem(QStringLiteral("LiveData published %1 times for %2 accepted texts; the extra one: %3")
-                    .arg(m_liveDatas.load())
-                    .arg(acceptedCount())
+    const bool due = position < acceptedCount();
+    const int index = due ? m_accepted[static_cast<std::size_t>(position)] : -1;
+    comparePublished(QStringLiteral("LiveData"), position, acceptedCount(), index, value,
+                     [&] { return QByteArray::fromStdString(expectedText(textAt(index).text).liveData); });
+}
+
+void ChainCheck::comparePublished(const QString& item, int position, int due, int index, const QString& value,
+                                  const std::function<QByteArray()>& expected) {
+    if (position >= due) {
+        problem(QStringLiteral("%1 published %2 times for %3 texts; the extra one: %4")
+                    .arg(item)
+                    .arg(position + 1)
+                    .arg(due)
                     .arg(printable(value.toLatin1())));
         return;
     }
-    const int index = m_accepted[static_cast<std::size_t>(position)];
-    const std::string expected = expectedText(textAt(index).text).liveData;
-    if (!samePublished(value, latin1(expected))) {
-        problem(QStringLiteral("LiveData %1 (text %2): got %3, expected %4")
+    const QByteArray text = expected();
+    if (!samePublished(value, QString::fromLatin1(text))) {
+        problem(QStringLiteral("%1 %2 (text %3): got %4, expected %5")
+                    .arg(item)
                     .arg(position)
                     .arg(index)
-                    .arg(printable(value.toLatin1()), printable(QByteArray::fromStdString(expected))));
+                    .arg(printable(value.toLatin1()), printable(text)));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ private:
     };
 
     RecordedText textAt(int index) const { return recordedText(m_options, index); }
+    // One published item, number `position` of its kind, against the text due there (of `due`).
+    void comparePublished(const QString& item, int position, int due, int index, const QString& value,
+                          const std::function<QByteArray()>& expected);
 
     RecordingOptions m_options;
     QString m_startDate; // UTC yymmdd when the run began; a run may pass midnight
