@@ -71,7 +71,11 @@ void DbusPublisher::stop() {
     m_bus.unregisterObject(kPath);
 }
 
-void DbusPublisher::setItem(const QString& item, const QString& value) {
+void DbusPublisher::setItem(const QString& item, const QString& text) {
+    // D-Bus strings cannot hold U+0000, and a NUL from line noise would cut the item short there:
+    // it travels as U+2400 (the symbol for NUL), one character for one, so nothing after it is lost.
+    QString value = text;
+    value.replace(QChar(u'\0'), QChar(0x2400));
     if (item == kLiveItem) {
         m_liveItem = value;
     } else if (item == kLiveData) {

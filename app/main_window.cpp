@@ -74,6 +74,14 @@ main::main(const QDBusConnection& bus, QWidget* parent)
                                                                           *this, *m_form, *m_statusBar,
                                                                           *m_planes, *this, m_store, m_clock},
                                                       m_feed);
+    // Messages that cannot be stored (the file locked past the wait, deleted, made read-only) are
+    // told once when the spell starts; the log and the published items still carry them.
+    m_store.setStateListener([this](const std::string& failure) {
+        if (!failure.empty()) {
+            showMessageBox(this, QStringLiteral("Messages are not being stored: ") +
+                                     QString::fromUtf8(failure.data(), qsizetype(failure.size())));
+        }
+    });
 
     connect(m_form->Connect, &QPushButton::clicked, this, &main::Connect_Click);
     connect(m_form->Config, &QPushButton::clicked, this, &main::Config_Click);

@@ -212,9 +212,6 @@ private slots:
         const QString liveReport = station.check().summary();
         station.checkOutputs();
         QVERIFY2(station.check().problemCount() == liveProblems, qPrintable(station.check().summary()));
-        QEXPECT_FAIL(
-            "", "the published items end at the NUL byte: the bytes after it are lost (app/dbus_publisher)",
-            Continue);
         QVERIFY2(liveProblems == 0, qPrintable(liveReport));
     }
 
@@ -231,8 +228,10 @@ private slots:
         QTimer* seconds = station.window().quorin().Timer();
         seconds->stop();
         cardctl::CardSession& session = *station.window().quorin().session();
-        session.tick(); // the second in which the last text arrived
-        for (int second = 1; second < cardctl::LossSilentTicks; ++second) {
+        // The real timer may already have counted a silent second before it was stopped; play
+        // the seconds up to the last one before the watchdog, whatever the count is now.
+        QCoreApplication::processEvents();
+        while (session.silentTicks() < cardctl::LossSilentTicks - 1) {
             session.tick();
         }
         QCoreApplication::processEvents();

@@ -139,11 +139,6 @@ private:
     bool m_applied = false;
 };
 
-// The store reports a failing spell (store::DatabaseMessageStore::setStateListener); the window is
-// to show it in a message box naming the file. Until it does, the check is an expected failure.
-constexpr const char* kStoreReportPending =
-    "the window does not yet show the store's report that messages are not being stored";
-
 bool anyBoxMentions(const QString& name) {
     for (QMessageBox* box : Station::messageBoxes()) {
         if (box->text().contains(name)) {
@@ -199,7 +194,6 @@ private slots:
             return;
         }
         QVERIFY(store.missing > 0);
-        QEXPECT_FAIL("", kStoreReportPending, Continue);
         QVERIFY(anyBoxMentions(QStringLiteral("Zarvex.db")));
     }
 
@@ -217,7 +211,6 @@ private slots:
         QVERIFY(!QFile::exists(station.storeFile()));
         station.check().checkLog(station.logFile());
         VERIFY_CLEAN(station);
-        QEXPECT_FAIL("", kStoreReportPending, Continue);
         QVERIFY(anyBoxMentions(QStringLiteral("Zarvex.db")));
     }
 
@@ -257,7 +250,6 @@ private slots:
         }
         QCOMPARE(store.missingTexts, whileReadOnly);
         VERIFY_CLEAN(station);
-        QEXPECT_FAIL("", kStoreReportPending, Continue);
         QVERIFY(anyBoxMentions(QStringLiteral("Zarvex.db")));
     }
 
