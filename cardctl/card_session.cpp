@@ -180,6 +180,9 @@ void CardSession::closeDevice(bool orderly) {
         // An orderly close lets queued requests (a disconnect request) leave first; a new
         // connection attempt starts from a clean socket.
         if (orderly) {
+            // Hand the queued bytes to the system now: a host that quits right after the
+            // disconnect request never turns its event loop again to write them.
+            m_socket->flush();
             m_socket->disconnectFromHost();
         } else {
             m_socket->abort();
