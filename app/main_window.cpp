@@ -464,8 +464,18 @@ void main::setVisible(acars::MessageField field, bool visible) {
 void main::setText(acars::MessageText box, std::string_view text) {
     const QString value = fromCardText(text);
     const bool item = box == acars::MessageText::LiveItem;
-    (item ? m_form->LiveItem : m_form->LiveData)->setPlainText(value);
+    m_pendingLive[item ? 0 : 1] = value;
+    if (!m_liveUpdateQueued) {
+        m_liveUpdateQueued = true;
+        QMetaObject::invokeMethod(this, &main::showPendingLive, Qt::QueuedConnection);
+    }
     m_publisher->setItem(item ? QStringLiteral("LiveItem") : QStringLiteral("LiveData"), value);
+}
+
+void main::showPendingLive() {
+    m_liveUpdateQueued = false;
+    m_form->LiveItem->setPlainText(m_pendingLive[0]);
+    m_form->LiveData->setPlainText(m_pendingLive[1]);
 }
 
 void main::writeRecord(std::string_view text) {

@@ -144,6 +144,12 @@ private:
     std::unique_ptr<MessageLog> m_log;
     QPointer<Config> m_config;
     QTimer m_timer;
+    // The two hidden text boxes behind the published items are brought up to date once per pass
+    // of the event loop: laying out their text costs more than the rest of a message, and a burst
+    // of messages needs only the last one shown. Publishing itself stays per message.
+    QString m_pendingLive[2];
+    bool m_liveUpdateQueued = false;
+    void showPendingLive();
     acars::SystemClock m_clock;
     store::DatabaseMessageStore m_store;
     std::unique_ptr<CardTextHandler> m_textHandler;

@@ -161,7 +161,7 @@ private slots:
                      .match(f.panel(2))
                      .hasMatch(),
                  qPrintable(f.panel(2)));
-        QCOMPARE(form.LiveItem->toPlainText(), app::displayText(kFaultReport.toStdString()));
+        QTRY_COMPARE(form.LiveItem->toPlainText(), app::displayText(kFaultReport.toStdString()));
         QCOMPARE(w.publisher().liveItem(), QString::fromLatin1(kFaultReport));
         const QString live = QStringLiteral("0ACARS mode: 2  Aircraft reg: .G-ZRVB\r\n"
                                             "Message label: H1  Block id: 4  Msg. no: F37B\r\n"
@@ -169,7 +169,7 @@ private slots:
                                             "Message content:-\r\n"
                                             "#CFBFLR/FR2406160812 34115006PITOT PROBE 2 HEATER");
         QCOMPARE(w.publisher().liveData(), live);
-        QCOMPARE(form.LiveData->toPlainText(), app::displayText(live.toStdString()));
+        QTRY_COMPARE(form.LiveData->toPlainText(), app::displayText(live.toStdString()));
         QCOMPARE(form.Planes->count(), 1);
         QCOMPARE(form.Planes->item(0)->text(), QStringLiteral(".G-ZRVB"));
         QVERIFY(store::DBHistory(1, "Zarvex.db", ".G-ZRVB").find("PITOT PROBE 2 HEATER--\r\n") !=
