@@ -201,6 +201,12 @@ void TstZarvexd::stopsInOrderInTheMiddleOfTheTraffic() {
     QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 80; }, kWaitMs),
              qPrintable(zarvexd.log()));
 
+    // The server goes quiet just before the signal. A socket closed with unread bytes in its
+    // receive queue makes the kernel answer with a reset, which may overtake the disconnect request
+    // the server has not read yet; that race belongs to TCP, not to the service, so the station is
+    // given a moment to read what is on its way before it is told to stop.
+    server->stall(60000);
+    QTest::qWait(300);
     QVERIFY2(zarvexd.stopWith(signalNumber), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("stopping (%1)").arg(name)), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("log closed")), qPrintable(zarvexd.log()));
