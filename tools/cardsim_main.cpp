@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
         {"card",
          "A card: NUMBER[:STATUS[:SERIAL[:NAME[:DEVICE]]]]; repeat for more. "
          "Default: 1:ready:QX100417 and 2:busy:QX100522.",
-         "spec"},
+         "card"},
         {"no-cards", "Offer no card at all."},
         {"indicator-interval", "Milliseconds between signal indicators (default 5000).", "ms", "5000"},
         {"keepalive-interval", "Keep-alive after this many idle milliseconds, 0 never (default 30000).", "ms",
@@ -123,9 +123,9 @@ int main(int argc, char* argv[]) {
         settings.cards = cardsim::defaultCards();
         if (parser.isSet("card")) {
             settings.cards.clear();
-            for (const QString& spec : parser.values("card")) {
+            for (const QString& cardOption : parser.values("card")) {
                 QString error;
-                const auto card = cardsim::parseCardSpec(spec, &error);
+                const auto card = cardsim::parseCardOption(cardOption, &error);
                 if (!card)
                     fail(error);
                 settings.cards.append(*card);

@@ -16,18 +16,18 @@ QList<SimCard> defaultCards() {
     return {first, second};
 }
 
-std::optional<SimCard> parseCardSpec(const QString& spec, QString* error) {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+std::optional<SimCard> parseCardOption(const QString& cardOption, QString* error) {
+    const QStringList parts = cardOption.split(QLatin1Char(':'));
     if (parts.size() > 5) {
         if (error)
-            *error = QStringLiteral("too many fields in card \"%1\"").arg(spec);
+            *error = QStringLiteral("too many fields in card \"%1\"").arg(cardOption);
         return std::nullopt;
     }
     bool ok = false;
     const int number = parts[0].toInt(&ok);
     if (!ok || number < 1 || number > kCardSlots) {
         if (error)
-            *error = QStringLiteral("card number must be 1 to %1 in \"%2\"").arg(kCardSlots).arg(spec);
+            *error = QStringLiteral("card number must be 1 to %1 in \"%2\"").arg(kCardSlots).arg(cardOption);
         return std::nullopt;
     }
     SimCard card;

@@ -84,6 +84,6 @@ QList<SimCard> defaultCards();
 
 // Parses a card given on the command line: "NUMBER[:STATUS[:SERIAL[:NAME[:DEVICE]]]]", for
 // example "1:ready:QX100417". Text is taken as Latin-1.
-std::optional<SimCard> parseCardSpec(const QString& spec, QString* error = nullptr);
+std::optional<SimCard> parseCardOption(const QString& cardOption, QString* error = nullptr);
 
 } // namespace cardsim

@@ -239,7 +239,7 @@ private slots:
 
     void configuredCardsAreListed() {
         ServerOptions options = testOptions();
-        options.cards = {*cardsim::parseCardSpec(QStringLiteral("3:ready:SN-3:Card \"three\" & co:dev3"))};
+        options.cards = {*cardsim::parseCardOption(QStringLiteral("3:ready:SN-3:Card \"three\" & co:dev3"))};
         CardServer server(options);
         QVERIFY(server.listen());
         RawClient client(server.serverPort());

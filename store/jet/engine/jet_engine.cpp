@@ -8,7 +8,7 @@ void JetCatalog::create(const std::string& path) {
     createSystemCatalog(path);
 }
 
-void JetCatalog::appendTables(const std::string& path, const std::vector<TableSpec>& tables) {
+void JetCatalog::appendTables(const std::string& path, const std::vector<TablePlan>& tables) {
     JetFile file(path, OpenMode::ReadWrite);
     appendUserTables(file, tables);
 }

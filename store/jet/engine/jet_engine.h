@@ -17,7 +17,7 @@ namespace store::jet {
 class JetCatalog {
 public:
     static void create(const std::string& path);
-    static void appendTables(const std::string& path, const std::vector<TableSpec>& tables);
+    static void appendTables(const std::string& path, const std::vector<TablePlan>& tables);
 };
 
 struct Recordset {

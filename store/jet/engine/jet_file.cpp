@@ -139,7 +139,7 @@ void linkPages(JetFile& file, const std::vector<PageAppender::Pending>& changed,
     }
 }
 
-std::uint16_t columnLength(const ColumnSpec& c) {
+std::uint16_t columnLength(const ColumnPlan& c) {
     switch (c.type) {
     case ColumnType::Bool:
         return 0;
@@ -276,16 +276,16 @@ std::uint32_t JetFile::findTable(const std::string& name) {
     return *found;
 }
 
-TableDef JetFile::createTable(const TableSpec& spec) {
+TableDef JetFile::createTable(const TablePlan& plan) {
     TableDef def;
     def.page = reservePage();
-    def.system = spec.system;
+    def.system = plan.system;
     const std::uint32_t mapPage = reservePage();
 
     std::uint16_t fixedOffset = 0;
     std::uint16_t varIndex = 0;
-    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
-        const ColumnSpec& s = spec.columns[i];
+    for (std::size_t i = 0; i < plan.columns.size(); ++i) {
+        const ColumnPlan& s = plan.columns[i];
         ColumnDef c;
         c.name = s.name;
         c.type = s.type;
@@ -319,21 +319,21 @@ TableDef JetFile::createTable(const TableSpec& spec) {
     const auto addMap = [&](const Bytes& row) {
         const auto number = addRow(maps, row);
         if (!number) {
-            throw JetError(JetErrorKind::Unsupported, "table " + spec.name + " needs too many usage maps");
+            throw JetError(JetErrorKind::Unsupported, "table " + plan.name + " needs too many usage maps");
         }
         return MapRef{mapPage, static_cast<std::uint8_t>(*number)};
     };
-    const auto tableMap = [&] { return spec.growing ? referenceMapRow() : inlineMapRow(); };
+    const auto tableMap = [&] { return plan.growing ? referenceMapRow() : inlineMapRow(); };
     def.ownedPages = addMap(tableMap());
     def.freePages = addMap(tableMap());
 
-    for (const IndexSpec& s : spec.indexes) {
+    for (const IndexPlan& s : plan.indexes) {
         IndexDef index;
         index.name = s.name;
         for (const std::string& columnName : s.columns) {
             const ColumnDef* c = def.column(columnName);
             if (c == nullptr) {
-                throw JetError(JetErrorKind::Refused, "index " + s.name + " names no column of " + spec.name);
+                throw JetError(JetErrorKind::Refused, "index " + s.name + " names no column of " + plan.name);
             }
             index.columns.push_back(c->number);
         }

@@ -11,7 +11,7 @@
 #include "store/jet/engine/data_page.h"
 #include "store/jet/engine/header_page.h"
 #include "store/jet/engine/row_codec.h"
-#include "store/jet/engine/table_spec.h"
+#include "store/jet/engine/table_plan.h"
 
 #include <functional>
 #include <memory>
@@ -49,7 +49,7 @@ public:
     // catalog. Throws JetError(NotFound).
     std::uint32_t findTable(const std::string& name);
 
-    TableDef createTable(const TableSpec& spec);
+    TableDef createTable(const TablePlan& plan);
 
     // Each live row of the table in page order, then row order; checks every page on the way.
     void scan(const TableDef& def, const std::function<void(RowRef, ByteSpan)>& visit);

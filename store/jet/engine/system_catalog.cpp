@@ -24,9 +24,9 @@ constexpr std::int64_t kFullAccess = 1048575;
 
 constexpr std::uint8_t kHidden = kColumnSystem;
 
-ColumnSpec col(const std::string& name, ColumnType type, std::uint16_t size = 0,
+ColumnPlan col(const std::string& name, ColumnType type, std::uint16_t size = 0,
                std::uint8_t extra = kHidden) {
-    ColumnSpec c;
+    ColumnPlan c;
     c.name = name;
     c.type = type;
     c.size = size;
@@ -34,8 +34,8 @@ ColumnSpec col(const std::string& name, ColumnType type, std::uint16_t size = 0,
     return c;
 }
 
-TableSpec msysObjects() {
-    TableSpec t;
+TablePlan msysObjects() {
+    TablePlan t;
     t.name = "MSysObjects";
     t.system = true;
     t.columns = {col("Id", ColumnType::Int32),
@@ -55,24 +55,24 @@ TableSpec msysObjects() {
                  col("LvProp", ColumnType::Ole),
                  col("LvModule", ColumnType::Ole),
                  col("LvExtra", ColumnType::Ole)};
-    t.indexes = {IndexSpec{"Id", {"Id"}, true, true},
-                 IndexSpec{"ParentIdName", {"ParentId", "Name"}, false, true}};
+    t.indexes = {IndexPlan{"Id", {"Id"}, true, true},
+                 IndexPlan{"ParentIdName", {"ParentId", "Name"}, false, true}};
     return t;
 }
 
-TableSpec msysAces() {
-    TableSpec t;
+TablePlan msysAces() {
+    TablePlan t;
     t.name = "MSysACEs";
     t.system = true;
     t.columns = {col("ObjectId", ColumnType::Int32),
                  col("SID", ColumnType::Binary, 255, kHidden | kColumnSid), col("ACM", ColumnType::Int32),
                  col("FInheritable", ColumnType::Bool)};
-    t.indexes = {IndexSpec{"ObjectId", {"ObjectId"}, false, false}};
+    t.indexes = {IndexPlan{"ObjectId", {"ObjectId"}, false, false}};
     return t;
 }
 
-TableSpec msysQueries() {
-    TableSpec t;
+TablePlan msysQueries() {
+    TablePlan t;
     t.name = "MSysQueries";
     t.system = true;
     t.columns = {col("Attribute", ColumnType::Byte),  col("Expression", ColumnType::Memo),
@@ -82,8 +82,8 @@ TableSpec msysQueries() {
     return t;
 }
 
-TableSpec msysRelationships() {
-    TableSpec t;
+TablePlan msysRelationships() {
+    TablePlan t;
     t.name = "MSysRelationships";
     t.system = true;
     t.columns = {col("ccolumn", ColumnType::Int32),
@@ -166,9 +166,9 @@ void createSystemCatalog(const std::string& path) {
     file->commitNewPages();
 }
 
-Bytes tableProperties(const TableSpec& spec) {
+Bytes tableProperties(const TablePlan& plan) {
     std::vector<PropertySet> sets{PropertySet{}};
-    for (const ColumnSpec& c : spec.columns) {
+    for (const ColumnPlan& c : plan.columns) {
         PropertySet set;
         set.column = c.name;
         if (!c.description.empty()) {
@@ -187,7 +187,7 @@ Bytes tableProperties(const TableSpec& spec) {
     return encodePropertyBlock(sets);
 }
 
-void appendUserTables(JetFile& file, const std::vector<TableSpec>& specs) {
+void appendUserTables(JetFile& file, const std::vector<TablePlan>& plans) {
     TableDef catalog = file.readTable(kCatalogPage);
     TableDef aces = file.readTable(file.findTable("MSysACEs"));
     // Permissions of a new table copy the security IDs of the Tables container.
@@ -202,10 +202,10 @@ void appendUserTables(JetFile& file, const std::vector<TableSpec>& specs) {
     const double now = oleDateNow();
     std::vector<ValueRow> objects;
     std::vector<ValueRow> permissions;
-    for (const TableSpec& spec : specs) {
-        const TableDef def = file.createTable(spec);
-        objects.push_back(catalogRow(catalog, def.page, kTablesContainer, spec.name, kTypeTable,
-                                     spec.system ? kFlagsSystem : 0, now, tableProperties(spec)));
+    for (const TablePlan& plan : plans) {
+        const TableDef def = file.createTable(plan);
+        objects.push_back(catalogRow(catalog, def.page, kTablesContainer, plan.name, kTypeTable,
+                                     plan.system ? kFlagsSystem : 0, now, tableProperties(plan)));
         for (const Bytes& sid : sids) {
             permissions.push_back(aceRow(def.page, sid));
         }

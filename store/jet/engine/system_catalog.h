@@ -15,8 +15,8 @@ void createSystemCatalog(const std::string& path);
 // Creates user tables in an open file: definitions, catalog rows with their properties (column
 // descriptions, "Required" for columns that are not nullable), permission rows, and the catalog
 // indexes rebuilt once for all of them.
-void appendUserTables(JetFile& file, const std::vector<TableSpec>& specs);
+void appendUserTables(JetFile& file, const std::vector<TablePlan>& plans);
 // The properties of a table as `appendUserTables` writes them (empty when it has none).
-Bytes tableProperties(const TableSpec& spec);
+Bytes tableProperties(const TablePlan& plan);
 
 } // namespace store::jet

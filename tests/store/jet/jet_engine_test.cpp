@@ -299,14 +299,14 @@ private slots:
         QTemporaryDir dir;
         const std::string path = (dir.path() + "/grow.mdb").toStdString();
         JetCatalog::create(path);
-        TableSpec spec;
-        spec.name = "Grow";
-        spec.growing = true;
-        ColumnSpec text;
+        TablePlan plan;
+        plan.name = "Grow";
+        plan.growing = true;
+        ColumnPlan text;
         text.name = "T";
         text.size = 255;
-        spec.columns = {text};
-        JetCatalog::appendTables(path, {spec});
+        plan.columns = {text};
+        JetCatalog::appendTables(path, {plan});
         const std::string value(250, 'q');
         {
             JetConnection db(path, JetConnection::Access::Write);

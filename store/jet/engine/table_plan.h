@@ -9,7 +9,7 @@
 
 namespace store::jet {
 
-struct ColumnSpec {
+struct ColumnPlan {
     std::string name;
     ColumnType type = ColumnType::Text;
     std::uint16_t size = 0;  // Text: characters (0 gives 255); Binary: bytes
@@ -20,21 +20,21 @@ struct ColumnSpec {
     std::string description; // property "Description", when not empty
 };
 
-struct IndexSpec {
+struct IndexPlan {
     std::string name;
     std::vector<std::string> columns;
     bool primary = false;
     bool unique = false;
 };
 
-struct TableSpec {
+struct TablePlan {
     std::string name;
     bool system = false;
     // A table that grows after creation keeps its pages in reference usage maps, which reach the
     // whole file; the others use inline maps.
     bool growing = false;
-    std::vector<ColumnSpec> columns;
-    std::vector<IndexSpec> indexes;
+    std::vector<ColumnPlan> columns;
+    std::vector<IndexPlan> indexes;
 };
 
 } // namespace store::jet
