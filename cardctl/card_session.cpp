@@ -183,6 +183,14 @@ void CardSession::closeDevice(bool orderly) {
             // Hand the queued bytes to the system now: a host that quits right after the
             // disconnect request never turns its event loop again to write them.
             m_socket->flush();
+            // Take in what the server has already sent: a socket closed with unread bytes is
+            // reset instead of closed, and the reset can discard the disconnect request on its
+            // way. What arrives here is of no use any more (device events are ignored).
+            // Bounded, so that a server that never stops sending cannot hold the close.
+            for (int round = 0; round < 16 && m_socket->waitForReadyRead(0); ++round) {
+                m_socket->readAll();
+            }
+            m_socket->readAll();
             m_socket->disconnectFromHost();
         } else {
             m_socket->abort();

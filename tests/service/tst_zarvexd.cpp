@@ -201,19 +201,14 @@ void TstZarvexd::stopsInOrderInTheMiddleOfTheTraffic() {
     QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 80; }, kWaitMs),
              qPrintable(zarvexd.log()));
 
-    // The server goes quiet just before the signal. A socket closed with unread bytes in its
-    // receive queue makes the kernel answer with a reset, which may overtake the disconnect request
-    // the server has not read yet; that race belongs to TCP, not to the service, so the station is
-    // given a moment to read what is on its way before it is told to stop.
-    server->stall(60000);
-    QTest::qWait(300);
     QVERIFY2(zarvexd.stopWith(signalNumber), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("stopping (%1)").arg(name)), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("log closed")), qPrintable(zarvexd.log()));
     // The service's own account: the stop is bounded by its grace time, whatever the server does.
     const int stoppedInMs = zarvexd.stoppedInMs();
     QVERIFY2(stoppedInMs >= 0 && stoppedInMs < 1000, qPrintable(zarvexd.log()));
-    QVERIFY(e2e::Station::waitUntil([&] { return received(*server, "<Disconnect/>"); }, kWaitMs));
+    QVERIFY2(e2e::Station::waitUntil([&] { return received(*server, "<Disconnect/>"); }, kWaitMs),
+             qPrintable(zarvexd.log()));
 
     // Every message it received is in the log as in the store, whole and in order: the book takes
     // the looped recording up to the number of blocks written.
