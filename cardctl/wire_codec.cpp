@@ -75,13 +75,13 @@ std::optional<quint16> DecodeInt16(QByteArrayView bytes, qsizetype offset) {
     return quint16(quint16(quint8(p[0])) | (quint16(quint8(p[1])) << 8));
 }
 
-QByteArray BuildFrame(qint32 sequence, QByteArrayView payload) {
+QByteArray BuildFrame(qint32 sequence, QByteArrayView payload, bool final) {
     QByteArray out;
     out.reserve(FrameHeaderSize + payload.size());
     appendLe32(out, FrameMarker);
     appendLe32(out, sequence);
     appendLe32(out, qint32(payload.size()));
-    appendLe32(out, FinalFlag);
+    appendLe32(out, final ? FinalFlag : 0);
     out.append(payload);
     return out;
 }

@@ -60,8 +60,10 @@ std::optional<quint16> DecodeInt16(QByteArrayView bytes, qsizetype offset = 0);
 
 // --- Frames and messages ----------------------------------------------------------------------
 
-// Header fields FrameMarker, sequence, payload length, Final = 1, then the payload.
-QByteArray BuildFrame(qint32 sequence, QByteArrayView payload);
+// Header fields FrameMarker, sequence, payload length, Final (1 unless the frame is one piece of
+// a longer message and more pieces follow: 0), then the payload. The control only sends final
+// frames; the simulator also cuts long messages into pieces.
+QByteArray BuildFrame(qint32 sequence, QByteArrayView payload, bool final = true);
 // Sequence number of our next request: the last received data frame's + 1, wrapping to 0.
 qint32 NextSequence(qint32 lastSequence);
 // A message: the code (little-endian) followed by the body.

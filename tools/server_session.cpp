@@ -533,9 +533,7 @@ void ServerSession::sendRawBytes(const QByteArray& bytes) {
 }
 
 QByteArray ServerSession::dataFrame(QByteArrayView payload, bool final) {
-    QByteArray frame = cardctl::BuildFrame(m_nextSequence, payload);
-    if (!final)
-        frame.replace(12, 4, cardctl::EncodeInt32(0)); // the Final field
+    QByteArray frame = cardctl::BuildFrame(m_nextSequence, payload, final);
     m_nextSequence = cardctl::NextSequence(m_nextSequence);
     return frame;
 }
