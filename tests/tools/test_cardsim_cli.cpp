@@ -73,7 +73,9 @@ private slots:
         QVERIFY(disconnected.wait(10000) || disconnected.size() == 1);
         readFrames();
         QCOMPARE(frames.last().header.sequence, cardctl::SeqQuit);
-        QVERIFY(process.waitForFinished(10000));
+        // The program may already have ended while the test waited above; waitForFinished answers
+        // false for a process that is no longer running.
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
     }
