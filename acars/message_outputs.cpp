@@ -42,6 +42,36 @@ std::string_view controlName(PaneText text) {
     return nameAt(names, text);
 }
 
+void appendLatin1AsUtf8(std::string& out, std::string_view latin1) {
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            // U+0080..U+00FF: 110000xx 10xxxxxx
+            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+}
+
+std::string latin1ToUtf8(std::string_view latin1) {
+    std::string utf8;
+    utf8.reserve(latin1.size() + latin1.size() / 8);
+    appendLatin1AsUtf8(utf8, latin1);
+    return utf8;
+}
+
+bool AircraftList::containsEntry(std::string_view address) const {
+    const std::size_t count = entryCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (entryAt(i) == address) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ReceptionTime SystemClock::nowUtc() {
     using namespace std::chrono;
     const auto now = time_point_cast<milliseconds>(system_clock::now());

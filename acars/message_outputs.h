@@ -6,7 +6,8 @@
 // and null_outputs.h has do-nothing versions for runs without a window.
 //
 // Every text is the card's 8-bit text, one byte per character (Latin-1); an implementation that
-// displays or stores it converts it at that point, byte for byte.
+// displays or stores it converts it at that point, byte for byte, with latin1ToUtf8 below (or, at
+// a Qt edge, QString::fromLatin1, which is the same mapping).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,12 @@
 #include <string_view>
 
 namespace acars {
+
+// The card's 8-bit text (every byte a Latin-1 character) in UTF-8: bytes below 128 stay as they
+// are, every other byte becomes two. Nothing is lost, and the way back is exact. This is the one
+// conversion that every output writing UTF-8 (the log file, the store, the feed) uses.
+std::string latin1ToUtf8(std::string_view latin1);
+void appendLatin1AsUtf8(std::string& out, std::string_view latin1);
 
 // Labels of the main window's header that the message logic writes: caption and visibility.
 enum class MessageField { vMde, vREG, vFId, lFId, vMsn, lMsn, vLbl };
@@ -73,6 +80,9 @@ public:
     [[nodiscard]] virtual std::size_t entryCount() const = 0;
     [[nodiscard]] virtual std::string entryAt(std::size_t index) const = 0;
     virtual void addEntry(std::string_view address) = 0;
+    // Whether an entry equals `address` exactly. This default compares every entry in turn; a
+    // list that keeps an index of its entries answers at once.
+    [[nodiscard]] virtual bool containsEntry(std::string_view address) const;
 };
 
 // The message log. writeRecord writes the text followed by CR LF as one record; while no log file

@@ -1,6 +1,5 @@
 #include "acars/message_processor.h"
 
-#include "acars/acars_message.h"
 #include "acars/label_decoders.h"
 #include "acars/reference_lookup.h"
 #include "acars/text_utils.h"
@@ -8,22 +7,6 @@
 namespace acars {
 
 namespace {
-
-// Keeps the aircraft in the list (exact comparison with every entry) and stores the message.
-void keepAndStore(AcarsContext& context, const AcarsMessage& message) {
-    AircraftList& planes = context.planes;
-    bool known = false;
-    const std::size_t count = planes.entryCount();
-    for (std::size_t i = 0; i < count && !known; ++i) {
-        known = planes.entryAt(i) == message.Address;
-    }
-    if (!known) {
-        planes.addEntry(message.Address);
-    }
-    context.store.DBInsert(context.state.DBType, context.state.DBName, message.Date, message.Hour,
-                           message.Mode, message.Address, message.Flight, message.Label, message.Bloc,
-                           message.Msn, message.Data);
-}
 
 // Label "H1" carries a code in characters 2 and 3 of its content; a content starting with "#"
 // gets the code's description after the label's.
@@ -68,51 +51,101 @@ bool isLogged(const WindowState& state, std::string_view label) {
 
 } // namespace
 
-std::string ProcessAcarsText(AcarsContext& context, std::string_view Text, std::int16_t OutputKind) {
-    WindowState& state = context.state;
-    ParseResult parsed = ParseAcarsText(Text, context.clock.nowUtc());
+std::string_view rejectionText(Rejection rejection) {
+    switch (rejection) {
+    case Rejection::None:
+        return "accepted";
+    case Rejection::MissingMode:
+        return "no \"M=\" item";
+    case Rejection::MissingAddress:
+        return "no \"ADDR=\" item";
+    case Rejection::UnderscoreAddress:
+        return "address \"_______\"";
+    case Rejection::InvalidAddress:
+        return "a character outside A-Z, 0-9, \"-\" and \".\" in the address";
+    case Rejection::MissingAck:
+        return "no \"TA=\" item";
+    case Rejection::MissingLabel:
+        return "no \"ML=\" item";
+    case Rejection::MissingBlock:
+        return "no \"B=\" item";
+    }
+    return "rejected";
+}
+
+MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& state, DecodeView& panes,
+                                 std::string_view Text, const ReceptionTime& time) {
+    MessageRecord record;
+    record.time = time;
+    ParseResult parsed = ParseAcarsText(Text, time);
+    record.rejection = parsed.rejection;
     if (parsed.labelRead()) {
         state.CurrentLabel = parsed.message.Label;
     }
-    if (!parsed.accepted()) {
-        return {};
+    record.message = std::move(parsed.message);
+    if (!record.accepted()) {
+        return record;
     }
-    AcarsMessage& message = parsed.message;
-    message.LabelText = LabelDescription(context.tables, message.Label);
+    AcarsMessage& message = record.message;
+    message.LabelText = LabelDescription(tables, message.Label);
+    describeTerminalCode(tables, message);
+    record.stored = state.DBType != 0;
+    record.shown = (state.labelFilter.empty() || state.labelFilter == message.Label) &&
+                   (state.aircraftFilter.empty() || state.aircraftFilter == message.Registration);
 
-    if (state.DBType != 0) {
-        keepAndStore(context, message);
-    }
-    describeTerminalCode(context.tables, message);
-
-    const bool show = (state.labelFilter.empty() || state.labelFilter == message.Label) &&
-                      (state.aircraftFilter.empty() || state.aircraftFilter == message.Registration);
-    if (show) {
-        showHeaderFields(context.view, message);
-    }
-
-    DecoderContext decoders{context.tables, context.panes, state.DecodedText};
-    DecodeLabelContent(decoders, message.Label, message.Data, show);
-
-    context.statusBar.setPanelText(2, dayMonthAndClock(message));
+    DecoderContext decoders{tables, panes, state.DecodedText};
+    DecodeLabelContent(decoders, message.Label, message.Data, record.shown);
+    record.decodedText = state.DecodedText;
 
     state.LogBlock.clear();
     appendLogBlock(state.LogBlock, message, state.DecodedText);
-    if (isLogged(state, message.Label)) {
-        context.log.writeRecord(state.LogBlock);
-    }
+    record.logBlock = state.LogBlock;
+    record.logged = isLogged(state, message.Label);
+    record.liveText = FormatLiveText(message);
+    return record;
+}
 
+void DeliverMessageRecord(AcarsContext& context, const MessageRecord& record) {
+    if (!record.accepted()) {
+        return;
+    }
+    const AcarsMessage& message = record.message;
+    if (record.stored) {
+        // Both happen before and independently of the filters.
+        if (!context.planes.containsEntry(message.Address)) {
+            context.planes.addEntry(message.Address);
+        }
+        context.store.DBInsert(context.state.DBType, context.state.DBName, message.Date, message.Hour,
+                               message.Mode, message.Address, message.Flight, message.Label, message.Bloc,
+                               message.Msn, message.Data);
+    }
+    if (record.shown) {
+        showHeaderFields(context.view, message);
+    }
+    context.statusBar.setPanelText(2, dayMonthAndClock(message));
+    if (record.logged) {
+        context.log.writeRecord(record.logBlock);
+    }
+}
+
+std::string ProcessAcarsText(AcarsContext& context, std::string_view Text, std::int16_t OutputKind) {
+    const MessageRecord record =
+        BuildMessageRecord(context.tables, context.state, context.panes, Text, context.clock.nowUtc());
+    if (!record.accepted()) {
+        return {};
+    }
+    DeliverMessageRecord(context, record);
     switch (OutputKind) {
     case 0:
         return std::string(Text);
     case 1:
-        return FormatLiveText(message);
+        return record.liveText;
     default:
         return {};
     }
 }
 
-void OnCardDataText(AcarsContext& context, std::string& Text) {
+MessageRecord HandleCardText(AcarsContext& context, std::string_view Text) {
     WindowState& state = context.state;
     ++state.MessageCount;
     std::string count;
@@ -121,10 +154,18 @@ void OnCardDataText(AcarsContext& context, std::string& Text) {
     if (!Text.empty()) {
         context.view.setText(MessageText::LiveItem, Text);
     }
-    Text = ProcessAcarsText(context, Text, 1);
-    if (!Text.empty()) {
-        context.view.setText(MessageText::LiveData, Text);
+    MessageRecord record =
+        BuildMessageRecord(context.tables, context.state, context.panes, Text, context.clock.nowUtc());
+    DeliverMessageRecord(context, record);
+    if (record.accepted() && !record.liveText.empty()) {
+        context.view.setText(MessageText::LiveData, record.liveText);
     }
+    return record;
+}
+
+void OnCardDataText(AcarsContext& context, std::string& Text) {
+    const MessageRecord record = HandleCardText(context, Text);
+    Text = record.accepted() ? record.liveText : std::string();
 }
 
 void OnCardGetMode(StatusBarView& statusBar, std::string_view Code) {

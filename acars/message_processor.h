@@ -1,10 +1,16 @@
 #pragma once
-// Handling of one decoded text from the card: count it, parse it, keep the aircraft and store the
-// message, name its label, apply the window's filters, fill the header fields, run the label
-// content decoders, update the status bar, build and log the log block, and give the output text.
-// Also the two small status bar handlers for the card's mode and indicator.
+// Handling of one decoded text from the card. The text is parsed once into a MessageRecord: the
+// message with its label text, the summary the label decoders wrote, the log block and the output
+// text, or the reason it was rejected. Every output then takes what it needs from that record:
+// the aircraft list and the store, the header fields, the status bar, the log, the published
+// items, and whatever a host adds (the JSON feed). No output parses the text again.
+//
+// The design's handlers keep their names and their effect: OnCardDataText and ProcessAcarsText
+// build the record and hand it to the outputs of the context in the design's order. Also the two
+// small status bar handlers for the card's mode and indicator.
 
 #include "acars/acars_context.h"
+#include "acars/acars_message.h"
 
 #include <cstdint>
 #include <string>
@@ -12,13 +18,54 @@
 
 namespace acars {
 
+// One decoded text, parsed once.
+struct MessageRecord {
+    ReceptionTime time;
+    // None when the text was accepted; the other fields below are then complete.
+    Rejection rejection = Rejection::None;
+    // LabelText is filled (with the code's description for label "H1").
+    AcarsMessage message;
+    // The label decoders' summary (DecodedText), each piece ending with CR LF.
+    std::string decodedText;
+    std::string logBlock;
+    // The formatted output text (FormatLiveText), which LiveData carries.
+    std::string liveText;
+    // The message passes the window's label and aircraft filters.
+    bool shown = false;
+    // The log mode asks for this message to be written.
+    bool logged = false;
+    // A store is in use (DBType not 0): the message goes to the aircraft list and the store.
+    bool stored = false;
+
+    [[nodiscard]] bool accepted() const { return rejection == Rejection::None; }
+};
+
+// A short English reason for a rejection ("no \"B=\" item"), for diagnostics.
+std::string_view rejectionText(Rejection rejection);
+
+// Parses `Text` received at `time` and, when it is accepted, names its label, applies the filters,
+// runs the label content decoders (which fill the decode panes when the message is shown) and
+// builds the log block and the output text. Sets CurrentLabel, DecodedText and LogBlock of the
+// state as the design does. Touches no other output.
+MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& state, DecodeView& panes,
+                                 std::string_view Text, const ReceptionTime& time);
+
+// Hands an accepted record to the context's outputs in the design's order: aircraft list and store
+// (when a store is in use), header fields (when shown), status bar panel 2, log (when the mode asks
+// for it). A rejected record reaches none of them.
+void DeliverMessageRecord(AcarsContext& context, const MessageRecord& record);
+
+// The decoded-text event as a whole: counts it (status bar panel 3), shows the text as received in
+// LiveItem, builds and delivers the record, and shows an accepted message's output text in
+// LiveData. The clock is read once. Returns the record for the host's own outputs.
+MessageRecord HandleCardText(AcarsContext& context, std::string_view Text);
+
 // Processes one decoded text. OutputKind 0 gives Text unchanged, 1 the formatted output text,
 // anything else the empty text; a rejected text always gives the empty text.
 std::string ProcessAcarsText(AcarsContext& context, std::string_view Text, std::int16_t OutputKind);
 
-// The main window's handler of a decoded-text event: counts it (status bar panel 3), shows the
-// text as received in LiveItem, processes it, shows a non-empty result in LiveData, and replaces
-// Text with the result.
+// The main window's handler of a decoded-text event (HandleCardText), replacing Text with the
+// output text of an accepted message and with the empty text otherwise.
 void OnCardDataText(AcarsContext& context, std::string& Text);
 
 // Status bar panel 1: the card's code in upper case.

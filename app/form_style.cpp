@@ -1,6 +1,6 @@
 #include "app/form_style.h"
 
-#include "app/card_text.h"
+#include "station/card_text.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -51,7 +51,7 @@ void setBackground(QWidget* widget, const QColor& colour) {
 }
 
 QString displayText(std::string_view text) {
-    QString shown = fromCardText(text);
+    QString shown = station::fromCardText(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }

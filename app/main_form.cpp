@@ -1,6 +1,6 @@
 #include "app/main_form.h"
 
-#include "app/card_text.h"
+#include "station/card_text.h"
 #include "app/form_style.h"
 
 #include <QCheckBox>
@@ -74,7 +74,7 @@ QPlainTextEdit* makeTextPane(QWidget* form, const char* name) {
 } // namespace
 
 QString elementName(std::string_view array, int index) {
-    return fromCardText(array) + QLatin1Char('_') + QString::number(index);
+    return station::fromCardText(array) + QLatin1Char('_') + QString::number(index);
 }
 
 QString elementName(PaneArray array, int index) {
@@ -290,7 +290,7 @@ void MainForm::setPaneVisible(DecodePane which, bool visible) {
 
 void MainForm::setElementCaption(PaneArray array, int index, std::string_view caption) {
     if (QLabel* label = element(array, index)) {
-        label->setText(fromCardText(caption));
+        label->setText(station::fromCardText(caption));
     }
 }
 

@@ -1,28 +1,22 @@
 #include "app/main_window.h"
 
-#include "acars/acars_context.h"
 #include "acars/message_processor.h"
-#include "app/aircraft_list.h"
 #include "app/card_control.h"
-#include "app/card_text.h"
-#include "app/card_text_handler.h"
 #include "app/config_dialog.h"
-#include "app/dbus_publisher.h"
 #include "app/form_style.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
-#include "app/message_log.h"
 #include "app/plane_window.h"
-#include "app/registry.h"
-#include "app/session_driver.h"
+#include "app/planes_list.h"
 #include "app/status_bar.h"
 #include "app/twips.h"
 #include "cardctl/quorin.h"
-#include "feed/feed_publisher.h"
-#include "feed/feed_settings.h"
+#include "station/card_text.h"
+#include "station/dbus_publisher.h"
+#include "station/message_log.h"
+#include "station/registry.h"
+#include "station/session_driver.h"
 #include "store/progress/progress_window.h"
-#include "store/reference/reference_data.h"
-#include "store/store_backend.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +26,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 
 namespace app {
 
@@ -53,8 +46,7 @@ const QColor kFilterColour(255, 255, 0);
 
 } // namespace
 
-main::main(const QDBusConnection& bus, QWidget* parent)
-    : QMainWindow(parent), m_bus(bus), m_log(std::make_unique<MessageLog>(AppKey + QStringLiteral(".txt"))) {
+main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m_bus(bus) {
     setObjectName(QStringLiteral("main"));
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("form"));
@@ -66,22 +58,14 @@ main::main(const QDBusConnection& bus, QWidget* parent)
 
     m_quorin = createCardControl(central);
     m_form->placeCardControl(m_quorin);
-    m_session = new SessionDriver(*m_quorin, m_settings, m_state, *m_statusBar, this);
-    m_planes = new AircraftList(m_form->Planes, this, m_state);
-    m_publisher = new DbusPublisher(this);
-    m_feed = new feed::FeedPublisher(this);
-    m_textHandler = std::make_unique<CardTextHandler>(acars::AcarsContext{store::referenceTables(), m_state,
-                                                                          *this, *m_form, *m_statusBar,
-                                                                          *m_planes, *this, m_store, m_clock},
-                                                      m_feed);
-    // Messages that cannot be stored (the file locked past the wait, deleted, made read-only) are
-    // told once when the spell starts; the log and the published items still carry them.
-    m_store.setStateListener([this](const std::string& failure) {
-        if (!failure.empty()) {
-            showMessageBox(this, QStringLiteral("Messages are not being stored: ") +
-                                     QString::fromUtf8(failure.data(), qsizetype(failure.size())));
-        }
-    });
+    m_card = std::make_unique<station::CardLinkTo<cardctl::Quorin>>(*m_quorin);
+    m_station = std::make_unique<station::Station>(*this, m_bus);
+    m_session = new station::SessionDriver(*m_card, m_station->settings(), m_station->state(), *m_statusBar, this);
+    m_planes = new PlanesList(m_form->Planes, this, m_station->state(), m_station->aircraft());
+    // An output that starts failing while the station runs (the store locked past the wait,
+    // deleted, made read-only; the log's disk full) is told once when the spell starts; the other
+    // outputs still carry the messages.
+    connect(&m_station->health(), &station::OutputHealth::spellStarted, this, &main::onSpellStarted);
 
     connect(m_form->Connect, &QPushButton::clicked, this, &main::Connect_Click);
     connect(m_form->Config, &QPushButton::clicked, this, &main::Config_Click);
@@ -100,12 +84,15 @@ main::main(const QDBusConnection& bus, QWidget* parent)
             toggleCompactOnTop();
         }
     });
-    connect(m_publisher, &DbusPublisher::linkOpened, this, &main::Form_LinkOpen);
-    connect(m_publisher, &DbusPublisher::linkClosed, this, &main::Form_LinkClose);
-    connect(m_session, &SessionDriver::connectionStateChanged, this, &main::UpdateConnectButton);
-    connect(m_session, &SessionDriver::connectFailed, this,
+    connect(&m_station->publisher(), &station::DbusPublisher::linkOpened, this, &main::Form_LinkOpen);
+    connect(&m_station->publisher(), &station::DbusPublisher::linkClosed, this, &main::Form_LinkClose);
+    connect(m_session, &station::SessionDriver::connectionStateChanged, this, &main::UpdateConnectButton);
+    connect(m_session, &station::SessionDriver::connectFailed, this,
             [this](const QString& text) { showMessageBox(this, text); });
 
+    connect(m_quorin, &cardctl::Quorin::OnCardConnected, m_session, &station::SessionDriver::OnCardConnected);
+    connect(m_quorin, &cardctl::Quorin::OnCardDisconnected, m_session,
+            &station::SessionDriver::OnCardDisconnected);
     // The decoded text is passed by reference: the connection must be direct.
     connect(m_quorin, &cardctl::Quorin::OnCardDataText, this, &main::OnCardDataText, Qt::DirectConnection);
     connect(m_quorin, &cardctl::Quorin::OnCardIndicator, this, &main::OnCardIndicator);
@@ -136,33 +123,30 @@ void main::Form_Load() {
     m_session->setSessionActive(false);
     m_session->setCardConnected(false);
 
-    QString why;
-    if (!m_publisher->start(m_bus, &why)) {
-        m_statusBar->setPanelText(2, QStringLiteral("D-Bus publishing off: ") + why);
+    // The station's start-up: publishing, settings, feed, the window's place and caption
+    // (settingsRead), reference tables and store. Logging starts off.
+    const station::StartUpReport report = m_station->startUp(station::LogMode::NoLog);
+    m_progress.reset();
+    if (!report.publishing && !report.publishingOff.isEmpty()) {
+        m_statusBar->setPanelText(2, QStringLiteral("D-Bus publishing off: ") + report.publishingOff);
     }
-
-    m_settings = Settings::read(AppKey);
-    {
-        // The JSON feed is off unless its own settings name a target or a port.
-        QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, AppKey);
-        m_feed->start(feed::readFeedSettings(key));
-    }
-    // Saved position in twips; a value beyond 16 bits is not taken and that side goes to 0.
-    m_x = readInt16Setting(AppKey, QStringLiteral("X"), twipsFromPixels(x())).value_or(0);
-    m_y = readInt16Setting(AppKey, QStringLiteral("Y"), twipsFromPixels(y())).value_or(0);
-    move(pixelsFromTwips(m_x), pixelsFromTwips(m_y));
-
-    setWindowTitle(versionCaption(AppKey));
-    store::FillReferenceTables(store::referenceTables());
-    if (m_settings.database != 0) {
-        openStore();
-    } else {
-        m_state.DBType = 0;
+    switch (report.store) {
+    case station::StartUpReport::Store::Opened:
+        break;
+    case station::StartUpReport::Store::Failed:
+        setWindowTitle(versionCaption(AppKey) + QStringLiteral(" (no store)"));
         narrowWindow();
+        showMessageBox(this, report.storeError + QStringLiteral("\n\nMessages are not stored in this session."));
+        break;
+    case station::StartUpReport::Store::Off:
+    case station::StartUpReport::Store::NoBackEnd:
+        narrowWindow();
+        break;
     }
 
     MainForm& f = *m_form;
-    if (m_settings.cardNumber >= 1 && m_settings.cardNumber < 8) {
+    const station::Settings& settings = m_station->settings();
+    if (settings.cardNumber >= 1 && settings.cardNumber < 8) {
         m_cardConfigured = true;
         setTabOrder(f.Connect, f.LogData);
         setTabOrder(f.LogData, f.Config);
@@ -179,21 +163,47 @@ void main::Form_Load() {
     UpdateConnectButton();
 }
 
-void main::openStore() {
-    m_state.DBType = m_settings.database;
-    m_state.DBName = "Zarvex";
-    store::ProgressWindow progress(this);
-    store::OpenContext context{store::referenceTables(), progress, *this};
-    try {
-        store::DBOpen(m_state.DBType, m_state.DBName, context);
-    } catch (const store::StoreError& error) {
-        // The program runs on without storing, as with store kind 0; the setting itself stays, so
-        // the next start tries the store again.
-        m_state.DBType = 0;
-        setWindowTitle(versionCaption(AppKey) + QStringLiteral(" (no store)"));
-        narrowWindow();
-        showMessageBox(this, QString::fromLocal8Bit(error.what()) +
-                                 QStringLiteral("\n\nMessages are not stored in this session."));
+void main::settingsRead(const station::Settings& /*settings*/) {
+    // Saved position in twips; a value beyond 16 bits is not taken and that side goes to 0.
+    m_x = station::readInt16Setting(AppKey, QStringLiteral("X"), twipsFromPixels(x())).value_or(0);
+    m_y = station::readInt16Setting(AppKey, QStringLiteral("Y"), twipsFromPixels(y())).value_or(0);
+    move(pixelsFromTwips(m_x), pixelsFromTwips(m_y));
+    setWindowTitle(versionCaption(AppKey));
+}
+
+acars::DecodeView& main::decodePanes() {
+    return *m_form;
+}
+
+acars::StatusBarView& main::statusPanels() {
+    return *m_statusBar;
+}
+
+store::OpenProgress& main::storeProgress() {
+    if (!m_progress) {
+        m_progress = std::make_unique<store::ProgressWindow>(this);
+    }
+    return *m_progress;
+}
+
+void main::onSpellStarted(station::Output output, const QString& where, const QString& reason, bool atOpen) {
+    // Outputs that cannot be opened are told where they are opened (start-up, the log's check
+    // box); here the ones that start failing while the station runs.
+    if (atOpen) {
+        return;
+    }
+    switch (output) {
+    case station::Output::Store:
+        showMessageBox(this, QStringLiteral("Messages are not being stored: ") + reason);
+        break;
+    case station::Output::Log:
+        showMessageBox(this, QStringLiteral("Messages are not being logged to %1: %2").arg(where, reason));
+        break;
+    case station::Output::Feed:
+    case station::Output::DBus:
+        showMessageBox(this, QStringLiteral("Messages are not being published (%1, %2): %3")
+                                 .arg(station::outputName(output), where, reason));
+        break;
     }
 }
 
@@ -216,24 +226,21 @@ void main::Form_Unload() {
         return;
     }
     m_unloaded = true;
-    m_publisher->stop();
-    m_feed->stop();
+    m_station->publisher().stop();
     if (m_config != nullptr) {
         m_config->close();
     }
     if (Plane* plane = m_planes->existingHistoryWindow()) {
         plane->close();
     }
-    Registry::WriteSetting(AppKey, QStringLiteral("X"), twipsFromPixels(x()));
-    Registry::WriteSetting(AppKey, QStringLiteral("Y"), twipsFromPixels(y()));
-    Registry::WriteSetting(AppKey, QStringLiteral("Database"), m_settings.database);
+    station::Registry::WriteSetting(AppKey, QStringLiteral("X"), twipsFromPixels(x()));
+    station::Registry::WriteSetting(AppKey, QStringLiteral("Y"), twipsFromPixels(y()));
+    station::Registry::WriteSetting(AppKey, QStringLiteral("Database"), m_station->settings().database);
     m_session->abortSequence();
     if (SessionActive()) {
         m_session->ConnectCard(false);
-        if (m_log->logOn()) {
-            m_log->close();
-        }
     }
+    m_station->shutDown();
 }
 
 void main::closeEvent(QCloseEvent* event) {
@@ -280,12 +287,13 @@ Config& main::configWindow() {
 
 void main::Config_Click() {
     Config& dialog = configWindow();
-    dialog.setHostNam(m_settings.hostName);
-    dialog.setHostSvc(QString::number(m_settings.hostPort));
-    dialog.setCardTyp(m_settings.cardType);
-    dialog.setCardNum(m_settings.cardNumber);
-    dialog.setIFInput(m_settings.ifInput);
-    dialog.setIFTFreq(m_settings.ifFreqs);
+    const station::Settings& settings = m_station->settings();
+    dialog.setHostNam(settings.hostName);
+    dialog.setHostSvc(QString::number(settings.hostPort));
+    dialog.setCardTyp(settings.cardType);
+    dialog.setCardNum(settings.cardNumber);
+    dialog.setIFInput(settings.ifInput);
+    dialog.setIFTFreq(settings.ifFreqs);
     if (m_compactOnTop) {
         MakeWindowAlwaysTop(this, false);
         MakeWindowAlwaysTop(&dialog, true);
@@ -305,17 +313,18 @@ void main::onConfigFinished() {
         return;
     }
     m_cardConfigured = true;
-    m_settings.hostName = dialog.HostNam();
+    station::Settings& settings = m_station->settings();
+    settings.hostName = dialog.HostNam();
     // An emptied port field keeps the port there was.
     if (const std::optional<qint64> port = canonicalNumber(dialog.HostSvc());
         port && *port >= 1 && *port <= 65535) {
-        m_settings.hostPort = static_cast<std::int32_t>(*port);
+        settings.hostPort = static_cast<std::int32_t>(*port);
     }
-    m_settings.cardType = dialog.CardTyp();
-    m_settings.cardNumber = dialog.CardNum();
-    m_settings.ifInput = dialog.IFInput();
-    m_settings.ifFreqs = dialog.IFTFreq();
-    m_settings.writeCardSettings(AppKey);
+    settings.cardType = dialog.CardTyp();
+    settings.cardNumber = dialog.CardNum();
+    settings.ifInput = dialog.IFInput();
+    settings.ifFreqs = dialog.IFTFreq();
+    settings.writeCardSettings(AppKey);
     UpdateConnectButton();
 }
 
@@ -380,29 +389,28 @@ void main::MakeWindowAlwaysTop(QWidget* window, bool Top) {
 
 void main::LogData_Click() {
     QString error;
-    if (!m_log->advanceMode(&error)) {
+    if (!m_station->advanceLogMode(&error)) {
         showMessageBox(this, QStringLiteral("The log file %1 cannot be opened: %2\n\nLogging stays off.")
-                                 .arg(m_log->fileName(), error));
+                                 .arg(log().fileName(), error));
         m_statusBar->setPanelText(2, QStringLiteral("Log file not opened"));
     }
-    m_state.LogOn = m_log->logOn();
-    m_state.LogAll = m_log->logAll();
     showLogMode();
 }
 
 void main::showLogMode() {
     QCheckBox* box = m_form->LogData;
-    switch (m_log->mode()) {
-    case LogMode::NoLog:
-        box->setText(m_log->wasSwitchedOff() ? QStringLiteral("No data &log")
+    const station::MessageLog& messageLog = log();
+    switch (messageLog.mode()) {
+    case station::LogMode::NoLog:
+        box->setText(messageLog.wasSwitchedOff() ? QStringLiteral("No data &log")
                                              : QStringLiteral("&No data log"));
         box->setCheckState(Qt::Unchecked);
         break;
-    case LogMode::LogAll:
+    case station::LogMode::LogAll:
         box->setText(QStringLiteral("&Log all data"));
         box->setCheckState(Qt::Checked);
         break;
-    case LogMode::LogSome:
+    case station::LogMode::LogSome:
         box->setText(QStringLiteral("&Log some data"));
         box->setCheckState(Qt::PartiallyChecked);
         break;
@@ -420,11 +428,12 @@ void main::toggleFilter(std::string& filter, QWidget* field, const std::string& 
 }
 
 void main::vLbl_DblClick() {
-    toggleFilter(m_state.labelFilter, m_form->vLbl, m_state.CurrentLabel);
+    acars::WindowState& state = m_station->state();
+    toggleFilter(state.labelFilter, m_form->vLbl, state.CurrentLabel);
 }
 
 void main::vREG_DblClick() {
-    toggleFilter(m_state.aircraftFilter, m_form->vREG, toCardText(m_form->vREG->text()));
+    toggleFilter(m_station->state().aircraftFilter, m_form->vREG, station::toCardText(m_form->vREG->text()));
 }
 
 void main::Form_LinkOpen() {
@@ -451,7 +460,7 @@ bool main::eventFilter(QObject* watched, QEvent* event) {
 
 void main::setCaption(acars::MessageField field, std::string_view caption) {
     if (QLabel* label = m_form->field(field)) {
-        label->setText(fromCardText(caption));
+        label->setText(station::fromCardText(caption));
     }
 }
 
@@ -462,14 +471,13 @@ void main::setVisible(acars::MessageField field, bool visible) {
 }
 
 void main::setText(acars::MessageText box, std::string_view text) {
-    const QString value = fromCardText(text);
+    const QString value = station::fromCardText(text);
     const bool item = box == acars::MessageText::LiveItem;
     m_pendingLive[item ? 0 : 1] = value;
     if (!m_liveUpdateQueued) {
         m_liveUpdateQueued = true;
         QMetaObject::invokeMethod(this, &main::showPendingLive, Qt::QueuedConnection);
     }
-    m_publisher->setItem(item ? QStringLiteral("LiveItem") : QStringLiteral("LiveData"), value);
 }
 
 void main::showPendingLive() {
@@ -478,31 +486,27 @@ void main::showPendingLive() {
     m_form->LiveData->setPlainText(m_pendingLive[1]);
 }
 
-void main::writeRecord(std::string_view text) {
-    m_log->writeRecord(text);
-}
-
 std::string main::caption() const {
-    return toCardText(windowTitle());
+    return station::toCardText(windowTitle());
 }
 
 void main::setCaption(const std::string& caption) {
-    setWindowTitle(fromCardText(caption));
+    setWindowTitle(station::fromCardText(caption));
 }
 
 void main::OnCardDataText(const QString& Channel, bool Error, const QByteArray& /*Raw*/,
                           const QString& /*Code*/, QByteArray& Text) {
-    m_textHandler->handle(Channel, Error, Text);
+    m_station->OnCardDataText(Channel, Error, Text);
 }
 
 void main::OnCardIndicator(const cardctl::IndicatorInfo& Data) {
-    const std::string status = toCardText(Data.Status);
+    const std::string status = station::toCardText(Data.Status);
     acars::OnCardIndicator(*m_statusBar, status);
 }
 
 void main::OnCardGetMode(const QString& /*Modulation*/, const QString& Code, double /*Speed*/,
                          double /*Shift*/, bool /*Polarity*/, const QString& /*Alphabet*/) {
-    const std::string code = toCardText(Code);
+    const std::string code = station::toCardText(Code);
     acars::OnCardGetMode(*m_statusBar, code);
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 // The main window `main` of Zarvex: hosts the card control and the status bar, shows the fields
 // of the last decoded ACARS message, lists the aircraft heard, and runs start-up (Form_Load) and
-// shut-down (Form_Unload). It implements the message logic's outputs: header fields and the two
-// published texts (here), decode panes (MainForm), status bar (StatusBar), aircraft list
-// (AircraftList), log (MessageLog), store (the store front end) and clock; and the store's
-// caption interface for the store kind's tag.
+// shut-down (Form_Unload). The station below it (station::Station) runs the start-up sequence,
+// handles every decoded text and owns every output that needs no window; the window lends it the
+// header fields and the two text boxes (here), the decode panes (MainForm), the status bar
+// (StatusBar), the store's progress window and its caption, shows the aircraft list the station
+// keeps (PlanesList), and shows a box when an output starts failing.
 //
 // The window's state is public through accessors so the program's tests can look at it.
 
 #include "acars/message_outputs.h"
 #include "acars/window_state.h"
-#include "app/settings.h"
-#include "store/database.h"
+#include "station/card_link.h"
+#include "station/output_health.h"
+#include "station/settings.h"
+#include "station/station.h"
 #include "store/open_context.h"
 
 #include <QDBusConnection>
@@ -26,25 +29,23 @@ class Quorin;
 struct IndicatorInfo;
 } // namespace cardctl
 
-namespace feed {
-class FeedPublisher;
-}
+namespace station {
+class DbusPublisher;
+class MessageLog;
+class SessionDriver;
+} // namespace station
 
 namespace app {
 
-class AircraftList;
-class CardTextHandler;
 class Config;
-class DbusPublisher;
 class MainForm;
-class MessageLog;
-class SessionDriver;
+class PlanesList;
 class StatusBar;
 
 class main final : public QMainWindow,
                    public acars::MessageView,
-                   public acars::LogWriter,
-                   public store::MainCaption {
+                   public store::MainCaption,
+                   public station::StationHost {
     Q_OBJECT
 
 public:
@@ -76,15 +77,21 @@ public:
     void setVisible(acars::MessageField field, bool visible) override;
     void setText(acars::MessageText box, std::string_view text) override;
     using QMainWindow::setVisible;
-    // acars::LogWriter
-    void writeRecord(std::string_view text) override;
     // store::MainCaption
     std::string caption() const override;
     void setCaption(const std::string& caption) override;
 
+    // station::StationHost
+    acars::MessageView& messageFields() override { return *this; }
+    acars::DecodeView& decodePanes() override;
+    acars::StatusBarView& statusPanels() override;
+    void settingsRead(const station::Settings& settings) override;
+    store::OpenProgress& storeProgress() override;
+    store::MainCaption& caption() override { return *this; }
+
     const QString AppKey = QStringLiteral("Zarvex");
-    const Settings& settings() const { return m_settings; }
-    const acars::WindowState& state() const { return m_state; }
+    const station::Settings& settings() const { return m_station->settings(); }
+    const acars::WindowState& state() const { return m_station->state(); }
     bool CardConfigured() const { return m_cardConfigured; }
     bool SessionActive() const;
     bool CardConnected() const;
@@ -95,10 +102,11 @@ public:
     MainForm& form() const { return *m_form; }
     StatusBar& statusBar() const { return *m_statusBar; }
     cardctl::Quorin& quorin() const { return *m_quorin; }
-    SessionDriver& session() const { return *m_session; }
-    AircraftList& aircraftList() const { return *m_planes; }
-    DbusPublisher& publisher() const { return *m_publisher; }
-    MessageLog& log() const { return *m_log; }
+    station::SessionDriver& session() const { return *m_session; }
+    PlanesList& aircraftList() const { return *m_planes; }
+    station::Station& station() const { return *m_station; }
+    station::DbusPublisher& publisher() const { return m_station->publisher(); }
+    station::MessageLog& log() const { return m_station->log(); }
     // The settings window, created on first use.
     Config& configWindow();
 
@@ -113,15 +121,13 @@ private:
     void OnCardGetMode(const QString& Modulation, const QString& Code, double Speed, double Shift,
                        bool Polarity, const QString& Alphabet);
     void onConfigFinished();
-    void openStore();
+    void onSpellStarted(station::Output output, const QString& where, const QString& reason, bool atOpen);
     void narrowWindow();
     void showLogMode();
     void toggleFilter(std::string& filter, QWidget* field, const std::string& value);
     void setFixedClientHeight(int height);
 
     QDBusConnection m_bus;
-    Settings m_settings;
-    acars::WindowState m_state;
     bool m_cardConfigured = false;
     bool m_compactOnTop = false;
     bool m_unloaded = false;
@@ -137,11 +143,11 @@ private:
     std::unique_ptr<MainForm> m_form;
     StatusBar* m_statusBar;
     cardctl::Quorin* m_quorin;
-    SessionDriver* m_session;
-    AircraftList* m_planes;
-    DbusPublisher* m_publisher;
-    feed::FeedPublisher* m_feed;
-    std::unique_ptr<MessageLog> m_log;
+    std::unique_ptr<station::CardLinkTo<cardctl::Quorin>> m_card;
+    std::unique_ptr<store::OpenProgress> m_progress;
+    std::unique_ptr<station::Station> m_station;
+    station::SessionDriver* m_session;
+    PlanesList* m_planes;
     QPointer<Config> m_config;
     QTimer m_timer;
     // The two hidden text boxes behind the published items are brought up to date once per pass
@@ -150,9 +156,6 @@ private:
     QString m_pendingLive[2];
     bool m_liveUpdateQueued = false;
     void showPendingLive();
-    acars::SystemClock m_clock;
-    store::DatabaseMessageStore m_store;
-    std::unique_ptr<CardTextHandler> m_textHandler;
 };
 
 } // namespace app

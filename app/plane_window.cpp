@@ -1,6 +1,6 @@
 #include "app/plane_window.h"
 
-#include "app/card_text.h"
+#include "station/card_text.h"
 #include "app/form_style.h"
 #include "store/database.h"
 
@@ -25,7 +25,7 @@ Plane::Plane(QWidget* owner) : QWidget(owner, Qt::Window), m_info(new QPlainText
 }
 
 void Plane::Form_Activate() {
-    setWindowTitle(QStringLiteral("Plane information for ") + fromCardText(m_address));
+    setWindowTitle(QStringLiteral("Plane information for ") + station::fromCardText(m_address));
     m_info->setPlainText(displayText(store::DBHistory(m_dbType, m_dbName, m_address)));
     // The newest messages are last: put the caret after the last character so they are in view.
     m_info->moveCursor(QTextCursor::End);

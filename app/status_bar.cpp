@@ -1,6 +1,6 @@
 #include "app/status_bar.h"
 
-#include "app/card_text.h"
+#include "station/card_text.h"
 #include "app/form_style.h"
 
 #include <QLabel>
@@ -64,7 +64,7 @@ void StatusBar::setPanelText(int number, const QString& text) {
 }
 
 void StatusBar::setPanelText(int number, std::string_view text) {
-    setPanelText(number, fromCardText(text));
+    setPanelText(number, station::fromCardText(text));
 }
 
 bool StatusBar::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,9 @@
 #include "service/service_log.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
 #include <QtGlobal>
 #include <cerrno>
 #include <unistd.h>
@@ -38,7 +42,24 @@ void writeAll(int fd, const QByteArray& bytes) {
     }
 }
 
-void onQtMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+// Qt's warnings may come from any thread.
+QMutex g_limiterMutex;
+
+LogLimiter& processLimiter() {
+    static LogLimiter limiter;
+    return limiter;
+}
+
+qint64 monotonicMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     LogLevel level = LogLevel::Info;
     switch (type) {
     case QtDebugMsg:
@@ -55,7 +76,17 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QS
         level = LogLevel::Error;
         break;
     }
-    logLine(level, text);
+    if (type == QtFatalMsg) {
+        logLine(level, clipped(text));
+        return;
+    }
+    // The kind is the message's wording with its numbers (addresses, ports, counts) left out, so
+    // "client 10.0.0.7:4410 connected" and "client 10.0.0.9:4417 connected" are one kind.
+    static const QRegularExpression numbers(QStringLiteral("[0-9]+"));
+    QString kind = QString::fromLatin1(context.category != nullptr ? context.category : "qt");
+    kind += QLatin1Char('/') + QString::number(int(type)) + QLatin1Char('/');
+    kind += QString(text.left(80)).replace(numbers, QStringLiteral("#"));
+    logLimited(kind, level, clipped(text));
 }
 
 } // namespace
@@ -79,6 +110,87 @@ QByteArray formatLogLine(const QDateTime& utc, LogLevel level, const QString& te
 
 void logLine(LogLevel level, const QString& text) {
     writeAll(STDERR_FILENO, formatLogLine(QDateTime::currentDateTimeUtc(), level, text));
+}
+
+QString clipped(const QString& text) {
+    if (text.size() <= kMaxOutsideText) {
+        return text;
+    }
+    return text.left(kMaxOutsideText) +
+           QStringLiteral("... (%1 more characters)").arg(text.size() - kMaxOutsideText);
+}
+
+bool LogLimiter::admit(const QString& kind, qint64 nowMs, quint64* heldBack) {
+    auto it = m_kinds.find(kind);
+    if (it == m_kinds.end()) {
+        // A station meets few kinds; a flood of distinct kinds must not grow this without bound.
+        if (m_kinds.size() >= 1024) {
+            m_kinds.clear();
+        }
+        Kind fresh;
+        fresh.lastWrittenMs = nowMs;
+        m_kinds.insert(kind, fresh);
+        *heldBack = 0;
+        return true;
+    }
+    if (nowMs - it->lastWrittenMs < kWindowMs) {
+        ++it->heldBack;
+        return false;
+    }
+    *heldBack = it->heldBack;
+    it->heldBack = 0;
+    it->lastWrittenMs = nowMs;
+    return true;
+}
+
+void LogLimiter::noteHeldBack(const QString& kind, LogLevel level, const QString& text) {
+    const auto it = m_kinds.find(kind);
+    if (it != m_kinds.end()) {
+        it->lastText = text;
+        it->level = level;
+    }
+}
+
+QList<LogLimiter::HeldBack> LogLimiter::takeQuietRuns(qint64 nowMs) {
+    QList<HeldBack> runs;
+    for (auto it = m_kinds.begin(); it != m_kinds.end(); ++it) {
+        if (it->heldBack > 0 && nowMs - it->lastWrittenMs >= kWindowMs) {
+            runs.append(HeldBack{it->lastText, it->level, it->heldBack});
+            it->heldBack = 0;
+            it->lastWrittenMs = nowMs;
+        }
+    }
+    return runs;
+}
+
+namespace {
+QString withHeldBack(const QString& text, quint64 heldBack) {
+    return text + QStringLiteral(" (%1 more like this held back)").arg(heldBack);
+}
+} // namespace
+
+void logLimited(const QString& kind, LogLevel level, const QString& text) {
+    quint64 heldBack = 0;
+    {
+        QMutexLocker lock(&g_limiterMutex);
+        if (!processLimiter().admit(kind, monotonicMs(), &heldBack)) {
+            processLimiter().noteHeldBack(kind, level, text);
+            return;
+        }
+    }
+    logLine(level, heldBack == 0 ? text : withHeldBack(text, heldBack));
+}
+
+void flushHeldBackLines() {
+    QList<LogLimiter::HeldBack> runs;
+    {
+        QMutexLocker lock(&g_limiterMutex);
+        runs = processLimiter().takeQuietRuns(monotonicMs());
+    }
+    for (const LogLimiter::HeldBack& run : runs) {
+        logLine(run.level,
+                QStringLiteral("%1 more like this held back, the last: %2").arg(run.count).arg(run.lastText));
+    }
 }
 
 void installQtMessageHandler() {

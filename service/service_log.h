@@ -14,6 +14,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 namespace service {
@@ -35,7 +37,52 @@ inline void logError(const QString& text) {
     logLine(LogLevel::Error, text);
 }
 
-// Routes qDebug/qInfo/qWarning/qCritical/qFatal through logLine.
+// Routes qDebug/qInfo/qWarning/qCritical/qFatal through logLine, each kind of message (its
+// category, level and wording with the numbers left out) limited as logLimited is.
 void installQtMessageHandler();
+
+// A text from outside (a server's error text, a peer's words) cut to kMaxOutsideText characters,
+// with how much was left out.
+inline constexpr int kMaxOutsideText = 200;
+QString clipped(const QString& text);
+
+// At most one line per kind per window: the first line of a kind is written; the next ones within
+// the window are held back and counted, and the first line after the window says how many were.
+// A flood of malformed documents or connects costs one line per kind every ten seconds.
+class LogLimiter {
+public:
+    static constexpr qint64 kWindowMs = 10 * 1000;
+
+    // Whether a line of `kind` at `nowMs` is written; when it is, `heldBack` is the number of lines
+    // of that kind held back since the last one written.
+    bool admit(const QString& kind, qint64 nowMs, quint64* heldBack);
+
+    struct HeldBack {
+        QString lastText;
+        LogLevel level = LogLevel::Info;
+        quint64 count = 0;
+    };
+    // Remembers the text of a line held back (the one said when the run is told).
+    void noteHeldBack(const QString& kind, LogLevel level, const QString& text);
+    // The runs of held-back lines whose window has passed with no line of their kind since, each
+    // with its last text; they are forgotten.
+    QList<HeldBack> takeQuietRuns(qint64 nowMs);
+
+private:
+    struct Kind {
+        qint64 lastWrittenMs = 0;
+        quint64 heldBack = 0;
+        QString lastText;
+        LogLevel level = LogLevel::Info;
+    };
+    QHash<QString, Kind> m_kinds;
+};
+
+// Writes `text` unless a line of the same kind was written in the last ten seconds (the process's
+// one LogLimiter); the line that follows a held-back run says how many lines it held back.
+void logLimited(const QString& kind, LogLevel level, const QString& text);
+// Tells the runs held back whose kind has gone quiet for a window (call it every few seconds), so
+// that the last of a flood is told too.
+void flushHeldBackLines();
 
 } // namespace service

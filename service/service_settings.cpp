@@ -1,6 +1,6 @@
 #include "service/service_settings.h"
 
-#include "app/registry.h"
+#include "station/registry.h"
 
 #include <limits>
 
@@ -10,11 +10,11 @@ LogModeSetting readServiceLogMode(const QString& appKey) {
     // A number no setting can hold tells "nothing usable stored" apart from a stored number.
     constexpr std::int32_t kNothing = std::numeric_limits<std::int32_t>::min();
     const QString name = QString::fromLatin1(kLogModeSetting);
-    const std::int32_t value = app::Registry::ReadSetting(appKey, name, kNothing);
+    const std::int32_t value = station::Registry::ReadSetting(appKey, name, kNothing);
     LogModeSetting result;
     if (value >= 0 && value <= 2) {
         result.mode = static_cast<ServiceLogMode>(value);
-    } else if (value != kNothing || !app::Registry::ReadSetting(appKey, name, QString()).isEmpty()) {
+    } else if (value != kNothing || !station::Registry::ReadSetting(appKey, name, QString()).isEmpty()) {
         result.malformed = true;
     }
     return result;

@@ -1,24 +1,13 @@
 #include "service/station_service.h"
 
-#include "app/card_control.h"
-#include "app/card_text.h"
-#include "app/registry.h"
-#include "app/session_driver.h"
-#include "cardctl/quorin.h"
-#include "feed/feed_settings.h"
 #include "service/service_log.h"
 #include "service/service_settings.h"
-#include "store/reference/reference_data.h"
+#include "station/registry.h"
+#include "station/session_driver.h"
 
 #include <QFileInfo>
-#include <QSettings>
-#include <QStringList>
-#include <QTcpSocket>
-#include <exception>
 
 namespace service {
-
-const QString StationService::AppKey = QStringLiteral("Zarvex");
 
 namespace {
 
@@ -30,191 +19,213 @@ QString absolute(const QString& fileName) {
     return QFileInfo(fileName).absoluteFilePath();
 }
 
-QString clientEndText(feed::ClientEnd why) {
-    switch (why) {
-    case feed::ClientEnd::Disconnected:
-        return QStringLiteral("disconnected");
-    case feed::ClientEnd::QueueFull:
-        return QStringLiteral("dropped: it did not read and its queue was full");
-    case feed::ClientEnd::TooMany:
-        return QStringLiteral("refused: too many clients");
-    case feed::ClientEnd::Stopped:
-        return QStringLiteral("closed: the feed stopped");
+// What an output does with a message, for "messages are not <verb>".
+QString verb(station::Output output) {
+    switch (output) {
+    case station::Output::Store:
+        return QStringLiteral("stored");
+    case station::Output::Log:
+        return QStringLiteral("logged");
+    case station::Output::Feed:
+        return QStringLiteral("fed");
+    case station::Output::DBus:
+        return QStringLiteral("published");
     }
-    return {};
+    return QStringLiteral("taken");
+}
+
+QString messages(quint64 count) {
+    return count == 1 ? QStringLiteral("1 message") : QStringLiteral("%1 messages").arg(count);
 }
 
 } // namespace
 
 StationService::StationService(const ServiceOptions& options, const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_options(options), m_bus(bus), m_log(AppKey + QStringLiteral(".txt")),
-      m_textHandler({store::referenceTables(), m_state, *this, m_panes, m_coreStatus, m_planes, *this,
-                     m_store, m_clock}),
-      m_backoff(options.reconnectMinMs, options.reconnectMaxMs), m_quorin(app::createCardControl(nullptr)) {
+    : QObject(parent), m_options(options), m_station(*this, bus),
+      m_backoff(options.reconnectMinMs, options.reconnectMaxMs) {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &StationService::connectCard);
     m_confirmTimer.setSingleShot(true);
     connect(&m_confirmTimer, &QTimer::timeout, this, &StationService::onConfirmTimeout);
+    m_flushTimer.setInterval(int(LogLimiter::kWindowMs));
+    connect(&m_flushTimer, &QTimer::timeout, this, [] { flushHeldBackLines(); });
 
-    cardctl::Quorin* quorin = m_quorin.get();
+    connect(&m_station.health(), &station::OutputHealth::spellStarted, this, &StationService::onSpellStarted);
+    connect(&m_station.health(), &station::OutputHealth::spellEnded, this, &StationService::onSpellEnded);
+
+    // The card client: the session over its socket, ticking once a second.
+    m_socket.setObjectName(QStringLiteral("Socket"));
+    m_card = std::make_unique<cardctl::CardSession>(&m_socket);
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, m_card.get(), &cardctl::CardSession::tick);
+    m_tick.start();
+    m_cardLink = std::make_unique<station::CardLinkTo<cardctl::CardSession>>(*m_card);
+
+    cardctl::CardSession* card = m_card.get();
     // Connected before the driver's own handler, so "connected" is logged before the first step
     // of the configuration sequence.
-    connect(quorin, &cardctl::Quorin::OnCardConnected, this, &StationService::onCardConnected);
-    m_driver = std::make_unique<app::SessionDriver>(*quorin, m_settings, m_state, m_coreStatus);
+    connect(card, &cardctl::CardSession::OnCardConnected, this, &StationService::onCardConnected);
+    m_driver = std::make_unique<station::SessionDriver>(*m_cardLink, m_station.settings(), m_station.state(),
+                                                        m_status);
     m_driver->setSequenceTiming(options.sequencePauseMs, options.alsMs);
-    connect(m_driver.get(), &app::SessionDriver::connectFailed, this,
+    connect(card, &cardctl::CardSession::OnCardConnected, m_driver.get(), &station::SessionDriver::OnCardConnected);
+    connect(card, &cardctl::CardSession::OnCardDisconnected, m_driver.get(),
+            &station::SessionDriver::OnCardDisconnected);
+    connect(m_driver.get(), &station::SessionDriver::connectFailed, this,
             [this](const QString& text) { m_connectError = text; });
-    connect(m_driver.get(), &app::SessionDriver::stepStarted, this,
+    connect(m_driver.get(), &station::SessionDriver::stepStarted, this,
             [](const QString& text) { logInfo(QStringLiteral("configuring: ") + text); });
-    connect(m_driver.get(), &app::SessionDriver::configured, this, [this] {
-        logInfo(QStringLiteral("card %1 configured: receiving ACARS").arg(m_settings.cardNumber));
+    connect(m_driver.get(), &station::SessionDriver::configured, this, [this] {
+        logInfo(QStringLiteral("card %1 configured: receiving ACARS").arg(m_station.settings().cardNumber));
     });
-    connect(m_driver.get(), &app::SessionDriver::sessionEnded, this, &StationService::onSessionEnded);
+    connect(m_driver.get(), &station::SessionDriver::sessionEnded, this, &StationService::onSessionEnded);
 
     // The decoded text is passed by reference: the connection must be direct.
-    connect(quorin, &cardctl::Quorin::OnCardDataText, this, &StationService::onCardDataText,
+    connect(card, &cardctl::CardSession::OnCardDataText, this, &StationService::onCardDataText,
             Qt::DirectConnection);
-    connect(quorin, &cardctl::Quorin::OnCardError, this, [](cardctl::ErrTyp Error, const QString& Desc) {
-        logWarning(QStringLiteral("card error %1: %2").arg(int(Error)).arg(Desc));
+    // What the server says goes to the log at most once per kind every ten seconds, cut short.
+    connect(card, &cardctl::CardSession::OnCardError, this, [](cardctl::ErrTyp Error, const QString& Desc) {
+        logLimited(QStringLiteral("card error %1").arg(int(Error)), LogLevel::Warning,
+                   QStringLiteral("card error %1: %2").arg(int(Error)).arg(clipped(Desc)));
     });
-    connect(quorin, &cardctl::Quorin::xmlLoadFailed, this,
-            [](const QString& text) { logWarning(QStringLiteral("card server: ") + text); });
-
-    connect(&m_feed, &feed::FeedPublisher::clientConnected, this,
-            [](const QString& peer) { logInfo(QStringLiteral("feed client %1 connected").arg(peer)); });
-    connect(&m_feed, &feed::FeedPublisher::clientDropped, this, [](const QString& peer, feed::ClientEnd why) {
-        logInfo(QStringLiteral("feed client %1 %2").arg(peer, clientEndText(why)));
+    connect(card, &cardctl::CardSession::xmlLoadFailed, this, [](const QString& text) {
+        logLimited(QStringLiteral("card server xml"), LogLevel::Warning,
+                   QStringLiteral("card server: ") + clipped(text));
     });
 }
 
 StationService::~StationService() {
-    // Nothing the control raises while it goes may reach a service that is half gone.
-    m_quorin->disconnect(this);
+    // Nothing the card raises while it goes may reach a service that is half gone.
+    m_card->disconnect(this);
     m_driver.reset();
+    m_cardLink.reset();
+    m_card.reset();
 }
 
 bool StationService::start(QString* error) {
+    const QString settingsFile = station::Registry::fileName(station::Station::AppKey);
     logInfo(QStringLiteral("zarvexd %1 starting in %2; settings %3")
-                .arg(QStringLiteral(ZARVEX_VERSION), absolute(QStringLiteral(".")),
-                     app::Registry::fileName(AppKey)));
-    m_settings = app::Settings::read(AppKey);
+                .arg(QStringLiteral(ZARVEX_VERSION), absolute(QStringLiteral(".")), settingsFile));
+    const LogModeSetting setting = readServiceLogMode(station::Station::AppKey);
+    QString logModeNote;
+    if (setting.malformed) {
+        logModeNote = QStringLiteral("\"%1\" is not 0, 1 or 2; logging all data").arg(QLatin1String(kLogModeSetting));
+    }
+    station::LogMode mode = station::LogMode::LogAll;
+    if (setting.mode == ServiceLogMode::Off) {
+        mode = station::LogMode::NoLog;
+    } else if (setting.mode == ServiceLogMode::Some) {
+        mode = station::LogMode::LogSome;
+    }
+
+    const station::Settings& settings = m_station.settings();
+    // The settings decide whether the service can run at all; read them (with their problems)
+    // before anything is opened.
+    QStringList problems;
+    const station::Settings probe = station::Settings::read(station::Station::AppKey, &problems);
     // Card numbers 1 to 7 are the ones the control connects.
-    if (m_settings.cardNumber < 1 || m_settings.cardNumber > 7) {
+    if (probe.cardNumber < 1 || probe.cardNumber > 7) {
+        for (const QString& problem : problems) {
+            logWarning(problem);
+        }
         if (error != nullptr) {
-            *error = QStringLiteral("no card configured: \"CardNumber\" is %1 in %2; it must be 1 to 7")
-                         .arg(m_settings.cardNumber)
-                         .arg(app::Registry::fileName(AppKey));
+            const QString fileProblem = station::Registry::fileProblem(station::Station::AppKey);
+            *error = fileProblem.isEmpty()
+                         ? QStringLiteral("no card configured: \"CardNumber\" is %1 in %2; it must be 1 to 7")
+                               .arg(probe.cardNumber)
+                               .arg(settingsFile)
+                         : QStringLiteral("no card configured: the settings file %1 %2")
+                               .arg(settingsFile, fileProblem);
         }
         return false;
     }
-    openStore();
-    openLog();
-    startPublishing();
-    startFeed();
+    const station::StartUpReport report = m_station.startUp(mode);
+    static_cast<void>(settings);
+    logStartUp(report, logModeNote);
+    m_flushTimer.start();
     QTimer::singleShot(0, this, &StationService::connectCard);
     return true;
 }
 
-void StationService::openStore() {
-    store::FillReferenceTables(store::referenceTables());
-    m_state.DBType = m_settings.database;
-    if (m_state.DBType == 0) {
+void StationService::logStartUp(const station::StartUpReport& report, const QString& logModeNote) {
+    for (const QString& problem : report.settingsProblems) {
+        logWarning(problem);
+    }
+    const station::Settings& settings = m_station.settings();
+    switch (report.store) {
+    case station::StartUpReport::Store::Off:
         logInfo(QStringLiteral("store off (\"Database\" is 0)"));
-        return;
-    }
-    const std::string baseName = "Zarvex";
-    m_state.DBName = baseName;
-    m_caption.clear();
-    store::SilentProgress progress;
-    const store::OpenContext context{store::referenceTables(), progress, *this};
-    try {
-        store::DBOpen(m_state.DBType, m_state.DBName, context);
-    } catch (const std::exception& failure) {
-        m_state.DBType = 0;
-        logError(QStringLiteral("store failed: %1; messages are not stored")
-                     .arg(QString::fromLocal8Bit(failure.what())));
-        return;
-    }
-    if (m_state.DBName == baseName) {
-        // A kind without a back end: the open added no extension.
+        break;
+    case station::StartUpReport::Store::NoBackEnd:
         logWarning(QStringLiteral("store off: \"Database\" %1 names no store (1 SQLite, 2 Jet)")
-                       .arg(m_settings.database));
-        m_state.DBType = 0;
-        return;
+                       .arg(settings.database));
+        break;
+    case station::StartUpReport::Store::Failed:
+        // The spell's start line says it (onSpellStarted).
+        break;
+    case station::StartUpReport::Store::Opened:
+        logInfo(QStringLiteral("store opened: %1%2").arg(report.storeFile, report.storeTag));
+        break;
     }
-    logInfo(QStringLiteral("store opened: %1%2")
-                .arg(absolute(QString::fromStdString(m_state.DBName)), app::fromCardText(m_caption)));
-}
 
-void StationService::openLog() {
-    const LogModeSetting setting = readServiceLogMode(AppKey);
-    if (setting.malformed) {
-        logWarning(
-            QStringLiteral("\"%1\" is not 0, 1 or 2; logging all data").arg(QLatin1String(kLogModeSetting)));
+    if (!logModeNote.isEmpty()) {
+        logWarning(logModeNote);
     }
-    const QString path = absolute(m_log.fileName());
-    if (setting.mode == ServiceLogMode::Off) {
+    if (!m_station.log().logOn() && report.logError.isEmpty()) {
         logInfo(QStringLiteral("log off (\"%1\" is 0)").arg(QLatin1String(kLogModeSetting)));
+    } else if (!report.logOpen) {
+        logError(QStringLiteral("log failed: %1: %2; messages are not logged").arg(report.logFile, report.logError));
     } else {
-        QString why;
-        if (!m_log.setMode(
-                setting.mode == ServiceLogMode::Some ? app::LogMode::LogSome : app::LogMode::LogAll, &why)) {
-            logError(QStringLiteral("log failed: %1: %2; messages are not logged").arg(path, why));
-        } else {
-            logInfo(QStringLiteral("log open: %1 (%2)")
-                        .arg(path, m_log.logAll() ? QStringLiteral("all data")
-                                                  : QStringLiteral("some data: no link tests or uplink "
-                                                                   "acknowledgements")));
-        }
+        logInfo(QStringLiteral("log open: %1 (%2)")
+                    .arg(report.logFile, m_station.log().logAll()
+                                             ? QStringLiteral("all data")
+                                             : QStringLiteral("some data: no link tests or uplink acknowledgements")));
     }
-    m_state.LogOn = m_log.logOn();
-    m_state.LogAll = m_log.logAll();
-}
 
-void StationService::startPublishing() {
-    QString why;
-    if (m_publisher.start(m_bus, &why)) {
+    if (report.publishing) {
         logInfo(QStringLiteral("publishing on: D-Bus name %1, object %2")
-                    .arg(app::DbusPublisher::kService, app::DbusPublisher::kPath));
+                    .arg(station::DbusPublisher::kService, station::DbusPublisher::kPath));
+    } else if (!m_station.health().failing(station::Output::DBus)) {
+        logInfo(QStringLiteral("publishing off: ") + report.publishingOff);
+    }
+
+    for (const QString& problem : report.feedProblems) {
+        logWarning(QStringLiteral("feed: ") + problem);
+    }
+    if (report.feedOn) {
+        logInfo(QStringLiteral("feed on: ") + report.feedOutputs.join(QStringLiteral(", ")));
+    } else if (report.feedOff.isEmpty()) {
+        logInfo(QStringLiteral("feed off (not configured)"));
     } else {
-        logInfo(QStringLiteral("publishing off: ") + why);
+        logInfo(QStringLiteral("feed off: ") + report.feedOff);
     }
 }
 
-void StationService::startFeed() {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, app::Registry::kOrganisation, AppKey);
-    const feed::FeedSettings feedSettings = feed::readFeedSettings(settings);
-    if (!feedSettings.enabled()) {
-        logInfo(QStringLiteral("feed off"));
-        return;
+void StationService::onSpellStarted(station::Output output, const QString& where, const QString& reason,
+                                    bool atOpen) {
+    const QString name = station::outputName(output);
+    if (atOpen) {
+        logError(QStringLiteral("%1 failed: %2: %3; messages are not %4")
+                     .arg(name, where, clipped(reason), verb(output)));
+    } else {
+        logError(QStringLiteral("%1 failing: %2: %3; messages are not %4 until it works again")
+                     .arg(name, where, clipped(reason), verb(output)));
     }
-    const bool started = m_feed.start(feedSettings);
-    QStringList outputs;
-    if (feedSettings.udpEnabled()) {
-        outputs << QStringLiteral("UDP to %1:%2").arg(feedSettings.udpHost).arg(feedSettings.udpPort);
+}
+
+void StationService::onSpellEnded(station::Output output, const QString& where, quint64 missed, bool recovered) {
+    const QString name = station::outputName(output);
+    if (recovered) {
+        logInfo(QStringLiteral("%1 working again: %2; %3 missed").arg(name, where, messages(missed)));
+    } else {
+        logWarning(QStringLiteral("%1 still failing at the end: %2; %3 missed").arg(name, where, messages(missed)));
     }
-    if (feedSettings.tcpEnabled() && started) {
-        outputs << QStringLiteral("TCP port %1").arg(m_feed.tcpPort());
-    }
-    if (!started) {
-        logWarning(QStringLiteral("feed: ") + m_feed.errorString());
-    }
-    m_feedOn = !outputs.isEmpty();
-    if (!m_feedOn) {
-        m_feed.stop();
-        logInfo(QStringLiteral("feed off"));
-        return;
-    }
-    m_textHandler.setFeed(&m_feed);
-    if (!feedSettings.stationId.isEmpty()) {
-        outputs << QStringLiteral("station id \"%1\"").arg(feedSettings.stationId);
-    }
-    logInfo(QStringLiteral("feed on: ") + outputs.join(QStringLiteral(", ")));
 }
 
 QString StationService::serverText() const {
-    const QString host = m_settings.hostName.isEmpty() ? QStringLiteral("127.0.0.1") : m_settings.hostName;
-    return QStringLiteral("%1:%2, card %3").arg(host).arg(m_settings.hostPort).arg(m_settings.cardNumber);
+    const station::Settings& settings = m_station.settings();
+    const QString host = settings.hostName.isEmpty() ? QStringLiteral("127.0.0.1") : settings.hostName;
+    return QStringLiteral("%1:%2, card %3").arg(host).arg(settings.hostPort).arg(settings.cardNumber);
 }
 
 // --- Session ----------------------------------------------------------------------------------
@@ -235,11 +246,12 @@ void StationService::connectCard() {
         return;
     }
     if (!ok) {
-        logWarning(QStringLiteral("connect failed: ") + m_connectError);
+        logLimited(QStringLiteral("connect failed"), LogLevel::Warning,
+                   QStringLiteral("connect failed: ") + clipped(m_connectError));
         scheduleReconnect();
         return;
     }
-    logInfo(QStringLiteral("connected to the card server; waiting for card %1").arg(m_settings.cardNumber));
+    logInfo(QStringLiteral("connected to the card server; waiting for card %1").arg(m_station.settings().cardNumber));
     m_confirmTimer.start(m_options.confirmTimeoutMs);
 }
 
@@ -252,7 +264,7 @@ void StationService::scheduleReconnect() {
 void StationService::onCardConnected() {
     m_confirmTimer.stop();
     m_sessionClock.start();
-    logInfo(QStringLiteral("card %1 connected").arg(m_settings.cardNumber));
+    logInfo(QStringLiteral("card %1 connected").arg(m_station.settings().cardNumber));
 }
 
 void StationService::onSessionEnded(bool Remote, const QString& Cause) {
@@ -261,8 +273,8 @@ void StationService::onSessionEnded(bool Remote, const QString& Cause) {
         return;
     }
     logWarning(QStringLiteral("session ended: %1 (%2) after %3 messages")
-                   .arg(Cause, app::SessionDriver::endText(Remote))
-                   .arg(m_state.MessageCount));
+                   .arg(clipped(Cause), station::SessionDriver::endText(Remote))
+                   .arg(m_station.state().MessageCount));
     if (m_sessionClock.isValid() && m_sessionClock.elapsed() >= m_backoff.maxMs()) {
         m_backoff.reset();
     }
@@ -275,7 +287,7 @@ void StationService::onConfirmTimeout() {
         return;
     }
     logWarning(QStringLiteral("card %1 did not report itself within %2; giving up this attempt")
-                   .arg(m_settings.cardNumber)
+                   .arg(m_station.settings().cardNumber)
                    .arg(seconds(m_options.confirmTimeoutMs)));
     m_driver->ConnectCard(false);
     scheduleReconnect();
@@ -287,20 +299,7 @@ void StationService::onCardDataText(const QString& Channel, bool Error, const QB
         // The log is closed: a message now would be stored but not logged.
         return;
     }
-    m_textHandler.handle(Channel, Error, Text);
-}
-
-void StationService::setText(acars::MessageText box, std::string_view text) {
-    if (!m_publisher.isPublishing()) {
-        return;
-    }
-    m_publisher.setItem(box == acars::MessageText::LiveItem ? QStringLiteral("LiveItem")
-                                                            : QStringLiteral("LiveData"),
-                        app::fromCardText(text));
-}
-
-void StationService::writeRecord(std::string_view text) {
-    m_log.writeRecord(text);
+    m_station.OnCardDataText(Channel, Error, Text);
 }
 
 // --- Stop -------------------------------------------------------------------------------------
@@ -316,36 +315,35 @@ void StationService::stop(const QString& reason) {
     m_reconnectTimer.stop();
     m_confirmTimer.stop();
 
-    QTcpSocket* socket = m_quorin->Socket();
-    const bool hadConnection = socket->state() != QAbstractSocket::UnconnectedState;
+    const bool hadConnection = m_socket.state() != QAbstractSocket::UnconnectedState;
     // Also ends a connect that is still waiting for its card list.
     m_driver->ConnectCard(false);
     m_driver->setCardConnected(false);
     if (hadConnection) {
         logInfo(QStringLiteral("card disconnected"));
     }
-    if (m_log.isOpen()) {
-        m_log.close();
-        logInfo(QStringLiteral("log closed: ") + absolute(m_log.fileName()));
+    const bool logWasOpen = m_station.log().isOpen();
+    const bool wasPublishing = m_station.publisher().isPublishing();
+    const bool feedWasOn = m_station.feedOn();
+    m_station.shutDown();
+    if (logWasOpen) {
+        logInfo(QStringLiteral("log closed: ") + absolute(m_station.log().fileName()));
     }
-    if (m_publisher.isPublishing()) {
-        m_publisher.stop();
+    if (wasPublishing) {
         logInfo(QStringLiteral("publishing off"));
     }
-    if (m_feedOn) {
-        m_textHandler.setFeed(nullptr);
-        m_feed.stop();
-        m_feedOn = false;
+    if (feedWasOn) {
         logInfo(QStringLiteral("feed off"));
     }
+    flushHeldBackLines();
 
     // The socket closes once the disconnect request has left; a server that does not take it
     // gets no more than the grace time.
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
+    if (m_socket.state() == QAbstractSocket::UnconnectedState) {
         QTimer::singleShot(0, this, &StationService::finishStop);
         return;
     }
-    connect(socket, &QAbstractSocket::disconnected, this, &StationService::finishStop);
+    connect(&m_socket, &QAbstractSocket::disconnected, this, &StationService::finishStop);
     QTimer::singleShot(kStopGraceMs, this, &StationService::finishStop);
 }
 

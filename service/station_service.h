@@ -1,16 +1,16 @@
 #pragma once
-// StationService: the ACARS station without a window, the heart of zarvexd. It hosts the parts the
-// desktop program is built from (the card control with its session driver and configuration
-// sequence, the message core, the store, the message log, D-Bus publishing) together with the JSON
-// feed, and runs them unattended:
+// StationService: the ACARS station without a window, the heart of zarvexd. It runs the station
+// (station::Station: the start-up sequence, the message core, the store, the message log, D-Bus
+// publishing, the JSON feed, the output health channel) with a card session of its own, and runs
+// them unattended:
 //
-//   start    reads the settings, opens the store (DBOpen), the log "Zarvex.txt" in the working
-//            folder (in the mode "ServiceLogMode" asks, log-all by default), publishes on the
-//            session bus when there is one, starts the feed when it is configured, and connects.
+//   start    the station's start-up: publishing on the session bus when there is one, the
+//            settings, the feed, the store (DBOpen), the log "Zarvex.txt" in the working folder
+//            (in the mode "ServiceLogMode" asks, log-all by default); then it connects.
 //   session  connects to the configured card; once the card reports itself (its first
 //            indicator) the driver runs the configuration sequence that puts it into ACARS mode.
-//            Every decoded text goes through the message core (count, parse, aircraft list,
-//            store, log, D-Bus items) and every accepted message to the feed.
+//            Every decoded text goes through the station, which parses it once and hands the
+//            record to every output.
 //   retry    after a failed connect, a session the server ended or lost, or a card that does not
 //            report itself within the confirmation time, the service connects again after a wait
 //            that doubles from 1 s up to 60 s (ReconnectBackoff); a session that stayed up for
@@ -19,85 +19,71 @@
 //            closes the log, stops publishing and the feed, then raises stopped(); at most
 //            kStopGraceMs after stop() is called, whatever the server does.
 //
-// Every change of state is one line of the service log on standard error (service_log.h).
+// Every change of state is one line of the service log on standard error (service_log.h); so is
+// each end of an output's failing spell, the second with the number of messages that output
+// missed. What the card server says (errors, documents that do not parse) is limited to one line
+// per kind every ten seconds.
 //
-// The card control is a QWidget, so the process needs a QApplication; the service never shows
-// it (zarvexd runs Qt on the offscreen platform, which needs no display).
+// The card session is a QObject over a TCP socket: the service needs no window system at all.
 
-#include "acars/message_outputs.h"
 #include "acars/null_outputs.h"
-#include "acars/window_state.h"
-#include "app/card_text_handler.h"
-#include "app/dbus_publisher.h"
-#include "app/message_log.h"
-#include "app/settings.h"
-#include "feed/feed_publisher.h"
-#include "service/memory_aircraft_list.h"
+#include "cardctl/card_session.h"
 #include "service/reconnect_backoff.h"
 #include "service/service_options.h"
-#include "store/database.h"
+#include "station/card_link.h"
+#include "station/station.h"
 #include "store/open_context.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 #include <string>
 
-namespace cardctl {
-class Quorin;
-}
-
-namespace app {
+namespace station {
 class SessionDriver;
 }
 
 namespace service {
 
-class StationService final : public QObject,
-                             public acars::MessageView,
-                             public acars::LogWriter,
-                             public store::MainCaption {
+class StationService final : public QObject, public station::StationHost, public store::MainCaption {
     Q_OBJECT
 
 public:
-    // The settings key, and the base name of the log and store files.
-    static const QString AppKey;
     static constexpr int kStopGraceMs = 500;
 
-    // Throws std::runtime_error when the card control cannot be created (a broken installation).
     StationService(const ServiceOptions& options, const QDBusConnection& bus, QObject* parent = nullptr);
     ~StationService() override;
     StationService(const StationService&) = delete;
     StationService& operator=(const StationService&) = delete;
 
-    // Reads the settings and opens the outputs, then connects from the event loop. False, with the
-    // reason in `error`, when the settings name no usable card (the service cannot run at all).
+    // Runs the station's start-up, then connects from the event loop. False, with the reason in
+    // `error`, when the settings name no usable card (the service cannot run at all).
     bool start(QString* error);
     // Ends the service in order; stopped() follows. `reason` goes to the log ("SIGTERM").
     void stop(const QString& reason);
     [[nodiscard]] bool isStopping() const { return m_stopping; }
 
-    // acars::MessageView: only the two published texts matter without a window.
-    void setCaption(acars::MessageField, std::string_view) override {}
-    void setVisible(acars::MessageField, bool) override {}
-    void setText(acars::MessageText box, std::string_view text) override;
-    // acars::LogWriter
-    void writeRecord(std::string_view text) override;
+    // station::StationHost: without a window the fields, panes and status bar go nowhere; the
+    // driver's signals and the station's report say what the log needs.
+    acars::MessageView& messageFields() override { return m_fields; }
+    acars::DecodeView& decodePanes() override { return m_panes; }
+    acars::StatusBarView& statusPanels() override { return m_status; }
+    store::OpenProgress& storeProgress() override { return m_progress; }
+    store::MainCaption& caption() override { return *this; }
     // store::MainCaption: the store's open tags the caption with the store kind.
     [[nodiscard]] std::string caption() const override { return m_caption; }
     void setCaption(const std::string& caption) override { m_caption = caption; }
+
+    station::Station& station() { return m_station; }
 
 signals:
     void stopped();
 
 private:
-    void openStore();
-    void openLog();
-    void startPublishing();
-    void startFeed();
-
+    void logStartUp(const station::StartUpReport& report, const QString& logModeNote);
     void connectCard();
     void scheduleReconnect();
     void onCardConnected();
@@ -105,40 +91,37 @@ private:
     void onConfirmTimeout();
     void onCardDataText(const QString& Channel, bool Error, const QByteArray& Raw, const QString& Code,
                         QByteArray& Text);
+    void onSpellStarted(station::Output output, const QString& where, const QString& reason, bool atOpen);
+    void onSpellEnded(station::Output output, const QString& where, quint64 missed, bool recovered);
     void finishStop();
     [[nodiscard]] QString serverText() const;
 
     ServiceOptions m_options;
-    QDBusConnection m_bus;
-    app::Settings m_settings;
-    acars::WindowState m_state;
-    // The status bar writes of the core (count, time of the last message, indicator) and of the
-    // session driver, and the core's decode panes, have no window to go to; the driver's signals
-    // say what the log needs.
-    acars::NullStatusBarView m_coreStatus;
+    acars::NullMessageView m_fields;
     acars::NullDecodeView m_panes;
-    MemoryAircraftList m_planes;
-    store::DatabaseMessageStore m_store;
-    acars::SystemClock m_clock;
-    app::MessageLog m_log;
-    app::DbusPublisher m_publisher;
-    feed::FeedPublisher m_feed;
-    bool m_feedOn = false;
+    acars::NullStatusBarView m_status;
+    store::SilentProgress m_progress;
     std::string m_caption;
-    app::CardTextHandler m_textHandler;
+    station::Station m_station;
 
     ReconnectBackoff m_backoff;
     QTimer m_reconnectTimer;
     QTimer m_confirmTimer;
+    QTimer m_flushTimer;
     QElapsedTimer m_sessionClock; // valid from the card's confirmation to the session's end
     QString m_connectError;
     bool m_stopping = false;
     bool m_stopFinished = false;
     QElapsedTimer m_stopClock;
 
-    // Declared last: the driver goes before the control, and both before everything they use.
-    std::unique_ptr<cardctl::Quorin> m_quorin;
-    std::unique_ptr<app::SessionDriver> m_driver;
+    // The card client: a session over a TCP socket with its one-second tick. Declared last: the
+    // driver goes before the session, the session before its socket, and all before everything
+    // they use.
+    QTcpSocket m_socket;
+    QTimer m_tick;
+    std::unique_ptr<cardctl::CardSession> m_card;
+    std::unique_ptr<station::CardLinkTo<cardctl::CardSession>> m_cardLink;
+    std::unique_ptr<station::SessionDriver> m_driver;
 };
 
 } // namespace service

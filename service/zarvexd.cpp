@@ -2,16 +2,17 @@
 // decoder card and stores, logs, publishes and feeds every message like the desktop program, and
 // reconnects by itself whenever the card server goes away. See service/README.md.
 //
-// Exit codes: 0 stopped by SIGTERM or SIGINT; 1 the installation is broken (the card control
-// cannot be created); 2 a bad command line; 78 the settings name no usable card (a restart
-// cannot help until they are fixed).
+// Exit codes: 0 stopped by SIGTERM or SIGINT; 1 a start-up failure of the environment; 2 a bad
+// command line; 78 the settings name no usable card (a restart cannot help until they are fixed).
+//
+// It runs on QCoreApplication: no window system, no display, no QT_QPA_PLATFORM.
 
 #include "service/service_log.h"
 #include "service/service_options.h"
 #include "service/signal_watcher.h"
 #include "service/station_service.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QSettings>
 #include <cstdio>
@@ -28,20 +29,12 @@ constexpr int kExitConfig = 78; // EX_CONFIG
 int main(int argc, char** argv) {
     // Qt's own warnings, from the first one on, in the service log's form.
     service::installQtMessageHandler();
-    // The card control is a widget, so Qt's widget application is needed even though no window is
-    // ever shown. The offscreen platform lets it start without a display (a service has none);
-    // a platform chosen from outside is left as it is.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tollaris Software"));
-    QApplication::setApplicationName(QStringLiteral("zarvexd"));
-    QApplication::setApplicationVersion(QStringLiteral(ZARVEX_VERSION));
-    // The last window closing must not end a service that never opens one.
-    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tollaris Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("zarvexd"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZARVEX_VERSION));
 
-    const service::CommandLine commandLine = service::parseCommandLine(QApplication::arguments());
+    const service::CommandLine commandLine = service::parseCommandLine(QCoreApplication::arguments());
     switch (commandLine.action) {
     case service::CommandLine::Action::ShowHelp:
         std::fputs(qPrintable(commandLine.text), stdout);
@@ -75,7 +68,7 @@ int main(int argc, char** argv) {
             service::logError(error);
             return kExitConfig;
         }
-        return QApplication::exec();
+        return QCoreApplication::exec();
     } catch (const std::exception& failure) {
         service::logError(QString::fromLocal8Bit(failure.what()));
         return kExitBroken;

@@ -5,8 +5,8 @@
 
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/registry.h"
-#include "app/session_driver.h"
+#include "station/registry.h"
+#include "station/session_driver.h"
 #include "app/status_bar.h"
 #include "test_env.h"
 #include "tools/card_server.h"
@@ -35,11 +35,11 @@ inline QDBusConnection noBus() {
 }
 
 inline void seedSettings(quint16 port, int cardNumber, int database = 1) {
-    app::Registry::WriteSetting(kApp, QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-    app::Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{port});
-    app::Registry::WriteSetting(kApp, QStringLiteral("CardType"), std::int32_t{0});
-    app::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t(cardNumber));
-    app::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(database));
+    station::Registry::WriteSetting(kApp, QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
+    station::Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{port});
+    station::Registry::WriteSetting(kApp, QStringLiteral("CardType"), std::int32_t{0});
+    station::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t(cardNumber));
+    station::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(database));
 }
 
 // The visible message boxes, newest last.

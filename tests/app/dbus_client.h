@@ -3,7 +3,7 @@
 // publisher's Changed and PropertiesChanged signals, calling its methods. The publisher lives on
 // the test's thread, so calls wait with the event loop running.
 
-#include "app/dbus_publisher.h"
+#include "station/dbus_publisher.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -18,7 +18,7 @@ class DbusClient : public QObject {
 public:
     explicit DbusClient(const QString& name)
         : m_name(name), m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {
-        using app::DbusPublisher;
+        using station::DbusPublisher;
         m_bus.connect(DbusPublisher::kService, DbusPublisher::kPath, DbusPublisher::kInterface,
                       QStringLiteral("Changed"), this, SLOT(onChanged(QString, QString)));
         m_bus.connect(DbusPublisher::kService, DbusPublisher::kPath,
@@ -29,15 +29,15 @@ public:
 
     QDBusMessage call(const QString& method, const QString& item) {
         QDBusMessage m = QDBusMessage::createMethodCall(
-            app::DbusPublisher::kService, app::DbusPublisher::kPath, app::DbusPublisher::kInterface, method);
+            station::DbusPublisher::kService, station::DbusPublisher::kPath, station::DbusPublisher::kInterface, method);
         m << item;
         return m_bus.call(m, QDBus::BlockWithGui, 5000);
     }
     QVariant property(const QString& name) {
         QDBusMessage m = QDBusMessage::createMethodCall(
-            app::DbusPublisher::kService, app::DbusPublisher::kPath,
+            station::DbusPublisher::kService, station::DbusPublisher::kPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        m << app::DbusPublisher::kInterface << name;
+        m << station::DbusPublisher::kInterface << name;
         const QDBusMessage reply = m_bus.call(m, QDBus::BlockWithGui, 5000);
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
@@ -67,7 +67,7 @@ public:
 private slots:
     void onChanged(const QString& item, const QString& value) { changed.append({item, value}); }
     void onPropertiesChanged(const QString& iface, const QVariantMap& values, const QStringList&) {
-        if (iface == app::DbusPublisher::kInterface) {
+        if (iface == station::DbusPublisher::kInterface) {
             propertiesChanged.append(values);
         }
     }

@@ -1,7 +1,7 @@
 // The aircraft list and the history window: one entry per aircraft, a click shows the aircraft's
 // messages of the day beside the main window, the Delete key hides the window and deletes the
 // aircraft's entry and stored rows, and the window follows the main window when it moves.
-#include "app/aircraft_list.h"
+#include "app/planes_list.h"
 #include "app/plane_window.h"
 #include "app_fixture.h"
 #include "cardctl/quorin.h"

@@ -2,9 +2,9 @@
 // as the server receives it, decoded traffic reaching the fields, panes, status bar, aircraft
 // list, log file, store and published items, the filters and log modes, and every end of a session.
 #include "acars/acars_message.h"
-#include "app/aircraft_list.h"
+#include "app/planes_list.h"
 #include "app/config_dialog.h"
-#include "app/dbus_publisher.h"
+#include "station/dbus_publisher.h"
 #include "app/form_style.h"
 #include "app_fixture.h"
 #include "cardctl/quorin.h"
@@ -57,15 +57,15 @@ private slots:
     void configurationSequenceSendsTheRequestsInOrder() {
         AppFixture f;
         testenv::seedSettings(f.server.serverPort(), 1);
-        app::Registry::WriteSetting(testenv::kApp, QStringLiteral("IF-Input"), std::int32_t{3});
+        station::Registry::WriteSetting(testenv::kApp, QStringLiteral("IF-Input"), std::int32_t{3});
         app::main& w = f.start();
         QVERIFY(w.CardConfigured());
         QVERIFY(w.form().Connect->isEnabled());
         QCOMPARE(w.form().Connect->text(), QStringLiteral("&Connect"));
 
         w.session().setSequenceTiming(300, 600);
-        QSignalSpy steps(&w.session(), &app::SessionDriver::stepStarted);
-        QSignalSpy configured(&w.session(), &app::SessionDriver::configured);
+        QSignalSpy steps(&w.session(), &station::SessionDriver::stepStarted);
+        QSignalSpy configured(&w.session(), &station::SessionDriver::configured);
         w.form().Connect->click();
         QVERIFY(w.SessionActive());
         // Both buttons wait for the card; the sequence reports its steps in panel 2.
@@ -106,8 +106,8 @@ private slots:
         AppFixture f;
         app::main& w = f.startWithCard();
         w.session().setSequenceTiming(400, 400);
-        QSignalSpy configured(&w.session(), &app::SessionDriver::configured);
-        QSignalSpy ended(&w.session(), &app::SessionDriver::sessionEnded);
+        QSignalSpy configured(&w.session(), &station::SessionDriver::configured);
+        QSignalSpy ended(&w.session(), &station::SessionDriver::sessionEnded);
         w.form().Connect->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.panel(2), QStringLiteral("Setting Mode"), 5000);
         f.server.sendQuit();

@@ -1,7 +1,7 @@
 // The handling of one decoded text that the window and zarvexd share: one reading of the clock per
 // text, the store stamped with it, the feed given accepted messages only, the text written back.
 #include "acars/null_outputs.h"
-#include "app/card_text_handler.h"
+#include "station/card_text_handler.h"
 #include "feed/feed_publisher.h"
 #include "store/reference/reference_data.h"
 
@@ -58,11 +58,11 @@ private slots:
         RecordingStore messages;
         SteppingClock clock;
         feed::FeedPublisher feed;
-        app::CardTextHandler handler(
+        station::CardTextHandler handler(
             {store::referenceTables(), state, view, panes, statusBar, planes, log, messages, clock}, &feed);
 
         QByteArray written = text;
-        QCOMPARE(handler.handle(QStringLiteral("1"), false, written), accepted);
+        QCOMPARE(handler.handle(QStringLiteral("1"), false, written).accepted(), accepted);
         QCOMPARE(clock.reads, 1);
         QCOMPARE(written.isEmpty(), !accepted);
         QCOMPARE(feed.linesPublished(), quint64(accepted ? 1 : 0));
@@ -75,7 +75,7 @@ private slots:
         // Without a feed the rest is the same.
         handler.setFeed(nullptr);
         written = text;
-        QCOMPARE(handler.handle(QStringLiteral("1"), false, written), accepted);
+        QCOMPARE(handler.handle(QStringLiteral("1"), false, written).accepted(), accepted);
         QCOMPARE(clock.reads, 2);
         QCOMPARE(feed.linesPublished(), quint64(accepted ? 1 : 0));
     }

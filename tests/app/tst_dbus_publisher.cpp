@@ -1,7 +1,7 @@
 // The D-Bus publisher seen from a client on the same session bus: the items, their change
 // signals, Request/Advise/Unadvise with the link open and close they cause, unknown items, and the
 // program running on without a bus.
-#include "app/dbus_publisher.h"
+#include "station/dbus_publisher.h"
 #include "dbus_client.h"
 
 #include <QDBusConnection>
@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <memory>
 
-using app::DbusPublisher;
+using station::DbusPublisher;
 
 namespace {
 

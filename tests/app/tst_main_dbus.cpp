@@ -1,7 +1,7 @@
 // The running window as other desktop programs see it on the session bus: a client that advises
 // LiveData receives one change per accepted message (and LiveItem for every text), and its link
 // open and close colour the window.
-#include "app/dbus_publisher.h"
+#include "station/dbus_publisher.h"
 #include "app_fixture.h"
 #include "cardctl/quorin.h"
 #include "dbus_client.h"

@@ -2,10 +2,10 @@
 // with their names, captions and fonts, the panel layout, the store kinds and a store that cannot
 // be opened, the log file that cannot be opened, and shrinking, expanding and locking the window.
 #include "app/config_dialog.h"
-#include "app/dbus_publisher.h"
+#include "station/dbus_publisher.h"
 #include "app/form_style.h"
 #include "app/main_window.h"
-#include "app/message_log.h"
+#include "station/message_log.h"
 #include "app/twips.h"
 #include "app_fixture.h"
 #include "cardctl/quorin.h"
@@ -238,7 +238,7 @@ private slots:
         wide.reset();
         QVERIFY(QFile::remove(QStringLiteral("Zarvex.db")));
 
-        app::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t{0});
+        station::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t{0});
         auto w = startWindow();
         QCOMPARE(w->windowTitle(), QStringLiteral("Zarvex V2.1.0"));
         QCOMPARE(w->width(), width - planes);
@@ -342,8 +342,8 @@ private slots:
 
     void positionIsRestoredAndSavedInTwips() {
         testenv::seedSettings(33234, 1);
-        app::Registry::WriteSetting(kApp, QStringLiteral("X"), std::int32_t{40000});
-        app::Registry::WriteSetting(kApp, QStringLiteral("Y"), std::int32_t{450});
+        station::Registry::WriteSetting(kApp, QStringLiteral("X"), std::int32_t{40000});
+        station::Registry::WriteSetting(kApp, QStringLiteral("Y"), std::int32_t{450});
         auto w = startWindow();
         QCOMPARE(w->X(), 0);
         QCOMPARE(w->Y(), 450);

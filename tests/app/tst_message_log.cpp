@@ -1,6 +1,6 @@
 // The message log file: the three modes (cycled and set), appending, CR LF records, the UTF-8 form of the
 // card's 8-bit text, and a file that cannot be opened.
-#include "app/message_log.h"
+#include "station/message_log.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <unistd.h>
 
-using app::LogMode;
-using app::MessageLog;
+using station::LogMode;
+using station::MessageLog;
 
 namespace {
 QByteArray readAll(const QString& name) {

@@ -1,7 +1,7 @@
 // The settings store on its INI file: defaults, round trips, malformed values, and that reading
 // never creates anything.
-#include "app/registry.h"
-#include "app/settings.h"
+#include "station/registry.h"
+#include "station/settings.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <memory>
 
-using app::Registry;
+using station::Registry;
 
 namespace {
 const QString kApp = QStringLiteral("Zarvex");
@@ -31,7 +31,7 @@ private slots:
     void cleanup() { m_box.reset(); }
 
     void emptyStoreGivesTheDefaultsAndCreatesNothing() {
-        const app::Settings s = app::Settings::read(kApp);
+        const station::Settings s = station::Settings::read(kApp);
         QCOMPARE(s.hostName, QString());
         QCOMPARE(s.hostPort, 33234);
         QCOMPARE(s.cardType, -1);
@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(s.ifInput, 2);
         QCOMPARE(s.ifFreqs, 21398200);
         QCOMPARE(s.database, 1);
-        QCOMPARE(app::readInt16Setting(kApp, QStringLiteral("X"), 1234), std::optional<std::int16_t>(1234));
+        QCOMPARE(station::readInt16Setting(kApp, QStringLiteral("X"), 1234), std::optional<std::int16_t>(1234));
         QVERIFY(!QFileInfo::exists(m_box->settingsFile()));
         QVERIFY(!QFileInfo::exists(QFileInfo(m_box->settingsFile()).path()));
     }
@@ -100,9 +100,9 @@ private slots:
 
     void sixteenBitValueOutOfRangeIsRefused() {
         writeRaw(m_box->settingsFile(), "[General]\nX=40000\nY=300\nCardNumber=70000\n");
-        QCOMPARE(app::readInt16Setting(kApp, QStringLiteral("X"), 0), std::nullopt);
-        QCOMPARE(app::readInt16Setting(kApp, QStringLiteral("Y"), 0), std::optional<std::int16_t>(300));
-        QCOMPARE(app::Settings::read(kApp).cardNumber, -1);
+        QCOMPARE(station::readInt16Setting(kApp, QStringLiteral("X"), 0), std::nullopt);
+        QCOMPARE(station::readInt16Setting(kApp, QStringLiteral("Y"), 0), std::optional<std::int16_t>(300));
+        QCOMPARE(station::Settings::read(kApp).cardNumber, -1);
     }
 
     void textWithAndWithoutNulReadsTheSame() {
@@ -121,7 +121,7 @@ private slots:
     }
 
     void cardSettingsAreWrittenAndReadBack() {
-        app::Settings s;
+        station::Settings s;
         s.hostName = QStringLiteral("10.0.0.2");
         s.hostPort = 4000;
         s.cardType = 0;
@@ -129,7 +129,7 @@ private slots:
         s.ifInput = 4;
         s.ifFreqs = 21400000;
         s.writeCardSettings(kApp);
-        const app::Settings r = app::Settings::read(kApp);
+        const station::Settings r = station::Settings::read(kApp);
         QCOMPARE(r.hostName, s.hostName);
         QCOMPARE(r.hostPort, s.hostPort);
         QCOMPARE(r.cardType, s.cardType);

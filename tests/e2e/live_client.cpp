@@ -1,6 +1,6 @@
 #include "tests/e2e/live_client.h"
 
-#include "app/dbus_publisher.h"
+#include "station/dbus_publisher.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -26,8 +26,8 @@ bool LiveClient::attach(QString* why) {
         }
         return false;
     }
-    if (!m_bus.connect(app::DbusPublisher::kService, app::DbusPublisher::kPath,
-                       app::DbusPublisher::kInterface, QStringLiteral("Changed"), this,
+    if (!m_bus.connect(station::DbusPublisher::kService, station::DbusPublisher::kPath,
+                       station::DbusPublisher::kInterface, QStringLiteral("Changed"), this,
                        SLOT(Changed(QString, QString)))) {
         if (why != nullptr) {
             *why = QStringLiteral("cannot listen to Changed: %1").arg(m_bus.lastError().message());
@@ -41,8 +41,8 @@ bool LiveClient::attach(QString* why) {
 
 void LiveClient::advise(const QString& item) {
     QDBusMessage call =
-        QDBusMessage::createMethodCall(app::DbusPublisher::kService, app::DbusPublisher::kPath,
-                                       app::DbusPublisher::kInterface, QStringLiteral("Advise"));
+        QDBusMessage::createMethodCall(station::DbusPublisher::kService, station::DbusPublisher::kPath,
+                                       station::DbusPublisher::kInterface, QStringLiteral("Advise"));
     call << item;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

@@ -1,10 +1,10 @@
 #include "tests/e2e/station.h"
 
-#include "app/dbus_publisher.h"
+#include "station/dbus_publisher.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/registry.h"
-#include "app/session_driver.h"
+#include "station/registry.h"
+#include "station/session_driver.h"
 #include "app/status_bar.h"
 #include "cardctl/quorin.h"
 
@@ -189,11 +189,11 @@ bool Station::start(QString* why) {
         return false;
     }
     if (m_config.seedSettings) {
-        app::Registry::WriteSetting(kApp, QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-        app::Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{m_port});
-        app::Registry::WriteSetting(kApp, QStringLiteral("CardType"), std::int32_t{0});
-        app::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t{1});
-        app::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(m_config.database));
+        station::Registry::WriteSetting(kApp, QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
+        station::Registry::WriteSetting(kApp, QStringLiteral("HostPort"), std::int32_t{m_port});
+        station::Registry::WriteSetting(kApp, QStringLiteral("CardType"), std::int32_t{0});
+        station::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t{1});
+        station::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(m_config.database));
     }
     if (!m_config.rawSettings.isEmpty()) {
         QSettings file(m_sandbox.settingsFile(), QSettings::IniFormat);

@@ -9,7 +9,7 @@
 #include "app/config_dialog.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "station/settings.h"
 #include "tests/e2e/e2e_verify.h"
 #include "tests/e2e/station.h"
 
@@ -291,7 +291,7 @@ private slots:
 
         VERIFY_OK(station.start(&why_));
         app::main& w = station.window();
-        const app::Settings defaults;
+        const station::Settings defaults;
         QCOMPARE(w.settings().hostName, defaults.hostName);
         QCOMPARE(w.settings().hostPort, defaults.hostPort);
         QCOMPARE(w.settings().cardType, defaults.cardType);
@@ -335,7 +335,7 @@ private slots:
         Station station(config);
         VERIFY_OK(station.start(&why_));
         app::main& w = station.window();
-        const app::Settings defaults;
+        const station::Settings defaults;
         QCOMPARE(w.settings().cardType, defaults.cardType);
         QCOMPARE(w.settings().ifInput, defaults.ifInput);
         QCOMPARE(w.settings().ifFreqs, defaults.ifFreqs);

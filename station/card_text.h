@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace station {
 
 inline QString fromCardText(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -18,4 +18,4 @@ inline std::string toCardText(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-} // namespace app
+} // namespace station

@@ -23,7 +23,7 @@
 
 class QDBusServiceWatcher;
 
-namespace app {
+namespace station {
 
 class DbusPublisher : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -47,8 +47,9 @@ public:
     void stop();
     bool isPublishing() const { return m_publishing; }
 
-    // Sets an item's text and announces the change. `item` is "LiveItem" or "LiveData".
-    void setItem(const QString& item, const QString& value);
+    // Sets an item's text and announces the change. `item` is "LiveItem" or "LiveData". False
+    // when the announcement could not be handed to the bus (the connection is gone).
+    bool setItem(const QString& item, const QString& value);
 
     QString liveItem() const { return m_liveItem; }
     QString liveData() const { return m_liveData; }
@@ -84,4 +85,4 @@ private:
     bool m_publishing = false;
 };
 
-} // namespace app
+} // namespace station

@@ -1,11 +1,11 @@
-#include "app/dbus_publisher.h"
+#include "station/dbus_publisher.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
-namespace app {
+namespace station {
 
 const QString DbusPublisher::kService = QStringLiteral("Zarvex.ACARS");
 const QString DbusPublisher::kPath = QStringLiteral("/Zarvex/ACARS");
@@ -71,7 +71,7 @@ void DbusPublisher::stop() {
     m_bus.unregisterObject(kPath);
 }
 
-void DbusPublisher::setItem(const QString& item, const QString& text) {
+bool DbusPublisher::setItem(const QString& item, const QString& text) {
     // D-Bus strings cannot hold U+0000, and a NUL from line noise would cut the item short there:
     // it travels as U+2400 (the symbol for NUL), one character for one, so nothing after it is lost.
     QString value = text;
@@ -81,16 +81,16 @@ void DbusPublisher::setItem(const QString& item, const QString& text) {
     } else if (item == kLiveData) {
         m_liveData = value;
     } else {
-        return;
+        return false;
     }
     if (!m_publishing) {
-        return;
+        return true;
     }
     emit Changed(item, value);
     QDBusMessage changed = QDBusMessage::createSignal(
         kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     changed << kInterface << QVariantMap{{item, value}} << QStringList{};
-    m_bus.send(changed);
+    return m_bus.send(changed);
 }
 
 QString DbusPublisher::Request(const QString& item) {
@@ -168,4 +168,4 @@ void DbusPublisher::onClientGone(const QString& client) {
     closeLink(client);
 }
 
-} // namespace app
+} // namespace station

@@ -10,8 +10,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
-namespace app {
+namespace station {
 
 class Registry {
 public:
@@ -35,6 +36,12 @@ public:
 
     // Full path of the settings file of `sAppName` (it may not exist).
     static QString fileName(const QString& sAppName);
+    // Why the settings file cannot be read, with the system's own words ("does not exist (No such
+    // file or directory)", "cannot be read (Permission denied)", "is a folder"); empty when it
+    // can be read.
+    static QString fileProblem(const QString& sAppName);
+    // The value of `name` as the file holds it, for reports; nullopt when nothing is stored.
+    static std::optional<QString> storedText(const QString& sAppName, const QString& name);
 };
 
-} // namespace app
+} // namespace station

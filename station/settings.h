@@ -3,10 +3,11 @@
 // and their reading at start-up and writing when confirmed or at shut-down (see Registry).
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
-namespace app {
+namespace station {
 
 struct Settings {
     QString hostName;                // "HostName"
@@ -18,8 +19,11 @@ struct Settings {
     std::int32_t database = 1;       // "Database": the store type, 0 none, 1 SQLite, 2 Jet
 
     // Reads the seven values above, each falling back to its default. A 16-bit value stored
-    // outside the 16-bit range counts as malformed and also gives the default.
-    static Settings read(const QString& appKey);
+    // outside the 16-bit range counts as malformed and also gives the default, and so does a
+    // "HostPort" outside 1..65535. Each value that was stored but not taken, and a settings file
+    // that cannot be read at all, adds one line to `problems` naming the file or the value, what
+    // was rejected and what was taken instead.
+    static Settings read(const QString& appKey, QStringList* problems = nullptr);
     // Writes the six values the settings window confirms, in this order: "HostName", "HostPort",
     // "CardType", "CardNumber", "IF-Input", "IF-Freqs".
     void writeCardSettings(const QString& appKey) const;
@@ -29,4 +33,4 @@ struct Settings {
 // `def` when nothing usable is stored.
 std::optional<std::int16_t> readInt16Setting(const QString& appKey, const QString& name, std::int32_t def);
 
-} // namespace app
+} // namespace station

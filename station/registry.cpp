@@ -1,11 +1,18 @@
-#include "app/registry.h"
+#include "station/registry.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 
-namespace app {
+namespace station {
 
 const QString Registry::kOrganisation = QStringLiteral("Tollaris Software");
 
@@ -91,4 +98,34 @@ QString Registry::fileName(const QString& sAppName) {
     return openKey(sAppName)->fileName();
 }
 
-} // namespace app
+QString Registry::fileProblem(const QString& sAppName) {
+    const QString path = fileName(sAppName);
+    if (QFileInfo(path).isDir()) {
+        return QStringLiteral("is a folder");
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int number = errno;
+        const QString why = QString::fromLocal8Bit(std::strerror(number));
+        return number == ENOENT ? QStringLiteral("does not exist (%1)").arg(why)
+                                : QStringLiteral("cannot be read (%1)").arg(why);
+    }
+    ::close(fd);
+    if (openKey(sAppName)->status() == QSettings::FormatError) {
+        return QStringLiteral("is not a settings file that can be read");
+    }
+    return {};
+}
+
+std::optional<QString> Registry::storedText(const QString& sAppName, const QString& name) {
+    const QVariant value = queryValue(sAppName, name);
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QLatin1Char(','));
+    }
+    return value.toString();
+}
+
+} // namespace station

@@ -1,8 +1,9 @@
-#include "app/aircraft_list.h"
+#include "app/planes_list.h"
 
-#include "app/card_text.h"
 #include "app/plane_window.h"
 #include "app/twips.h"
+#include "station/aircraft_roster.h"
+#include "station/card_text.h"
 #include "store/database.h"
 
 #include <QKeyEvent>
@@ -15,50 +16,45 @@ constexpr int kDeleteKey = 46;
 
 } // namespace
 
-AircraftList::AircraftList(QListWidget* planes, QWidget* mainWindow, const acars::WindowState& state)
-    : QObject(planes), m_planes(planes), m_main(mainWindow), m_state(state) {
+PlanesList::PlanesList(QListWidget* planes, QWidget* mainWindow, const acars::WindowState& state,
+                       station::AircraftRoster& roster)
+    : QObject(planes), m_planes(planes), m_main(mainWindow), m_state(state), m_roster(roster) {
     connect(m_planes, &QListWidget::itemClicked, this, [this] { Planes_Click(); });
     m_planes->installEventFilter(this);
+    m_roster.setEntryAdded(
+        [this](const std::string& address) { m_planes->addItem(station::fromCardText(address)); });
 }
 
-std::size_t AircraftList::entryCount() const {
-    return static_cast<std::size_t>(m_planes->count());
+std::string PlanesList::addressAt(int index) const {
+    const QListWidgetItem* item = index >= 0 ? m_planes->item(index) : nullptr;
+    return item != nullptr ? station::toCardText(item->text()) : std::string();
 }
 
-std::string AircraftList::entryAt(std::size_t index) const {
-    const QListWidgetItem* item = m_planes->item(static_cast<int>(index));
-    return item != nullptr ? toCardText(item->text()) : std::string();
-}
-
-void AircraftList::addEntry(std::string_view address) {
-    m_planes->addItem(fromCardText(address));
-}
-
-int AircraftList::selectedIndex() const {
+int PlanesList::selectedIndex() const {
     const QListWidgetItem* item = m_planes->currentItem();
     return item != nullptr && item->isSelected() ? m_planes->row(item) : -1;
 }
 
-Plane* AircraftList::historyWindow() {
+Plane* PlanesList::historyWindow() {
     if (m_plane == nullptr) {
         m_plane = new Plane(m_main);
     }
     return m_plane;
 }
 
-void AircraftList::dockHistoryWindow() {
+void PlanesList::dockHistoryWindow() {
     Plane* plane = historyWindow();
     const QRect main = m_main->frameGeometry();
     const int leftTwips = twipsFromPixels(main.x()) + twipsFromPixels(main.width()) + 2;
     plane->move(pixelsFromTwips(leftTwips), main.y());
 }
 
-void AircraftList::Planes_Click() {
+void PlanesList::Planes_Click() {
     const int i = selectedIndex();
     Plane* plane = historyWindow();
     plane->setDBName(m_state.DBName);
     plane->setDBType(m_state.DBType);
-    plane->setAddress(i >= 0 ? toCardText(m_planes->item(i)->text()) : std::string());
+    plane->setAddress(addressAt(i));
     plane->show();
     // Placed once shown, when its frame is known: the outer height equals the main window's
     // (resize() sets the inner height).
@@ -72,21 +68,22 @@ void AircraftList::Planes_Click() {
     m_planes->setFocus();
 }
 
-void AircraftList::Planes_KeyDown(int KeyCode, int /*Shift*/) {
+void PlanesList::Planes_KeyDown(int KeyCode, int /*Shift*/) {
     if (KeyCode != kDeleteKey) {
         return;
     }
     const int i = selectedIndex();
     historyWindow()->hide();
-    store::DBDelete(m_state.DBType, m_state.DBName,
-                    i >= 0 ? toCardText(m_planes->item(i)->text()) : std::string());
+    const std::string address = addressAt(i);
+    store::DBDelete(m_state.DBType, m_state.DBName, address);
     if (i >= 0) {
+        m_roster.removeEntry(address);
         delete m_planes->takeItem(i);
         m_planes->setCurrentRow(-1);
     }
 }
 
-bool AircraftList::eventFilter(QObject* watched, QEvent* event) {
+bool PlanesList::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_planes && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         Planes_KeyDown(kDeleteKey, static_cast<int>(static_cast<QKeyEvent*>(event)->modifiers()));

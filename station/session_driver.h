@@ -1,5 +1,5 @@
 #pragma once
-// Drives the main window's card session through its Quorin control: connecting to the configured
+// Drives the card session through the card client (CardLink): connecting to the configured
 // card and disconnecting (ConnectCard), the configuration sequence that puts the card into ACARS
 // mode once the control reports it connected (OnCardConnected), and the end of the session
 // (OnCardDisconnected).
@@ -14,27 +14,25 @@
 //
 // Each change is written to the status bar first and then raised as a signal (stepStarted,
 // configured, sessionEnded), so a host without a status bar follows the session from the signals.
+// The host hands the card's two session events to OnCardConnected and OnCardDisconnected.
 
 #include "acars/message_outputs.h"
 #include "acars/window_state.h"
-#include "app/settings.h"
+#include "station/card_link.h"
+#include "station/settings.h"
 
 #include <QObject>
 #include <QTimer>
 #include <functional>
 #include <vector>
 
-namespace cardctl {
-class Quorin;
-}
-
-namespace app {
+namespace station {
 
 class SessionDriver final : public QObject {
     Q_OBJECT
 
 public:
-    SessionDriver(cardctl::Quorin& quorin, const Settings& settings, acars::WindowState& state,
+    SessionDriver(CardLink& card, const Settings& settings, acars::WindowState& state,
                   acars::StatusBarView& statusBar, QObject* parent = nullptr);
 
     // Connects (Connect true) or disconnects. Ok is true when the connect request was accepted.
@@ -59,6 +57,11 @@ public:
     // Pause after each of the first four requests and the time the ALS runs, in milliseconds.
     void setSequenceTiming(int pauseMs, int alsMs);
 
+    // The card's two session events: the configuration sequence starts on the first, and the
+    // second ends the session.
+    void OnCardConnected();
+    void OnCardDisconnected(bool Remote, const QString& Cause);
+
 signals:
     // The flags changed: the main window brings its buttons in line (UpdateConnectButton).
     void connectionStateChanged();
@@ -72,8 +75,6 @@ signals:
     void sessionEnded(bool Remote, const QString& Cause);
 
 private:
-    void OnCardConnected();
-    void OnCardDisconnected(bool Remote, const QString& Cause);
     void runNextStep();
 
     struct Step {
@@ -81,7 +82,7 @@ private:
         int pauseAfterMs;
     };
 
-    cardctl::Quorin& m_quorin;
+    CardLink& m_card;
     const Settings& m_settings;
     acars::WindowState& m_state;
     acars::StatusBarView& m_statusBar;
@@ -94,4 +95,4 @@ private:
     QTimer m_stepTimer;
 };
 
-} // namespace app
+} // namespace station

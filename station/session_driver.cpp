@@ -1,16 +1,12 @@
-#include "app/session_driver.h"
+#include "station/session_driver.h"
 
-#include "cardctl/quorin.h"
+namespace station {
 
-namespace app {
-
-SessionDriver::SessionDriver(cardctl::Quorin& quorin, const Settings& settings, acars::WindowState& state,
+SessionDriver::SessionDriver(CardLink& card, const Settings& settings, acars::WindowState& state,
                              acars::StatusBarView& statusBar, QObject* parent)
-    : QObject(parent), m_quorin(quorin), m_settings(settings), m_state(state), m_statusBar(statusBar) {
+    : QObject(parent), m_card(card), m_settings(settings), m_state(state), m_statusBar(statusBar) {
     m_stepTimer.setSingleShot(true);
     connect(&m_stepTimer, &QTimer::timeout, this, &SessionDriver::runNextStep);
-    connect(&m_quorin, &cardctl::Quorin::OnCardConnected, this, &SessionDriver::OnCardConnected);
-    connect(&m_quorin, &cardctl::Quorin::OnCardDisconnected, this, &SessionDriver::OnCardDisconnected);
 }
 
 void SessionDriver::setSequenceTiming(int pauseMs, int alsMs) {
@@ -22,17 +18,17 @@ bool SessionDriver::ConnectCard(bool Connect) {
     bool ok = false;
     if (Connect) {
         const qint16 code =
-            m_quorin.CardConnectByNumber(m_settings.hostName, m_settings.hostPort, m_settings.cardNumber);
+            m_card.CardConnectByNumber(m_settings.hostName, m_settings.hostPort, m_settings.cardNumber);
         if (code == 0) {
             ok = true;
         } else {
-            emit connectFailed(QStringLiteral("Err:%1 - %2").arg(code).arg(m_quorin.CardConnectError(code)));
+            emit connectFailed(QStringLiteral("Err:%1 - %2").arg(code).arg(m_card.CardConnectError(code)));
         }
         m_state.MessageCount = 0;
         m_statusBar.setPanelText(3, std::string_view());
     } else {
         abortSequence();
-        m_quorin.CardDisconnect();
+        m_card.CardDisconnect();
     }
     m_sessionActive = ok;
     return ok;
@@ -44,7 +40,7 @@ QString SessionDriver::endText(bool Remote) {
 
 void SessionDriver::OnCardConnected() {
     m_cardConnected = true;
-    cardctl::Quorin* q = &m_quorin;
+    CardLink* q = &m_card;
     const Settings* s = &m_settings;
     auto status = [this](const char* text) {
         m_statusBar.setPanelText(2, std::string_view(text));
@@ -114,4 +110,4 @@ void SessionDriver::OnCardDisconnected(bool Remote, const QString& Cause) {
     emit sessionEnded(Remote, Cause);
 }
 
-} // namespace app
+} // namespace station

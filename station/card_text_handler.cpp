@@ -1,0 +1,28 @@
+#include "station/card_text_handler.h"
+
+#include "acars/null_outputs.h"
+#include "feed/feed_publisher.h"
+
+#include <string_view>
+
+namespace station {
+
+CardTextHandler::CardTextHandler(const acars::AcarsContext& outputs, feed::FeedPublisher* feed)
+    : m_outputs(outputs), m_feed(feed) {}
+
+acars::MessageRecord CardTextHandler::handle(const QString& Channel, bool Error, QByteArray& Text) {
+    // One reading of the clock stamps the message for every output.
+    acars::FixedClock clock(m_outputs.clock.nowUtc());
+    acars::AcarsContext context{m_outputs.tables, m_outputs.state,     m_outputs.view,
+                                m_outputs.panes,  m_outputs.statusBar, m_outputs.planes,
+                                m_outputs.log,    m_outputs.store,     clock};
+    acars::MessageRecord record =
+        acars::HandleCardText(context, std::string_view(Text.constData(), static_cast<std::size_t>(Text.size())));
+    if (record.accepted() && m_feed != nullptr) {
+        m_feed->publish(record.message, Channel, Error, record.time);
+    }
+    Text = record.accepted() ? QByteArray::fromStdString(record.liveText) : QByteArray();
+    return record;
+}
+
+} // namespace station

@@ -1,0 +1,256 @@
+#include "station/station.h"
+
+#include "feed/feed_settings.h"
+#include "station/card_text.h"
+#include "station/registry.h"
+#include "store/database.h"
+#include "store/reference/reference_data.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <exception>
+#include <optional>
+
+namespace station {
+
+const QString Station::AppKey = QStringLiteral("Zarvex");
+
+namespace {
+
+QString absolute(const QString& fileName) {
+    return QFileInfo(fileName).absoluteFilePath();
+}
+
+const QString kLiveItem = QStringLiteral("LiveItem");
+const QString kLiveData = QStringLiteral("LiveData");
+
+} // namespace
+
+Station::Station(StationHost& host, const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_host(host), m_bus(bus), m_log(AppKey + QStringLiteral(".txt")),
+      m_textHandler({store::referenceTables(), m_state, *this, host.decodePanes(), host.statusPanels(), m_aircraft, *this,
+                     *this, m_clock}) {}
+
+Station::~Station() {
+    shutDown();
+}
+
+StartUpReport Station::startUp(LogMode logMode) {
+    StartUpReport report;
+    startPublishing(report);
+    m_settings = Settings::read(AppKey, &report.settingsProblems);
+    startFeed(report);
+    m_host.settingsRead(m_settings);
+    store::FillReferenceTables(store::referenceTables());
+    openStore(report);
+
+    report.logFile = absolute(m_log.fileName());
+    if (logMode != LogMode::NoLog) {
+        QString why;
+        report.logOpen = setLogMode(logMode, &why);
+        report.logError = why;
+    }
+    return report;
+}
+
+void Station::startPublishing(StartUpReport& report) {
+    if (!m_bus.isConnected()) {
+        // No session bus is a station without a desktop, not a failure.
+        const QString why = m_bus.lastError().message();
+        report.publishingOff = why.isEmpty() ? QStringLiteral("no session bus") : why;
+        return;
+    }
+    QString why;
+    report.publishing = m_publisher.start(m_bus, &why);
+    if (!report.publishing) {
+        report.publishingOff = why;
+        m_busDown = true;
+        m_health.down(Output::DBus, DbusPublisher::kService, why);
+    }
+}
+
+void Station::startFeed(StartUpReport& report) {
+    QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, AppKey);
+    const feed::FeedSettings settings = feed::readFeedSettings(key);
+    // A value stored but not taken leaves its part of the feed off: say which and why.
+    auto rejected = [&](const char* name, bool taken, const char* rule) {
+        const std::optional<QString> stored = Registry::storedText(AppKey, QString::fromLatin1(name));
+        if (stored && !stored->isEmpty() && !taken) {
+            report.feedProblems << QStringLiteral("\"%1\" = \"%2\" rejected: %3")
+                                       .arg(QString::fromLatin1(name), stored->left(60), QString::fromLatin1(rule));
+        }
+    };
+    rejected(feed::kUdpTargetSetting, settings.udpEnabled(), "not host:port with a port 1 to 65535");
+    rejected(feed::kTcpPortSetting, settings.tcpEnabled(), "not a TCP port (1 to 65535)");
+    rejected(feed::kStationIdSetting, !settings.stationId.isEmpty(), "not a text of up to 255 characters");
+    if (!settings.enabled()) {
+        report.feedOff = report.feedProblems.isEmpty() ? QString() : report.feedProblems.join(QStringLiteral("; "));
+        return;
+    }
+    const bool started = m_feed.start(settings);
+    if (settings.udpEnabled()) {
+        report.feedOutputs << QStringLiteral("UDP to %1:%2").arg(settings.udpHost).arg(settings.udpPort);
+    }
+    if (settings.tcpEnabled()) {
+        if (started) {
+            report.feedOutputs << QStringLiteral("TCP port %1").arg(m_feed.tcpPort());
+        } else {
+            m_feedDown = true;
+            m_health.down(Output::Feed, QStringLiteral("TCP port %1").arg(settings.tcpPort), m_feed.errorString());
+        }
+    }
+    m_feedOn = !report.feedOutputs.isEmpty();
+    report.feedOn = m_feedOn;
+    if (!m_feedOn) {
+        m_feed.stop();
+        report.feedOff = m_feed.errorString();
+        return;
+    }
+    m_textHandler.setFeed(&m_feed);
+    if (!settings.stationId.isEmpty()) {
+        report.feedOutputs << QStringLiteral("station id \"%1\"").arg(settings.stationId);
+    }
+}
+
+void Station::openStore(StartUpReport& report) {
+    m_state.DBType = m_settings.database;
+    if (m_state.DBType == 0) {
+        report.store = StartUpReport::Store::Off;
+        return;
+    }
+    const std::string baseName = "Zarvex";
+    m_state.DBName = baseName;
+    store::MainCaption& caption = m_host.caption();
+    const std::string before = caption.caption();
+    const store::OpenContext context{store::referenceTables(), m_host.storeProgress(), caption};
+    try {
+        store::DBOpen(m_state.DBType, m_state.DBName, context);
+    } catch (const std::exception& failure) {
+        // The station runs on without storing, as with store kind 0; the setting itself stays, so
+        // the next start tries the store again. Every message from now on is missed by the store.
+        m_state.DBType = 0;
+        m_storeDown = true;
+        report.store = StartUpReport::Store::Failed;
+        report.storeError = QString::fromLocal8Bit(failure.what());
+        report.storeFile = storePath();
+        m_health.down(Output::Store, report.storeFile, report.storeError);
+        return;
+    }
+    if (m_state.DBName == baseName) {
+        // A kind without a back end: the open added no extension.
+        m_state.DBType = 0;
+        report.store = StartUpReport::Store::NoBackEnd;
+        return;
+    }
+    const std::string after = caption.caption();
+    report.storeTag = fromCardText(std::string_view(after).substr(std::min(before.size(), after.size())));
+    report.storeFile = storePath();
+    report.store = StartUpReport::Store::Opened;
+}
+
+QString Station::storePath() const {
+    return absolute(QString::fromLocal8Bit(m_state.DBName.data(), qsizetype(m_state.DBName.size())));
+}
+
+bool Station::setLogMode(LogMode mode, QString* error) {
+    const bool ok = m_log.setMode(mode, error);
+    m_state.LogOn = m_log.logOn();
+    m_state.LogAll = m_log.logAll();
+    if (!m_log.logOn()) {
+        // Logging off is a choice: a spell of failed writes ends with it.
+        m_health.endSpell(Output::Log);
+    }
+    return ok;
+}
+
+bool Station::advanceLogMode(QString* error) {
+    const bool ok = m_log.advanceMode(error);
+    m_state.LogOn = m_log.logOn();
+    m_state.LogAll = m_log.logAll();
+    if (!m_log.logOn()) {
+        m_health.endSpell(Output::Log);
+    }
+    return ok;
+}
+
+acars::MessageRecord Station::OnCardDataText(const QString& Channel, bool Error, QByteArray& Text) {
+    acars::MessageRecord record = m_textHandler.handle(Channel, Error, Text);
+    countMissedByDownOutputs(record);
+    return record;
+}
+
+void Station::countMissedByDownOutputs(const acars::MessageRecord& record) {
+    if (!record.accepted()) {
+        return;
+    }
+    if (m_storeDown) {
+        m_health.missed(Output::Store);
+    }
+    if (m_feedDown) {
+        m_health.missed(Output::Feed);
+    }
+    if (m_busDown) {
+        m_health.missed(Output::DBus);
+    }
+}
+
+void Station::shutDown() {
+    m_textHandler.setFeed(nullptr);
+    m_publisher.stop();
+    if (m_feedOn) {
+        m_feed.stop();
+        m_feedOn = false;
+    }
+    m_log.close();
+    m_health.endAllSpells();
+}
+
+void Station::setCaption(acars::MessageField field, std::string_view caption) {
+    m_host.messageFields().setCaption(field, caption);
+}
+
+void Station::setVisible(acars::MessageField field, bool visible) {
+    m_host.messageFields().setVisible(field, visible);
+}
+
+void Station::setText(acars::MessageText box, std::string_view text) {
+    m_host.messageFields().setText(box, text);
+    const bool data = box == acars::MessageText::LiveData;
+    const bool sent = m_publisher.setItem(data ? kLiveData : kLiveItem, fromCardText(text));
+    // One message, one count: the formatted text stands for the message.
+    if (!data || !m_publisher.isPublishing()) {
+        return;
+    }
+    if (sent) {
+        m_health.delivered(Output::DBus);
+    } else {
+        m_health.failed(Output::DBus, DbusPublisher::kService, QStringLiteral("the session bus took no message"));
+    }
+}
+
+void Station::writeRecord(std::string_view text) {
+    const std::optional<QString> failure = m_log.writeRecord(text);
+    if (!m_log.isOpen()) {
+        return;
+    }
+    if (failure) {
+        m_health.failed(Output::Log, absolute(m_log.fileName()), *failure);
+    } else {
+        m_health.delivered(Output::Log);
+    }
+}
+
+void Station::DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,
+                       const std::string& Hour, const std::string& Mode, const std::string& Address,
+                       const std::string& Flight, const std::string& Label, const std::string& Bloc,
+                       const std::string& Msn, const std::string& Data) {
+    const std::optional<std::string> failure =
+        store::storeMessage(DBType, DBName, store::PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
+    if (failure) {
+        m_health.failed(Output::Store, storePath(), QString::fromLocal8Bit(failure->data(), qsizetype(failure->size())));
+    } else {
+        m_health.delivered(Output::Store);
+    }
+}
+
+} // namespace station
