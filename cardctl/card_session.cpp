@@ -16,97 +16,25 @@ const char* const DefaultHost = "127.0.0.1";
 
 } // namespace
 
-// Turns the reply handler's events into the session's signals.
-class CardSession::EventForwarder final : public CardEvents {
-public:
-    explicit EventForwarder(CardSession* session) : m_session(session) {}
-
-    [[nodiscard]] bool cancelled() const override { return m_session.isNull(); }
-
-    void OnServerInformation(const ServerInformation& Information) override {
-        if (m_session) {
-            emit m_session->ledChanged(LedColour::Green);
-        }
-        if (m_session) {
-            emit m_session->OnServerInformation(Information);
-        }
-    }
-    void OnCardStatus(qint16 Number, const cardctl::CardStatus& Status) override {
-        if (m_session) {
-            emit m_session->OnCardStatus(Number, Status);
-        }
-    }
-    void OnCardConnected() override {
-        if (m_session) {
-            emit m_session->OnCardConnected();
-        }
-    }
-    void OnCardError(ErrTyp Error, const QString& Desc) override {
-        if (m_session) {
-            emit m_session->OnCardError(Error, Desc);
-        }
-    }
-    void OnCardIndicator(const IndicatorInfo& Data) override {
-        if (m_session) {
-            emit m_session->OnCardIndicator(Data);
-        }
-    }
-    void OnCardGetMode(const QString& Modulation, const QString& Code, double Speed, double Shift,
-                       bool Polarity, const QString& Alphabet) override {
-        if (m_session) {
-            emit m_session->OnCardGetMode(Modulation, Code, Speed, Shift, Polarity, Alphabet);
-        }
-    }
-    void OnCardGetInput(qint16 Source, qint16 Gain, qint32 Translation, AGCTyp AGC, ALSTyp ALS) override {
-        if (m_session) {
-            emit m_session->OnCardGetInput(Source, Gain, Translation, AGC, ALS);
-        }
-    }
-    void OnCardGetFrequency(qint16 Center, AFCTyp AFC) override {
-        if (m_session) {
-            emit m_session->OnCardGetFrequency(Center, AFC);
-        }
-    }
-    void OnCardGetFilter(qint16 Center, qint16 Bandwidth) override {
-        if (m_session) {
-            emit m_session->OnCardGetFilter(Center, Bandwidth);
-        }
-    }
-    void OnCardDataText(const QString& Channel, bool Error, const QByteArray& Raw, const QString& Code,
-                        QByteArray& Text) override {
-        if (m_session) {
-            emit m_session->OnCardDataText(Channel, Error, Raw, Code, Text);
-        }
-    }
-    void OnCardDataBinary(EncTyp Encoding, qint16 BitCount, const QString& Bin) override {
-        if (m_session) {
-            emit m_session->OnCardDataBinary(Encoding, BitCount, Bin);
-        }
-    }
-    void OnCardCodeList(const QString& XMLData) override {
-        if (m_session) {
-            emit m_session->OnCardCodeList(XMLData);
-        }
-    }
-    void OnCardCodeInfo(const QString& XMLData) override {
-        if (m_session) {
-            emit m_session->OnCardCodeInfo(XMLData);
-        }
-    }
-    void xmlLoadFailed(const QString& Text) override {
-        if (m_session) {
-            emit m_session->xmlLoadFailed(Text);
-        }
-    }
-
-private:
-    QPointer<CardSession> m_session;
-};
-
 struct CardSession::Core {
-    explicit Core(CardSession* session) : forwarder(session), handler(state, forwarder) {}
+    explicit Core(CardSession* session)
+        : handler(
+              state,
+              [session = QPointer<CardSession>(session)](CardEvent& event) {
+                  if (session && std::holds_alternative<events::ServerInformation>(event)) {
+                      emit session->ledChanged(LedColour::Green);
+                  }
+                  if (session) {
+                      emit session->cardEvent(event);
+                  }
+                  return !session.isNull();
+              },
+              [session = QPointer<CardSession>(session)](ProtocolViolationKind kind, const QString& detail) {
+                  if (session) {
+                      session->reportViolation(kind, detail);
+                  }
+              }) {}
     ControlState state;
-    EventForwarder forwarder;
     ReplyHandler handler;
 };
 
@@ -120,6 +48,10 @@ CardSession::CardSession(QIODevice* device, QObject* parent)
       m_core(std::make_shared<Core>(this)), m_state(m_core->state) {
     Q_ASSERT(device != nullptr);
     connect(m_device, &QIODevice::readyRead, this, &CardSession::receiveArrival);
+    m_receive.setViolationSink(
+        [this](ProtocolViolationKind kind, const QString& detail) { reportViolation(kind, detail); });
+    m_reassembly.setViolationSink(
+        [this](ProtocolViolationKind kind, const QString& detail) { reportViolation(kind, detail); });
     if (m_socket != nullptr) {
         connect(m_socket, &QAbstractSocket::connected, this, &CardSession::onDeviceConnected);
         connect(m_socket, &QAbstractSocket::disconnected, this, &CardSession::onPeerClosed);
@@ -272,7 +204,7 @@ void CardSession::onPeerClosed() {
         const bool cardRequested = m_state.SelectedCard >= 1;
         CloseConnection();
         if (cardRequested) {
-            emit OnCardDisconnected(true, QStringLiteral("Server closed the connection"));
+            raiseEvent(events::CardDisconnected{true, QStringLiteral("Server closed the connection")});
         }
     }
     notifyWaits();
@@ -539,7 +471,7 @@ void CardSession::handleFrame(const Frame& frame) {
     case SeqQuit:
         emit ledChanged(LedColour::LightBlue);
         CloseConnection();
-        emit OnCardDisconnected(true, QStringLiteral("Server quit"));
+        raiseEvent(events::CardDisconnected{true, QStringLiteral("Server quit")});
         return;
     default:
         break;
@@ -555,6 +487,14 @@ void CardSession::handleFrame(const Frame& frame) {
     if (!alive.isNull()) {
         SendBytes(reply);
     }
+}
+
+void CardSession::reportViolation(ProtocolViolationKind kind, const QString& detail) {
+    emit protocolViolation(kind, shortDetail(detail));
+}
+
+void CardSession::raiseEvent(CardEvent event) {
+    emit cardEvent(event);
 }
 
 // --- Timer ------------------------------------------------------------------------------------
@@ -581,7 +521,7 @@ void CardSession::tick() {
     if (m_connected && !m_receivedThisTick) {
         if (++m_silentTicks >= LossSilentTicks) {
             CloseConnection();
-            emit OnCardDisconnected(false, QStringLiteral("Network connexion lost"));
+            raiseEvent(events::CardDisconnected{false, QStringLiteral("Network connexion lost")});
         }
     }
     m_receivedThisTick = false;

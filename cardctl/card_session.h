@@ -12,13 +12,18 @@
 // Tick rules: while the card list is awaited only the wait is counted (30 ticks give "Card
 // enumeration time-out", 10999); afterwards a keep-alive frame (sequence -3) leaves after every
 // fifth tick in which nothing was sent, and 90 ticks in a row without received bytes close the
-// connection with OnCardDisconnected(false, "Network connexion lost").
+// connection with CardDisconnected(false, "Network connexion lost").
+//
+// Every event leaves as one CardEvent value on the cardEvent signal; what the server sends against
+// the protocol leaves on protocolViolation.
 //
 // Waits (card list, TCP connection) run a local QEventLoop: no CPU is spent while waiting, events
 // of the host and of the session go on, and a wait ends when what it waits for happens, when the
 // server closes the connection, or when the session is destroyed. Signal handlers must not delete
 // the session or its control directly (use deleteLater()).
 
+#include "cardctl/card_events.h"
+#include "cardctl/protocol_violation.h"
 #include "cardctl/quorin_types.h"
 #include "cardctl/reply_handler.h"
 #include "cardctl/wire_codec.h"
@@ -105,24 +110,12 @@ public:
     [[nodiscard]] QIODevice* device() const { return m_device; }
 
 signals:
-    void OnServerInformation(const cardctl::ServerInformation& Information);
-    void OnCardStatus(qint16 Number, const cardctl::CardStatus& Status);
-    void OnCardConnected();
-    void OnCardDisconnected(bool Remote, const QString& Cause);
-    void OnCardError(cardctl::ErrTyp Error, const QString& Desc);
-    void OnCardIndicator(const cardctl::IndicatorInfo& Data);
-    void OnCardGetMode(const QString& Modulation, const QString& Code, double Speed, double Shift,
-                       bool Polarity, const QString& Alphabet);
-    void OnCardGetInput(qint16 Source, qint16 Gain, qint32 Translation, cardctl::AGCTyp AGC,
-                        cardctl::ALSTyp ALS);
-    void OnCardGetFrequency(qint16 Center, cardctl::AFCTyp AFC);
-    void OnCardGetFilter(qint16 Center, qint16 Bandwidth);
-    void OnCardDataText(const QString& Channel, bool Error, const QByteArray& Raw, const QString& Code,
-                        QByteArray& Text);
-    void OnCardDataBinary(cardctl::EncTyp Encoding, qint16 BitCount, const QString& Bin);
-    void OnCardCodeList(const QString& XMLData);
-    void OnCardCodeInfo(const QString& XMLData);
-    void xmlLoadFailed(const QString& Text);
+    // Every card event, in the order raised, on one direct connection (a queued connection cannot
+    // carry the reference). A handler of a DataText may replace its Text.
+    void cardEvent(cardctl::CardEvent& event);
+    // Something the server sent that the protocol does not allow; the detail is short (at most
+    // MaxViolationDetail characters). The session has already dropped what it could not use.
+    void protocolViolation(cardctl::ProtocolViolationKind kind, const QString& detail);
 
     // The LED's steady colour changed.
     void ledChanged(cardctl::LedColour colour);
@@ -130,7 +123,6 @@ signals:
     void ledFlash();
 
 private:
-    class EventForwarder;
     struct Wait;
 
     void ResetSession();
@@ -147,6 +139,9 @@ private:
     void sendRequest(const QByteArray& body);
     void sendSettings(const QByteArray& body); // nothing when every setting was left out
     void handleFrame(const Frame& frame);
+    // The one road of every protocol violation: the detail cut short and signalled.
+    void reportViolation(ProtocolViolationKind kind, const QString& detail);
+    void raiseEvent(CardEvent event);
 
     void onDeviceConnected();
     void onPeerClosed();
@@ -159,7 +154,7 @@ private:
 
     QIODevice* m_device;
     QAbstractSocket* m_socket; // m_device when it is a socket
-    // State, event forwarding and reply handling live apart from the session and are shared
+    // State and reply handling live apart from the session and are shared
     // with the receive path while it runs: a host that destroys the control from inside an event
     // leaves them valid until the message being read is given up.
     struct Core;

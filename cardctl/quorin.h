@@ -29,7 +29,13 @@
 //
 // The host creates the control directly or by its class name "Quorinlib.Quorin" through
 // cardctl::createControl (control_factory.h).
+//
+// Behind the widget is a CardClient (libQuorinSession.so, no widgets), which owns the socket, the
+// timer and the session; the widget draws the LED and turns the client's CardEvent values into
+// the fourteen signals below by one dispatch. Programs without a window use a CardClient directly.
 
+#include "cardctl/card_events.h"
+#include "cardctl/protocol_violation.h"
 #include "cardctl/quorin_types.h"
 
 #include <QByteArray>
@@ -41,6 +47,7 @@ class QTimer;
 
 namespace cardctl {
 
+class CardClient;
 class CardSession;
 class Led;
 
@@ -93,11 +100,14 @@ public:
     void CardSetFilter(qint16 Center = -1, qint16 Bandwidth = -1);
 
     // --- Children -----------------------------------------------------------------------------
-    [[nodiscard]] QTcpSocket* Socket() const { return m_socket; }
-    [[nodiscard]] QTimer* Timer() const { return m_timer; }
+    // Socket and Timer are children of the client, found by name from the control as before.
+    [[nodiscard]] QTcpSocket* Socket() const;
+    [[nodiscard]] QTimer* Timer() const;
     [[nodiscard]] Led* LED() const { return m_led; }
+    // The client behind the control: the same session, its events as values.
+    [[nodiscard]] CardClient* client() const { return m_client; }
     // The protocol session behind the control (state for diagnostics and tests).
-    [[nodiscard]] CardSession* session() const { return m_session; }
+    [[nodiscard]] CardSession* session() const;
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -131,11 +141,17 @@ signals:
     // document error, 3 not well-formed, 4 premature end of document.
     void xmlLoadFailed(const QString& Text);
 
+    // Something the server sent that the protocol does not allow, with a short detail (at most
+    // MaxViolationDetail characters). The control has dropped what it could not use and goes on;
+    // the events above say what the protocol fixes (xmlLoadFailed, OnCardError).
+    void protocolViolation(cardctl::ProtocolViolationKind kind, const QString& detail);
+
 private:
-    QTcpSocket* m_socket;
-    QTimer* m_timer;
+    // One event value into its signal.
+    void dispatch(cardctl::CardEvent& event);
+
+    CardClient* m_client;
     Led* m_led;
-    CardSession* m_session;
 };
 
 } // namespace cardctl

@@ -8,28 +8,9 @@
 #include <QDomNodeList>
 #include <QXmlStreamReader>
 #include <optional>
+#include <utility>
 
 namespace cardctl {
-
-// --- CardEvents defaults ----------------------------------------------------------------------
-
-void CardEvents::OnServerInformation(const ServerInformation&) {}
-void CardEvents::OnCardStatus(qint16, const CardStatus&) {}
-void CardEvents::OnCardConnected() {}
-void CardEvents::OnCardError(ErrTyp, const QString&) {}
-void CardEvents::OnCardIndicator(const IndicatorInfo&) {}
-void CardEvents::OnCardGetMode(const QString&, const QString&, double, double, bool, const QString&) {}
-void CardEvents::OnCardGetInput(qint16, qint16, qint32, AGCTyp, ALSTyp) {}
-void CardEvents::OnCardGetFrequency(qint16, AFCTyp) {}
-void CardEvents::OnCardGetFilter(qint16, qint16) {}
-void CardEvents::OnCardDataText(const QString&, bool, const QByteArray&, const QString&, QByteArray&) {}
-void CardEvents::OnCardDataBinary(EncTyp, qint16, const QString&) {}
-void CardEvents::OnCardCodeList(const QString&) {}
-void CardEvents::OnCardCodeInfo(const QString&) {}
-void CardEvents::xmlLoadFailed(const QString&) {}
-bool CardEvents::cancelled() const {
-    return false;
-}
 
 namespace {
 
@@ -263,12 +244,38 @@ double leadingNumber(const QString& text) {
     return ok ? value : 0.0;
 }
 
+// --- Events and violations --------------------------------------------------------------------
+
+bool ReplyHandler::raise(CardEvent&& event) {
+    if (m_cancelled) {
+        return false;
+    }
+    if (m_events && !m_events(event)) {
+        m_cancelled = true;
+    }
+    return !m_cancelled;
+}
+
+void ReplyHandler::report(ProtocolViolationKind kind, const QString& detail) {
+    if (m_violations && !m_cancelled) {
+        m_violations(kind, detail);
+    }
+}
+
+void ReplyHandler::incomplete(const QString& element) {
+    report(ProtocolViolationKind::IncompleteElement,
+           QStringLiteral("%1 element lacks an attribute or a number").arg(element));
+}
+
 // --- Binary messages --------------------------------------------------------------------------
 
 QByteArray ReplyHandler::HandleMessage(QByteArrayView message, qint32 sequence) {
+    m_cancelled = false;
     const auto code = DecodeInt32(message, 0);
     if (!code) {
-        return {}; // shorter than its code: nothing to handle
+        report(ProtocolViolationKind::TruncatedMessage,
+               QStringLiteral("message of %1 bytes, shorter than its code").arg(message.size()));
+        return {};
     }
     const QByteArrayView body = message.sliced(4);
     switch (*code) {
@@ -277,16 +284,19 @@ QByteArray ReplyHandler::HandleMessage(QByteArrayView message, qint32 sequence) 
         return BuildFrame(sequence, BuildHelloReply());
     case MSG_SERVER_INFO: {
         if (!ParseServerInformation(body)) {
-            return {}; // truncated description: dropped, the handshake stays where it was
+            // Dropped: the handshake stays where it was.
+            report(ProtocolViolationKind::TruncatedMessage,
+                   QStringLiteral("server description of %1 bytes cut short").arg(body.size()));
+            return {};
         }
         m_state.SessionReady = true;
         QByteArray reply = BuildFrame(sequence, BuildServerInfoAck());
-        m_events.OnServerInformation(m_state.ServerInfo);
+        raise(events::ServerInformation{m_state.ServerInfo});
         return reply;
     }
     case MSG_PROTOCOL_ERROR:
         m_state.EnumerationDone = true;
-        m_events.OnCardError(ERR_NET, QStringLiteral("Protocol error "));
+        raise(events::CardError{ERR_NET, QStringLiteral("Protocol error ")});
         return {};
     case MSG_HELLO_REPLY:
     case MSG_SERVER_INFO_ACK:
@@ -299,7 +309,9 @@ QByteArray ReplyHandler::HandleMessage(QByteArrayView message, qint32 sequence) 
         return {};
     }
     m_state.EnumerationDone = true;
-    m_events.OnCardError(ERR_MSG, QStringLiteral("Unknown message"));
+    report(ProtocolViolationKind::UnknownMessage,
+           QStringLiteral("message code 0x%1").arg(quint32(*code), 8, 16, QLatin1Char('0')));
+    raise(events::CardError{ERR_MSG, QStringLiteral("Unknown message")});
     return {};
 }
 
@@ -341,8 +353,10 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
     // document is read from characters, so an encoding declaration does not re-decode it.
     const QString text = QString::fromLatin1(xml);
     if (nestingDepth(xml, text) > MaxXmlDepth) {
-        m_events.xmlLoadFailed(
-            loadErrorText(int(XmlLoadError::Other), QStringLiteral("document nested too deeply"), 1));
+        const QString failure =
+            loadErrorText(int(XmlLoadError::Other), QStringLiteral("document nested too deeply"), 1);
+        report(ProtocolViolationKind::XmlTooDeep, failure);
+        raise(events::XmlLoadFailed{failure});
         return;
     }
     QDomDocument document;
@@ -350,7 +364,9 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
     int line = 0;
     int column = 0;
     if (!document.setContent(text, &reason, &line, &column)) {
-        m_events.xmlLoadFailed(loadErrorText(streamErrorClass(text), reason, line));
+        const QString failure = loadErrorText(streamErrorClass(text), reason, line);
+        report(ProtocolViolationKind::MalformedXml, failure);
+        raise(events::XmlLoadFailed{failure});
         return;
     }
     WalkNodes(document, text);
@@ -358,8 +374,7 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
 
 void ReplyHandler::WalkNodes(const QDomNode& node, const QString& xmlText) {
     bool handled = false;
-    for (QDomNode child = node.firstChild(); !child.isNull() && !m_events.cancelled();
-         child = child.nextSibling()) {
+    for (QDomNode child = node.firstChild(); !child.isNull() && !m_cancelled; child = child.nextSibling()) {
         const QString name = lowerBaseName(child);
         if (name == QLatin1String("cards")) {
             handled = true;
@@ -381,7 +396,7 @@ void ReplyHandler::WalkNodes(const QDomNode& node, const QString& xmlText) {
             if (const auto value = firstChildValue(child)) {
                 QString desc = *value;
                 desc.remove(QLatin1Char('\n'));
-                m_events.OnCardError(ERR_XML, desc);
+                raise(events::CardError{ERR_XML, desc});
             }
         }
         if (!handled && child.hasChildNodes()) {
@@ -402,6 +417,7 @@ void ReplyHandler::ParseCards(const QDomNode& cards) {
         const auto number = int16Attribute(card, QStringLiteral("number"));
         const auto status = attribute(card, QStringLiteral("status"));
         if (!number || !status) {
+            incomplete(QStringLiteral("card"));
             continue;
         }
         const int index = *number - 1;
@@ -414,6 +430,7 @@ void ReplyHandler::ParseCards(const QDomNode& cards) {
         const auto connections = int16Attribute(card, QStringLiteral("connections"));
         const auto access = attribute(card, QStringLiteral("remote-access"));
         if (!name || !device || !serial || !connections || !access) {
+            incomplete(QStringLiteral("card"));
             continue;
         }
         CardStatus& slot = m_state.CardSlots[size_t(index)];
@@ -426,8 +443,7 @@ void ReplyHandler::ParseCards(const QDomNode& cards) {
         slot.Connections = *connections;
         slot.Access = *access == QLatin1String("yes");
         slot.Ready = *status == QLatin1String("ready");
-        m_events.OnCardStatus(slot.Number, slot);
-        if (m_events.cancelled()) {
+        if (!raise(events::CardStatus{slot.Number, slot})) {
             return;
         }
     }
@@ -440,6 +456,7 @@ void ReplyHandler::ParseIndicators(const QDomElement& indicators) {
     const auto level = int16Attribute(indicators, QStringLiteral("level"));
     const auto bargraph = attribute(indicators, QStringLiteral("bargraph"));
     if (!status || !level || !bargraph) {
+        incomplete(QStringLiteral("indicators"));
         return;
     }
     IndicatorInfo& last = m_state.LastIndicator;
@@ -447,8 +464,7 @@ void ReplyHandler::ParseIndicators(const QDomElement& indicators) {
         last.Status = *status;
         last.Level = *level;
         last.Bargraph = *bargraph;
-        m_events.OnCardIndicator(last);
-        if (m_events.cancelled()) {
+        if (!raise(events::CardIndicator{last})) {
             return;
         }
     }
@@ -456,7 +472,7 @@ void ReplyHandler::ParseIndicators(const QDomElement& indicators) {
     const int selected = m_state.SelectedCard;
     if (selected >= 1 && selected <= CardSlotCount && !m_state.CardSlots[size_t(selected - 1)].IsConnected) {
         m_state.CardSlots[size_t(selected - 1)].IsConnected = true;
-        m_events.OnCardConnected();
+        raise(events::CardConnected{});
     }
 }
 
@@ -492,6 +508,7 @@ void ReplyHandler::ParseParameterList(const QDomNode& list) {
         const auto name = attribute(parameter, QStringLiteral("name"));
         const auto value = attribute(parameter, QStringLiteral("value"));
         if (!name || !value) {
+            incomplete(QStringLiteral("parameter"));
             continue;
         }
         const QString& v = *value;
@@ -581,38 +598,36 @@ void ReplyHandler::ParseParameterList(const QDomNode& list) {
     }
     // Fixed order, whatever the order of the parameters.
     if (mode.seen) {
-        m_events.OnCardGetMode(mode.modulation, mode.code, mode.speed, mode.shift, mode.polarity,
-                               mode.alphabet);
+        raise(events::CardGetMode{mode.modulation, mode.code, mode.speed, mode.shift, mode.polarity,
+                                  mode.alphabet});
     }
-    if (frequency.seen && !m_events.cancelled()) {
-        m_events.OnCardGetFrequency(frequency.center, frequency.afc);
+    if (frequency.seen && !m_cancelled) {
+        raise(events::CardGetFrequency{frequency.center, frequency.afc});
     }
-    if (input.seen && !m_events.cancelled()) {
-        m_events.OnCardGetInput(input.source, input.gain, input.translation, input.agc, input.als);
+    if (input.seen && !m_cancelled) {
+        raise(events::CardGetInput{input.source, input.gain, input.translation, input.agc, input.als});
     }
-    if (filter.seen && !m_events.cancelled()) {
-        m_events.OnCardGetFilter(filter.center, filter.bandwidth);
+    if (filter.seen && !m_cancelled) {
+        raise(events::CardGetFilter{filter.center, filter.bandwidth});
     }
 }
 
 void ReplyHandler::ParseMetadata(const QDomNode& parent, const QString& xmlText) {
-    for (QDomNode node = parent.firstChild(); !node.isNull() && !m_events.cancelled();
-         node = node.nextSibling()) {
+    for (QDomNode node = parent.firstChild(); !node.isNull() && !m_cancelled; node = node.nextSibling()) {
         const auto info = attribute(node.toElement(), QStringLiteral("info"));
         if (!info) {
             continue;
         }
         if (*info == QLatin1String("code-list")) {
-            m_events.OnCardCodeList(xmlText);
+            raise(events::CodeList{xmlText});
         } else if (*info == QLatin1String("code")) {
-            m_events.OnCardCodeInfo(xmlText);
+            raise(events::CodeInfo{xmlText});
         }
     }
 }
 
 void ReplyHandler::ParseData(const QDomNode& data) {
-    for (QDomNode node = data.firstChild(); !node.isNull() && !m_events.cancelled();
-         node = node.nextSibling()) {
+    for (QDomNode node = data.firstChild(); !node.isNull() && !m_cancelled; node = node.nextSibling()) {
         const QString name = lowerBaseName(node);
         if (name == QLatin1String("text")) {
             parseText(node.toElement());
@@ -626,6 +641,7 @@ void ReplyHandler::parseText(const QDomElement& text) {
     const auto channel = attribute(text, QStringLiteral("channel"));
     const auto errorIndication = attribute(text, QStringLiteral("error-indication"));
     if (!channel || !errorIndication) {
+        incomplete(QStringLiteral("text"));
         return;
     }
     QString code;
@@ -636,6 +652,7 @@ void ReplyHandler::parseText(const QDomElement& text) {
         if (name == QLatin1String("translated")) {
             const auto alphabet = attribute(node.toElement(), QStringLiteral("alphabet"));
             if (!alphabet) {
+                incomplete(QStringLiteral("translated"));
                 return;
             }
             code = *alphabet;
@@ -646,13 +663,15 @@ void ReplyHandler::parseText(const QDomElement& text) {
     }
     const QByteArray rawBytes = UnescapeText(raw.toLatin1(), false);
     QByteArray textBytes = UnescapeText(translated.toLatin1(), true);
-    m_events.OnCardDataText(*channel, *errorIndication != QLatin1String("no"), rawBytes, code, textBytes);
+    raise(events::DataText{*channel, *errorIndication != QLatin1String("no"), rawBytes, code,
+                           std::move(textBytes)});
 }
 
 void ReplyHandler::parseBinary(const QDomElement& binary) {
     const auto encodingWord = attribute(binary, QStringLiteral("encoding"));
     const auto bitCount = int16Attribute(binary, QStringLiteral("bit-count"));
     if (!encodingWord || !bitCount) {
+        incomplete(QStringLiteral("binary"));
         return;
     }
     const QString word = encodingWord->toLower();
@@ -664,7 +683,7 @@ void ReplyHandler::parseBinary(const QDomElement& binary) {
     } else if (word == QLatin1String("base64-mime")) {
         encoding = ENC_B64MIME;
     }
-    m_events.OnCardDataBinary(encoding, *bitCount, firstChildValue(binary).value_or(QString()));
+    raise(events::DataBinary{encoding, *bitCount, firstChildValue(binary).value_or(QString())});
 }
 
 } // namespace cardctl

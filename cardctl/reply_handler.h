@@ -7,18 +7,23 @@
 // MSG_SERVER_INFO_ACK, both under the sequence number of the frame they answer) and report
 // protocol errors; everything about the cards comes as XML documents (card lists, indicators,
 // parameter lists, code metadata, decoded data, error texts), parsed with QtXml's DOM and walked
-// element by element. Events are raised synchronously, before the next element is read.
+// element by element. Events are raised synchronously as CardEvent values, before the next element
+// is read; what the protocol does not allow is also reported to the violation sink.
 //
 // A message or element that cannot be handled as the protocol describes (a truncated server
 // description, a card without its number, an indicator without its level, ...) is dropped alone;
 // events already raised for earlier elements stand and the session goes on.
 
+#include "cardctl/card_events.h"
+#include "cardctl/protocol_violation.h"
 #include "cardctl/quorin_types.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <array>
+#include <functional>
+#include <utility>
 
 class QDomElement;
 class QDomNode;
@@ -40,31 +45,9 @@ struct ControlState {
     IndicatorInfo LastIndicator;
 };
 
-// Receiver of the control's events. Every function does nothing unless overridden.
-class CardEvents {
-public:
-    virtual ~CardEvents() = default;
-    virtual void OnServerInformation(const ServerInformation& Information);
-    virtual void OnCardStatus(qint16 Number, const CardStatus& Status);
-    virtual void OnCardConnected();
-    virtual void OnCardError(ErrTyp Error, const QString& Desc);
-    virtual void OnCardIndicator(const IndicatorInfo& Data);
-    virtual void OnCardGetMode(const QString& Modulation, const QString& Code, double Speed, double Shift,
-                               bool Polarity, const QString& Alphabet);
-    virtual void OnCardGetInput(qint16 Source, qint16 Gain, qint32 Translation, AGCTyp AGC, ALSTyp ALS);
-    virtual void OnCardGetFrequency(qint16 Center, AFCTyp AFC);
-    virtual void OnCardGetFilter(qint16 Center, qint16 Bandwidth);
-    virtual void OnCardDataText(const QString& Channel, bool Error, const QByteArray& Raw,
-                                const QString& Code, QByteArray& Text);
-    virtual void OnCardDataBinary(EncTyp Encoding, qint16 BitCount, const QString& Bin);
-    virtual void OnCardCodeList(const QString& XMLData);
-    virtual void OnCardCodeInfo(const QString& XMLData);
-    // "Error Loading: " + number + " " + reason + " line " + line for a document that does not parse.
-    virtual void xmlLoadFailed(const QString& Text);
-    // True once the receiver is gone (its host destroyed it from inside an event): the handler
-    // then stops reading the message.
-    [[nodiscard]] virtual bool cancelled() const;
-};
+// Receives each event as it is raised; false when the receiver is gone (its host destroyed the
+// control from inside an event): the handler then stops reading the message.
+using EventSink = std::function<bool(CardEvent& event)>;
 
 // Error classes reported as the number of an XML load failure (stable across Qt versions).
 enum class XmlLoadError : int {
@@ -78,7 +61,8 @@ inline constexpr int MaxXmlDepth = 256;
 
 class ReplyHandler {
 public:
-    ReplyHandler(ControlState& state, CardEvents& events) : m_state(state), m_events(events) {}
+    ReplyHandler(ControlState& state, EventSink events, ViolationSink violations = {})
+        : m_state(state), m_events(std::move(events)), m_violations(std::move(violations)) {}
 
     // Handles one complete message; returns the reply frame to send after it, or an empty array.
     QByteArray HandleMessage(QByteArrayView message, qint32 sequence);
@@ -97,8 +81,15 @@ private:
     void parseText(const QDomElement& text);
     void parseBinary(const QDomElement& binary);
 
+    // Raises one event; false once the receiver is gone.
+    bool raise(CardEvent&& event);
+    void report(ProtocolViolationKind kind, const QString& detail);
+    void incomplete(const QString& element);
+
     ControlState& m_state;
-    CardEvents& m_events;
+    EventSink m_events;
+    ViolationSink m_violations;
+    bool m_cancelled = false;
 };
 
 // Base name (without namespace prefix) of a DOM node as the walk compares it, in lower case.

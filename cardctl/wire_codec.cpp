@@ -1,5 +1,6 @@
 #include "cardctl/wire_codec.h"
 
+#include <QString>
 #include <array>
 #include <limits>
 
@@ -138,6 +139,7 @@ void ReceiveBuffer::append(QByteArrayView bytes) {
 void ReceiveBuffer::clear() {
     m_bytes.clear();
     m_start = 0;
+    m_inCorruptHeader = false;
 }
 
 void ReceiveBuffer::compact() {
@@ -154,18 +156,36 @@ void ReceiveBuffer::compact() {
     m_start = 0;
 }
 
+void ReceiveBuffer::report(ProtocolViolationKind kind, const QString& detail) const {
+    if (m_violations) {
+        m_violations(kind, detail);
+    }
+}
+
+void ReceiveBuffer::skip(qsizetype count) {
+    if (count <= 0) {
+        return;
+    }
+    m_skippedBytes += quint64(count);
+    m_start += count;
+    // The rest of a corrupt header was reported with it.
+    if (!m_inCorruptHeader) {
+        report(ProtocolViolationKind::StrayBytes,
+               QStringLiteral("%1 bytes outside any frame skipped").arg(count));
+    }
+}
+
 bool ReceiveBuffer::seekMarker() {
     const QByteArrayView rest(m_bytes.constData() + m_start, m_bytes.size() - m_start);
     const qsizetype at = rest.indexOf(kMarker);
     if (at < 0) {
         // No marker: keep only a tail that could be the start of one split over two arrivals.
         const qsizetype keep = qMin<qsizetype>(rest.size(), kMarker.size() - 1);
-        m_skippedBytes += quint64(rest.size() - keep);
-        m_start += rest.size() - keep;
+        skip(rest.size() - keep);
         return false;
     }
-    m_skippedBytes += quint64(at);
-    m_start += at;
+    skip(at);
+    m_inCorruptHeader = false;
     return true;
 }
 
@@ -200,6 +220,12 @@ std::optional<Frame> ReceiveBuffer::ExtractFrame() {
             ++m_corruptHeaders;
             m_start += kMarker.size();
             m_skippedBytes += quint64(kMarker.size());
+            m_inCorruptHeader = true;
+            report(header.length < 0 ? ProtocolViolationKind::BadHeader
+                                     : ProtocolViolationKind::OversizeLength,
+                   QStringLiteral("data frame %1 claims %2 payload bytes")
+                       .arg(header.sequence)
+                       .arg(header.length));
             continue;
         }
         if (rest.size() < FrameHeaderSize + header.length) {
@@ -227,6 +253,10 @@ std::optional<QByteArray> ReassemblyBuffer::ReassembleMessage(const Frame& frame
         return std::nullopt;
     }
     if (m_bytes.size() + frame.payload.size() > MaxMessageSize) {
+        if (m_violations) {
+            m_violations(ProtocolViolationKind::OversizeMessage,
+                         QStringLiteral("message of more than %1 bytes dropped").arg(MaxMessageSize));
+        }
         m_bytes.clear();
         m_bytes.squeeze();
         ++m_droppedMessages;

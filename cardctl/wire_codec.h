@@ -17,10 +17,13 @@
 //
 // The card server simulator in tools/ builds its side of the protocol with the same functions.
 
+#include "cardctl/protocol_violation.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
 #include <optional>
+#include <utility>
 
 namespace cardctl {
 
@@ -106,8 +109,13 @@ public:
     // Counters for diagnostics and tests.
     quint64 skippedBytes() const { return m_skippedBytes; }
     quint64 corruptHeaders() const { return m_corruptHeaders; }
+    // Told of skipped bytes and corrupt headers as they are met.
+    void setViolationSink(ViolationSink sink) { m_violations = std::move(sink); }
 
 private:
+    void skip(qsizetype count);
+    void report(ProtocolViolationKind kind, const QString& detail) const;
+
     bool seekMarker();
     void compact();
 
@@ -115,6 +123,8 @@ private:
     qsizetype m_start = 0; // bytes before m_start are consumed
     quint64 m_skippedBytes = 0;
     quint64 m_corruptHeaders = 0;
+    bool m_inCorruptHeader = false; // skipping the rest of a header already reported
+    ViolationSink m_violations;
 };
 
 // Joins the payloads of one message. A piece shorter than PieceThreshold, or one flagged final,
@@ -127,11 +137,14 @@ public:
     void clear();
     qsizetype size() const { return m_bytes.size(); }
     quint64 droppedMessages() const { return m_droppedMessages; }
+    // Told of every message dropped for its size.
+    void setViolationSink(ViolationSink sink) { m_violations = std::move(sink); }
 
 private:
     QByteArray m_bytes;
     bool m_discarding = false;
     quint64 m_droppedMessages = 0;
+    ViolationSink m_violations;
 };
 
 // --- Texts ------------------------------------------------------------------------------------

@@ -7,17 +7,15 @@
 // arrival, and each message split over many small arrivals; the widget over a loopback TCP
 // socket; and the frame cutting and reassembly alone.
 
-#include "tests/cardctl/cardctl_test_support.h"
-
 #include "cardctl/card_session.h"
 #include "cardctl/quorin.h"
+#include "tests/cardctl/cardctl_test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstring>
 
@@ -73,11 +71,12 @@ struct ConnectedSession {
                 d.pushFrame(3, xmlMessage(cardsXml(cardXml(1, "ready"))));
             });
         };
-        QObject::connect(&session, &CardSession::OnCardDataText, &session,
-                         [this](const QString&, bool, const QByteArray&, const QString&, QByteArray& text) {
-                             ++texts;
-                             textBytes += text.size();
-                         });
+        QObject::connect(&session, &CardSession::cardEvent, &session, [this](CardEvent& event) {
+            if (const auto* text = std::get_if<events::DataText>(&event)) {
+                ++texts;
+                textBytes += text->Text.size();
+            }
+        });
         if (session.CardConnectByNumber() != 0) {
             std::fprintf(stderr, "session did not connect\n");
             std::exit(1);
@@ -143,13 +142,14 @@ qint64 runLoopback(const Stream& s, qint64& ns) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const Stream s = buildStream(count);
     const qint64 bytes = s.all.size();
-    std::printf("Card control receive path: %d decoded-text messages, %lld bytes (%lld bytes per frame)\n", count,
-                bytes, bytes / count);
+    std::printf("Card control receive path: %d decoded-text messages, %lld bytes (%lld bytes per frame)\n",
+                count, bytes, bytes / count);
 
     {
         // Baseline: copying the same bytes, frame by frame, into a receive buffer.

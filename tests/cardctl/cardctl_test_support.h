@@ -2,6 +2,8 @@
 // Test support for the card control: an event recorder, builders of server messages, and a fake
 // card server device that the session treats as its connection.
 
+#include "cardctl/card_events.h"
+#include "cardctl/protocol_violation.h"
 #include "cardctl/quorin_types.h"
 #include "cardctl/reply_handler.h"
 #include "cardctl/wire_codec.h"
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <variant>
 
 namespace cardctl::test {
 
@@ -42,77 +45,99 @@ inline QString describeCardStatus(qint16 number, const CardStatus& s) {
         .arg(s.Connections);
 }
 
-// Every event as one line of text, in the order raised.
-class RecordingEvents : public CardEvents {
+// One event as one line of text.
+inline QString describeEvent(const CardEvent& event) {
+    return std::visit(
+        Overloaded{
+            [](const events::ServerInformation& e) { return describeServerInformation(e.Information); },
+            [](const events::CardStatus& e) { return describeCardStatus(e.Number, e.Status); },
+            [](const events::CardConnected&) { return QStringLiteral("OnCardConnected"); },
+            [](const events::CardDisconnected& e) {
+                return QStringLiteral("OnCardDisconnected %1 [%2]").arg(e.Remote).arg(e.Cause);
+            },
+            [](const events::CardError& e) {
+                return QStringLiteral("OnCardError %1 [%2]").arg(int(e.Error)).arg(e.Desc);
+            },
+            [](const events::CardIndicator& e) {
+                return QStringLiteral("OnCardIndicator [%1] %2 [%3]")
+                    .arg(e.Data.Status)
+                    .arg(e.Data.Level)
+                    .arg(e.Data.Bargraph);
+            },
+            [](const events::CardGetMode& e) {
+                return QStringLiteral("OnCardGetMode [%1] [%2] %3 %4 %5 [%6]")
+                    .arg(e.Modulation, e.Code)
+                    .arg(e.Speed)
+                    .arg(e.Shift)
+                    .arg(e.Polarity)
+                    .arg(e.Alphabet);
+            },
+            [](const events::CardGetInput& e) {
+                return QStringLiteral("OnCardGetInput %1 %2 %3 %4 %5")
+                    .arg(e.Source)
+                    .arg(e.Gain)
+                    .arg(e.Translation)
+                    .arg(int(e.AGC))
+                    .arg(int(e.ALS));
+            },
+            [](const events::CardGetFrequency& e) {
+                return QStringLiteral("OnCardGetFrequency %1 %2").arg(e.Center).arg(int(e.AFC));
+            },
+            [](const events::CardGetFilter& e) {
+                return QStringLiteral("OnCardGetFilter %1 %2").arg(e.Center).arg(e.Bandwidth);
+            },
+            [](const events::DataText& e) {
+                return QStringLiteral("OnCardDataText [%1] %2 [%3]").arg(e.Channel).arg(e.Error).arg(e.Code);
+            },
+            [](const events::DataBinary& e) {
+                return QStringLiteral("OnCardDataBinary %1 %2 [%3]")
+                    .arg(int(e.Encoding))
+                    .arg(e.BitCount)
+                    .arg(e.Bin);
+            },
+            [](const events::CodeList&) { return QStringLiteral("OnCardCodeList"); },
+            [](const events::CodeInfo&) { return QStringLiteral("OnCardCodeInfo"); },
+            [](const events::XmlLoadFailed& e) { return QStringLiteral("xmlLoadFailed ") + e.Text; },
+        },
+        event);
+}
+
+// Every event as one line of text, in the order raised; protocol violations apart.
+class RecordingEvents {
 public:
     QStringList log;
-    QList<QByteArray> texts; // Text of each OnCardDataText
-    QList<QByteArray> raws;  // Raw of each OnCardDataText
+    QList<QByteArray> texts; // Text of each DataText
+    QList<QByteArray> raws;  // Raw of each DataText
     QStringList xmlData;     // XMLData of the code events
+    QList<ProtocolViolationKind> violations;
+    QStringList violationDetails;
     std::function<void()> onConnected;
 
-    void OnServerInformation(const ServerInformation& Information) override {
-        log << describeServerInformation(Information);
-    }
-    void OnCardStatus(qint16 Number, const CardStatus& Status) override {
-        log << describeCardStatus(Number, Status);
-    }
-    void OnCardConnected() override {
-        log << QStringLiteral("OnCardConnected");
-        if (onConnected) {
+    void record(CardEvent& event) {
+        log << describeEvent(event);
+        if (const auto* text = std::get_if<events::DataText>(&event)) {
+            raws << text->Raw;
+            texts << text->Text;
+        } else if (const auto* list = std::get_if<events::CodeList>(&event)) {
+            xmlData << list->XMLData;
+        } else if (const auto* info = std::get_if<events::CodeInfo>(&event)) {
+            xmlData << info->XMLData;
+        } else if (std::holds_alternative<events::CardConnected>(event) && onConnected) {
             onConnected();
         }
     }
-    void OnCardError(ErrTyp Error, const QString& Desc) override {
-        log << QStringLiteral("OnCardError %1 [%2]").arg(int(Error)).arg(Desc);
+    EventSink sink() {
+        return [this](CardEvent& event) {
+            record(event);
+            return true;
+        };
     }
-    void OnCardIndicator(const IndicatorInfo& Data) override {
-        log << QStringLiteral("OnCardIndicator [%1] %2 [%3]")
-                   .arg(Data.Status)
-                   .arg(Data.Level)
-                   .arg(Data.Bargraph);
+    ViolationSink violationSink() {
+        return [this](ProtocolViolationKind kind, const QString& detail) {
+            violations << kind;
+            violationDetails << detail;
+        };
     }
-    void OnCardGetMode(const QString& Modulation, const QString& Code, double Speed, double Shift,
-                       bool Polarity, const QString& Alphabet) override {
-        log << QStringLiteral("OnCardGetMode [%1] [%2] %3 %4 %5 [%6]")
-                   .arg(Modulation, Code)
-                   .arg(Speed)
-                   .arg(Shift)
-                   .arg(Polarity)
-                   .arg(Alphabet);
-    }
-    void OnCardGetInput(qint16 Source, qint16 Gain, qint32 Translation, AGCTyp AGC, ALSTyp ALS) override {
-        log << QStringLiteral("OnCardGetInput %1 %2 %3 %4 %5")
-                   .arg(Source)
-                   .arg(Gain)
-                   .arg(Translation)
-                   .arg(int(AGC))
-                   .arg(int(ALS));
-    }
-    void OnCardGetFrequency(qint16 Center, AFCTyp AFC) override {
-        log << QStringLiteral("OnCardGetFrequency %1 %2").arg(Center).arg(int(AFC));
-    }
-    void OnCardGetFilter(qint16 Center, qint16 Bandwidth) override {
-        log << QStringLiteral("OnCardGetFilter %1 %2").arg(Center).arg(Bandwidth);
-    }
-    void OnCardDataText(const QString& Channel, bool Error, const QByteArray& Raw, const QString& Code,
-                        QByteArray& Text) override {
-        log << QStringLiteral("OnCardDataText [%1] %2 [%3]").arg(Channel).arg(Error).arg(Code);
-        raws << Raw;
-        texts << Text;
-    }
-    void OnCardDataBinary(EncTyp Encoding, qint16 BitCount, const QString& Bin) override {
-        log << QStringLiteral("OnCardDataBinary %1 %2 [%3]").arg(int(Encoding)).arg(BitCount).arg(Bin);
-    }
-    void OnCardCodeList(const QString& XMLData) override {
-        log << QStringLiteral("OnCardCodeList");
-        xmlData << XMLData;
-    }
-    void OnCardCodeInfo(const QString& XMLData) override {
-        log << QStringLiteral("OnCardCodeInfo");
-        xmlData << XMLData;
-    }
-    void xmlLoadFailed(const QString& Text) override { log << QStringLiteral("xmlLoadFailed ") + Text; }
 };
 
 // The signals of a session or of the widget (both carry the same events) as lines of text.
@@ -122,7 +147,35 @@ public:
     QList<int> led; // LedColour values, sessions only
     QList<QByteArray> texts;
 
+    QList<ProtocolViolationKind> violations;
+
     explicit SignalLog(Source& s) {
+        connect(&s, &Source::protocolViolation, this,
+                [this](ProtocolViolationKind kind, const QString&) { violations << kind; });
+        if constexpr (requires { &Source::ledChanged; }) {
+            connect(&s, &Source::ledChanged, this, [this](auto c) { led << int(c); });
+        }
+        if constexpr (requires { &Source::cardEvent; }) {
+            // A session or client: the event values themselves.
+            connect(
+                &s, &Source::cardEvent, this,
+                [this](CardEvent& event) {
+                    if (auto* text = std::get_if<events::DataText>(&event)) {
+                        log << QStringLiteral("OnCardDataText [%1]").arg(text->Channel);
+                        texts << text->Text;
+                    } else if (!std::holds_alternative<events::DataBinary>(event) &&
+                               !std::holds_alternative<events::CodeList>(event) &&
+                               !std::holds_alternative<events::CodeInfo>(event)) {
+                        log << describeEvent(event);
+                    }
+                },
+                Qt::DirectConnection);
+        } else {
+            connectSignals(s);
+        }
+    }
+
+    void connectSignals(Source& s) {
         connect(&s, &Source::OnServerInformation, this,
                 [this](const ServerInformation& i) { log << describeServerInformation(i); });
         connect(&s, &Source::OnCardStatus, this,
@@ -168,9 +221,6 @@ public:
                     texts << text;
                 });
         connect(&s, &Source::xmlLoadFailed, this, [this](const QString& t) { log << "xmlLoadFailed " + t; });
-        if constexpr (requires { &Source::ledChanged; }) {
-            connect(&s, &Source::ledChanged, this, [this](auto c) { led << int(c); });
-        }
     }
     int count(const QString& prefix) const {
         return int(

@@ -96,8 +96,11 @@ private slots:
     void eventsReachTheHostBeforeTheReply() {
         Fixture f;
         QByteArray writtenAtEvent = "unset";
-        QObject::connect(&f.session, &CardSession::OnServerInformation, &f.events,
-                         [&] { writtenAtEvent = f.device.written; });
+        QObject::connect(&f.session, &CardSession::cardEvent, &f.events, [&](CardEvent& event) {
+            if (std::holds_alternative<events::ServerInformation>(event)) {
+                writtenAtEvent = f.device.written;
+            }
+        });
         greetOnOpen(f.device);
         QCOMPARE(f.session.CardSearch(), qint16(0));
         QCOMPARE(writtenAtEvent, BuildFrame(1, BuildHelloReply())); // the ack had not left yet
@@ -236,9 +239,11 @@ private slots:
         auto* session = new CardSession(&device);
         greetOnOpen(device);
         int statuses = 0;
-        QObject::connect(session, &CardSession::OnCardStatus, &device, [&] {
-            ++statuses;
-            delete session;
+        QObject::connect(session, &CardSession::cardEvent, &device, [&](CardEvent& event) {
+            if (std::holds_alternative<events::CardStatus>(event)) {
+                ++statuses;
+                delete session;
+            }
         });
         QCOMPARE(session->CardSearch(), ErrConnect);
         QCOMPARE(statuses, 1);
@@ -301,8 +306,11 @@ private slots:
     void requestsFromInsideAnEvent() {
         Fixture f;
         greetOnOpen(f.device);
-        QObject::connect(&f.session, &CardSession::OnCardConnected, &f.events,
-                         [&] { f.session.CardSetALS(ALS_START); });
+        QObject::connect(&f.session, &CardSession::cardEvent, &f.events, [&](CardEvent& event) {
+            if (std::holds_alternative<events::CardConnected>(event)) {
+                f.session.CardSetALS(ALS_START);
+            }
+        });
         QCOMPARE(f.session.CardConnectByNumber(), qint16(0));
         f.device.written.clear();
         f.device.pushFrame(9, xmlMessage(indicatorsXml()));
@@ -312,15 +320,17 @@ private slots:
     void hostMayReplaceTheText() {
         Fixture f;
         f.connectCard();
-        QObject::connect(&f.session, &CardSession::OnCardDataText, &f.events,
-                         [](const QString&, bool, const QByteArray&, const QString&, QByteArray& text) {
-                             text = "replaced:" + text;
-                         });
+        QObject::connect(&f.session, &CardSession::cardEvent, &f.events, [](CardEvent& event) {
+            if (auto* text = std::get_if<events::DataText>(&event)) {
+                text->Text = "replaced:" + text->Text;
+            }
+        });
         QByteArray seenLater;
-        QObject::connect(&f.session, &CardSession::OnCardDataText, &f.events,
-                         [&](const QString&, bool, const QByteArray&, const QString&, QByteArray& text) {
-                             seenLater = text;
-                         });
+        QObject::connect(&f.session, &CardSession::cardEvent, &f.events, [&](CardEvent& event) {
+            if (auto* text = std::get_if<events::DataText>(&event)) {
+                seenLater = text->Text;
+            }
+        });
         f.device.pushFrame(9, xmlMessage(dataTextXml("abc")));
         QCOMPARE(f.events.texts, QList<QByteArray>{"abc"});
         QCOMPARE(seenLater, QByteArray("replaced:abc"));
@@ -426,6 +436,44 @@ private slots:
         f.connectCard();
         const QByteArray bad = EncodeInt32(FrameMarker) + EncodeInt32(5) + EncodeInt32(-100) + EncodeInt32(1);
         f.device.push(bad + BuildFrame(6, xmlMessage(dataTextXml("after"))));
+        QCOMPARE(f.events.texts, QList<QByteArray>{"after"});
+        QVERIFY(f.session.isConnected());
+    }
+
+    // Each violation reaches the host once, by kind, and the session goes on with the next frame.
+    void protocolViolationsAreReportedByKind_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        const QByteArray marker = EncodeInt32(FrameMarker);
+        QTest::newRow("bytes outside any frame")
+            << QByteArray("junk!") << int(ProtocolViolationKind::StrayBytes);
+        QTest::newRow("negative length") << marker + EncodeInt32(5) + EncodeInt32(-100) + EncodeInt32(1)
+                                         << int(ProtocolViolationKind::BadHeader);
+        QTest::newRow("length beyond the bound")
+            << marker + EncodeInt32(5) + EncodeInt32(MaxFrameLength + 1) + EncodeInt32(1)
+            << int(ProtocolViolationKind::OversizeLength);
+        QTest::newRow("message shorter than its code")
+            << BuildFrame(5, "\x01\x02") << int(ProtocolViolationKind::TruncatedMessage);
+        QTest::newRow("server description cut short")
+            << BuildFrame(5, serverInfoMessage().left(20)) << int(ProtocolViolationKind::TruncatedMessage);
+        QTest::newRow("unknown message code")
+            << BuildFrame(5, BuildMessage(0x00400000, "x")) << int(ProtocolViolationKind::UnknownMessage);
+        QTest::newRow("document that does not parse")
+            << BuildFrame(5, xmlMessage("<Message><Data>")) << int(ProtocolViolationKind::MalformedXml);
+        QTest::newRow("document nested too deeply")
+            << BuildFrame(5, xmlMessage(QByteArray(300 * 3, 'x').replace("xxx", "<a>")))
+            << int(ProtocolViolationKind::XmlTooDeep);
+        QTest::newRow("indicator without its level")
+            << BuildFrame(5, xmlMessage("<Message><Indicators status=\"s\" bargraph=\"#\"/></Message>"))
+            << int(ProtocolViolationKind::IncompleteElement);
+    }
+    void protocolViolationsAreReportedByKind() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        Fixture f;
+        f.connectCard();
+        f.device.push(bytes + BuildFrame(6, xmlMessage(dataTextXml("after"))));
+        QCOMPARE(f.events.violations, QList<ProtocolViolationKind>{ProtocolViolationKind(kind)});
         QCOMPARE(f.events.texts, QList<QByteArray>{"after"});
         QVERIFY(f.session.isConnected());
     }

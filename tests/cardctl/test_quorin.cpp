@@ -1,6 +1,7 @@
 // The widget: creation by class name, its children, the LED and its timers, and the control over
 // a real TCP socket on loopback (a refused connection and a small scripted server).
 
+#include "cardctl/card_client.h"
 #include "cardctl/card_session.h"
 #include "cardctl/control_factory.h"
 #include "cardctl/led.h"
@@ -29,6 +30,9 @@ private slots:
         QCOMPARE(control->findChild<QTcpSocket*>("Socket"), control->Socket());
         QCOMPARE(control->findChild<QTimer*>("Timer"), control->Timer());
         QCOMPARE(control->findChild<Led*>("LED"), control->LED());
+        QCOMPARE(control->client()->Socket(), control->Socket());
+        QCOMPARE(control->client()->Timer(), control->Timer());
+        QCOMPARE(control->client()->session(), control->session());
         QCOMPARE(control->Timer()->interval(), 1000);
         QVERIFY(control->Timer()->isActive());
         QCOMPARE(control->LED()->colour(), QColor(255, 0, 0));

@@ -15,7 +15,7 @@ namespace {
 struct Harness {
     ControlState state;
     RecordingEvents events;
-    ReplyHandler handler{state, events};
+    ReplyHandler handler{state, events.sink(), events.violationSink()};
 
     QByteArray handle(const QByteArray& message, qint32 sequence = 5) {
         return handler.HandleMessage(message, sequence);
@@ -434,6 +434,21 @@ private slots:
         Harness h;
         h.xml("<Message><Data>" + element + "<Graphic/></Data></Message>");
         QCOMPARE(h.events.log, events);
+    }
+
+    void violationDetailsAreShort_data() {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short detail unchanged") << QStringLiteral("abc") << QStringLiteral("abc");
+        QTest::newRow("at the bound unchanged")
+            << QString(200, QLatin1Char('x')) << QString(200, QLatin1Char('x'));
+        QTest::newRow("long detail cut with a mark")
+            << QString(100000, QLatin1Char('x')) << QString(197, QLatin1Char('x')) + QStringLiteral("...");
+    }
+    void violationDetailsAreShort() {
+        QFETCH(QString, detail);
+        QFETCH(QString, shown);
+        QCOMPARE(shortDetail(detail), shown);
     }
 };
 

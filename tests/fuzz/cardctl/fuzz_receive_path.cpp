@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((mode & 0x80) != 0) {
         ControlState state;
         state.SelectedCard = 1;
-        CardEvents events;
-        ReplyHandler handler(state, events);
+        ReplyHandler handler(state, [](CardEvent&) { return true; });
         handler.LoadXmlMessage(rest);
         (void)handler.HandleMessage(rest, 1);
         return 0;
