@@ -10,6 +10,7 @@
 #include "app/planes_list.h"
 #include "app/status_bar.h"
 #include "app/twips.h"
+#include "cardctl/card_client.h"
 #include "cardctl/quorin.h"
 #include "station/card_text.h"
 #include "station/dbus_publisher.h"
@@ -58,7 +59,9 @@ main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m
 
     m_quorin = createCardControl(central);
     m_form->placeCardControl(m_quorin);
-    m_card = std::make_unique<station::CardLinkTo<cardctl::Quorin>>(*m_quorin);
+    // The session driver drives the card client inside the control; the window handles the
+    // control's events (its Qt signals, fed from the client's one list of events).
+    m_card = std::make_unique<station::CardLinkTo<cardctl::CardClient>>(*m_quorin->client());
     m_station = std::make_unique<station::Station>(*this, m_bus);
     m_session = new station::SessionDriver(*m_card, m_station->settings(), m_station->state(), *m_statusBar, this);
     m_planes = new PlanesList(m_form->Planes, this, m_station->state(), m_station->aircraft());

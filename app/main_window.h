@@ -25,6 +25,7 @@
 #include <memory>
 
 namespace cardctl {
+class CardClient;
 class Quorin;
 struct IndicatorInfo;
 } // namespace cardctl
@@ -143,7 +144,7 @@ private:
     std::unique_ptr<MainForm> m_form;
     StatusBar* m_statusBar;
     cardctl::Quorin* m_quorin;
-    std::unique_ptr<station::CardLinkTo<cardctl::Quorin>> m_card;
+    std::unique_ptr<station::CardLinkTo<cardctl::CardClient>> m_card;
     std::unique_ptr<store::OpenProgress> m_progress;
     std::unique_ptr<station::Station> m_station;
     station::SessionDriver* m_session;

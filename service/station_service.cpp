@@ -6,6 +6,8 @@
 #include "station/session_driver.h"
 
 #include <QFileInfo>
+#include <QTcpSocket>
+#include <variant>
 
 namespace service {
 
@@ -53,24 +55,16 @@ StationService::StationService(const ServiceOptions& options, const QDBusConnect
     connect(&m_station.health(), &station::OutputHealth::spellStarted, this, &StationService::onSpellStarted);
     connect(&m_station.health(), &station::OutputHealth::spellEnded, this, &StationService::onSpellEnded);
 
-    // The card client: the session over its socket, ticking once a second.
-    m_socket.setObjectName(QStringLiteral("Socket"));
-    m_card = std::make_unique<cardctl::CardSession>(&m_socket);
-    m_tick.setInterval(1000);
-    connect(&m_tick, &QTimer::timeout, m_card.get(), &cardctl::CardSession::tick);
-    m_tick.start();
-    m_cardLink = std::make_unique<station::CardLinkTo<cardctl::CardSession>>(*m_card);
-
-    cardctl::CardSession* card = m_card.get();
-    // Connected before the driver's own handler, so "connected" is logged before the first step
-    // of the configuration sequence.
-    connect(card, &cardctl::CardSession::OnCardConnected, this, &StationService::onCardConnected);
+    m_card = std::make_unique<cardctl::CardClient>();
+    m_cardLink = std::make_unique<station::CardLinkTo<cardctl::CardClient>>(*m_card);
     m_driver = std::make_unique<station::SessionDriver>(*m_cardLink, m_station.settings(), m_station.state(),
                                                         m_status);
     m_driver->setSequenceTiming(options.sequencePauseMs, options.alsMs);
-    connect(card, &cardctl::CardSession::OnCardConnected, m_driver.get(), &station::SessionDriver::OnCardConnected);
-    connect(card, &cardctl::CardSession::OnCardDisconnected, m_driver.get(),
-            &station::SessionDriver::OnCardDisconnected);
+    // Events come as values, by reference: the connection must be direct (a decoded text's
+    // handler replaces its Text).
+    connect(m_card.get(), &cardctl::CardClient::cardEvent, this, &StationService::onCardEvent,
+            Qt::DirectConnection);
+    connect(m_card.get(), &cardctl::CardClient::protocolViolation, this, &StationService::onProtocolViolation);
     connect(m_driver.get(), &station::SessionDriver::connectFailed, this,
             [this](const QString& text) { m_connectError = text; });
     connect(m_driver.get(), &station::SessionDriver::stepStarted, this,
@@ -79,19 +73,41 @@ StationService::StationService(const ServiceOptions& options, const QDBusConnect
         logInfo(QStringLiteral("card %1 configured: receiving ACARS").arg(m_station.settings().cardNumber));
     });
     connect(m_driver.get(), &station::SessionDriver::sessionEnded, this, &StationService::onSessionEnded);
+}
 
-    // The decoded text is passed by reference: the connection must be direct.
-    connect(card, &cardctl::CardSession::OnCardDataText, this, &StationService::onCardDataText,
-            Qt::DirectConnection);
-    // What the server says goes to the log at most once per kind every ten seconds, cut short.
-    connect(card, &cardctl::CardSession::OnCardError, this, [](cardctl::ErrTyp Error, const QString& Desc) {
-        logLimited(QStringLiteral("card error %1").arg(int(Error)), LogLevel::Warning,
-                   QStringLiteral("card error %1: %2").arg(int(Error)).arg(clipped(Desc)));
-    });
-    connect(card, &cardctl::CardSession::xmlLoadFailed, this, [](const QString& text) {
-        logLimited(QStringLiteral("card server xml"), LogLevel::Warning,
-                   QStringLiteral("card server: ") + clipped(text));
-    });
+void StationService::onCardEvent(cardctl::CardEvent& event) {
+    std::visit(cardctl::Overloaded{
+                   [this](const cardctl::events::CardConnected&) {
+                       // Logged before the driver's first step of the configuration sequence.
+                       onCardConnected();
+                       m_driver->OnCardConnected();
+                   },
+                   [this](const cardctl::events::CardDisconnected& e) {
+                       m_driver->OnCardDisconnected(e.Remote, e.Cause);
+                   },
+                   [this](cardctl::events::DataText& e) {
+                       if (m_stopping) {
+                           // The log is closed: a message now would be stored but not logged.
+                           return;
+                       }
+                       m_station.OnCardDataText(e.Channel, e.Error, e.Text);
+                   },
+                   [](const cardctl::events::CardError& e) {
+                       // What the server says goes to the log at most once per kind every ten
+                       // seconds, cut short.
+                       logLimited(QStringLiteral("card error %1").arg(int(e.Error)), LogLevel::Warning,
+                                  QStringLiteral("card error %1: %2").arg(int(e.Error)).arg(clipped(e.Desc)));
+                   },
+                   // A document that does not parse is also a protocol violation, logged there.
+                   [](const auto&) {},
+               },
+               event);
+}
+
+void StationService::onProtocolViolation(cardctl::ProtocolViolationKind kind, const QString& detail) {
+    const QString name = QString::fromLatin1(cardctl::protocolViolationName(kind));
+    logLimited(QStringLiteral("protocol violation ") + name, LogLevel::Warning,
+               QStringLiteral("card server broke the protocol (%1): %2").arg(name, clipped(detail)));
 }
 
 StationService::~StationService() {
@@ -293,15 +309,6 @@ void StationService::onConfirmTimeout() {
     scheduleReconnect();
 }
 
-void StationService::onCardDataText(const QString& Channel, bool Error, const QByteArray& /*Raw*/,
-                                    const QString& /*Code*/, QByteArray& Text) {
-    if (m_stopping) {
-        // The log is closed: a message now would be stored but not logged.
-        return;
-    }
-    m_station.OnCardDataText(Channel, Error, Text);
-}
-
 // --- Stop -------------------------------------------------------------------------------------
 
 void StationService::stop(const QString& reason) {
@@ -315,7 +322,8 @@ void StationService::stop(const QString& reason) {
     m_reconnectTimer.stop();
     m_confirmTimer.stop();
 
-    const bool hadConnection = m_socket.state() != QAbstractSocket::UnconnectedState;
+    QTcpSocket* socket = m_card->Socket();
+    const bool hadConnection = socket->state() != QAbstractSocket::UnconnectedState;
     // Also ends a connect that is still waiting for its card list.
     m_driver->ConnectCard(false);
     m_driver->setCardConnected(false);
@@ -339,11 +347,11 @@ void StationService::stop(const QString& reason) {
 
     // The socket closes once the disconnect request has left; a server that does not take it
     // gets no more than the grace time.
-    if (m_socket.state() == QAbstractSocket::UnconnectedState) {
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
         QTimer::singleShot(0, this, &StationService::finishStop);
         return;
     }
-    connect(&m_socket, &QAbstractSocket::disconnected, this, &StationService::finishStop);
+    connect(socket, &QAbstractSocket::disconnected, this, &StationService::finishStop);
     QTimer::singleShot(kStopGraceMs, this, &StationService::finishStop);
 }
 

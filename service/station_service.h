@@ -24,10 +24,11 @@
 // missed. What the card server says (errors, documents that do not parse) is limited to one line
 // per kind every ten seconds.
 //
-// The card session is a QObject over a TCP socket: the service needs no window system at all.
+// The card client (cardctl::CardClient) is a QObject over a TCP socket: the service needs no window
+// system at all. Its events arrive as values and are dispatched in one place (onCardEvent).
 
 #include "acars/null_outputs.h"
-#include "cardctl/card_session.h"
+#include "cardctl/card_client.h"
 #include "service/reconnect_backoff.h"
 #include "service/service_options.h"
 #include "station/card_link.h"
@@ -37,7 +38,6 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -89,8 +89,8 @@ private:
     void onCardConnected();
     void onSessionEnded(bool Remote, const QString& Cause);
     void onConfirmTimeout();
-    void onCardDataText(const QString& Channel, bool Error, const QByteArray& Raw, const QString& Code,
-                        QByteArray& Text);
+    void onCardEvent(cardctl::CardEvent& event);
+    void onProtocolViolation(cardctl::ProtocolViolationKind kind, const QString& detail);
     void onSpellStarted(station::Output output, const QString& where, const QString& reason, bool atOpen);
     void onSpellEnded(station::Output output, const QString& where, quint64 missed, bool recovered);
     void finishStop();
@@ -114,13 +114,10 @@ private:
     bool m_stopFinished = false;
     QElapsedTimer m_stopClock;
 
-    // The card client: a session over a TCP socket with its one-second tick. Declared last: the
-    // driver goes before the session, the session before its socket, and all before everything
-    // they use.
-    QTcpSocket m_socket;
-    QTimer m_tick;
-    std::unique_ptr<cardctl::CardSession> m_card;
-    std::unique_ptr<station::CardLinkTo<cardctl::CardSession>> m_cardLink;
+    // The card client. Declared last: the driver goes before the client, and both before
+    // everything they use.
+    std::unique_ptr<cardctl::CardClient> m_card;
+    std::unique_ptr<station::CardLinkTo<cardctl::CardClient>> m_cardLink;
     std::unique_ptr<station::SessionDriver> m_driver;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the session driver asks of the card client: the connect and disconnect operations and the
 // five requests of the configuration sequence, with the control's own names and arguments.
-// CardLinkTo<Card> forwards them to any card client that offers these methods: the card session
-// that zarvexd drives without a window, or the Quorin control on the main window.
+// CardLinkTo<Card> forwards them to any card client that offers these methods: the card client
+// (cardctl::CardClient) that zarvexd drives without a window, or the one inside the main window's
+// Quorin control.
 
 #include "cardctl/quorin_types.h"
 

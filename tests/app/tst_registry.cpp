@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
 
@@ -137,6 +138,84 @@ private slots:
         QCOMPARE(r.ifInput, s.ifInput);
         QCOMPARE(r.ifFreqs, s.ifFreqs);
         QCOMPARE(r.database, 1);
+    }
+
+    // Every value that is stored but not taken is named with its key, the rejected value and what
+    // was taken instead; a settings file that cannot be read is named with the system's words.
+    void settingsProblemsNameTheRealCause_data() {
+        QTest::addColumn<QByteArray>("file");   // contents; "<none>" no file, "<folder>" a folder
+        QTest::addColumn<QString>("problem");   // a line that must be among the problems
+        QTest::addColumn<int>("hostPort");
+        QTest::addColumn<int>("cardNumber");
+        QTest::newRow("no settings file") << QByteArray("<none>")
+                                          << QStringLiteral("does not exist (No such file or directory)") << 33234 << -1;
+        QTest::newRow("a folder where the file should be")
+            << QByteArray("<folder>") << QStringLiteral("is a folder; every setting takes its default") << 33234 << -1;
+        QTest::newRow("negative port")
+            << QByteArray("[General]\nHostPort=-5\nCardNumber=1\n")
+            << QStringLiteral("\"HostPort\" = \"-5\" rejected: not a TCP port (1 to 65535); 33234 taken instead")
+            << 33234 << 1;
+        QTest::newRow("port above 65535")
+            << QByteArray("[General]\nHostPort=70000\n")
+            << QStringLiteral("\"HostPort\" = \"70000\" rejected") << 33234 << -1;
+        QTest::newRow("card number that is a word")
+            << QByteArray("[General]\nCardNumber=one\n")
+            << QStringLiteral("\"CardNumber\" = \"one\" rejected: not a 16-bit number; -1 taken instead") << 33234
+            << -1;
+        QTest::newRow("card number beyond 16 bits")
+            << QByteArray("[General]\nCardNumber=70000\n") << QStringLiteral("\"CardNumber\" = \"70000\" rejected")
+            << 33234 << -1;
+        QTest::newRow("good values say nothing") << QByteArray("[General]\nHostPort=4000\nCardNumber=3\n")
+                                                 << QString() << 4000 << 3;
+    }
+    void settingsProblemsNameTheRealCause() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, problem);
+        QFETCH(int, hostPort);
+        QFETCH(int, cardNumber);
+        if (file == "<folder>") {
+            QVERIFY(QDir().mkpath(m_box->settingsFile()));
+        } else if (file != "<none>") {
+            writeRaw(m_box->settingsFile(), file);
+        }
+        QStringList problems;
+        const station::Settings s = station::Settings::read(kApp, &problems);
+        QCOMPARE(s.hostPort, hostPort);
+        QCOMPARE(int(s.cardNumber), cardNumber);
+        if (problem.isEmpty()) {
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        } else {
+            QVERIFY2(problems.join(QLatin1Char('\n')).contains(problem), qPrintable(problems.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // The settings reader over random bytes: it never fails, every value stays in its range, and
+    // every problem names a key or the file.
+    void randomSettingsFilesGiveDefaultsAndNamedProblems() {
+        QRandomGenerator random(20261217);
+        for (int run = 0; run < 300; ++run) {
+            QByteArray bytes("[General]\n");
+            const int lines = int(random.bounded(1, 8));
+            const char* keys[] = {"HostName", "HostPort", "CardType", "CardNumber", "IF-Input", "IF-Freqs", "Database"};
+            for (int i = 0; i < lines; ++i) {
+                bytes += keys[random.bounded(7)];
+                bytes += '=';
+                const int length = int(random.bounded(0, 24));
+                for (int j = 0; j < length; ++j) {
+                    bytes += char(random.bounded(1, 256));
+                }
+                bytes += '\n';
+            }
+            writeRaw(m_box->settingsFile(), bytes);
+            QStringList problems;
+            const station::Settings s = station::Settings::read(kApp, &problems);
+            QVERIFY(s.hostPort >= 1 && s.hostPort <= 65535);
+            for (const QString& line : problems) {
+                QVERIFY2(line.startsWith(QLatin1Char('"')) || line.startsWith(QStringLiteral("settings file")),
+                         qPrintable(line));
+                QVERIFY2(line.size() < 300, qPrintable(line));
+            }
+        }
     }
 
     void unwritableLocationReportsFalse() {
