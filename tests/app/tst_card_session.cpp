@@ -7,6 +7,8 @@
 #include "station/dbus_publisher.h"
 #include "app/form_style.h"
 #include "app_fixture.h"
+#include "station/output_health.h"
+#include "station/station.h"
 #include "cardctl/quorin.h"
 #include "store/database.h"
 #include "tools/acars_recording.h"
@@ -285,6 +287,51 @@ private slots:
         QTest::mouseDClick(w.form().vREG, Qt::LeftButton);
         QVERIFY(w.state().labelFilter.empty());
         QVERIFY(w.state().aircraftFilter.empty());
+    }
+
+    // An output that starts failing while messages arrive is shown in one box per spell, naming
+    // the output's file and the reason; the station's health channel counts what it missed.
+    void failingOutputShowsOneBoxPerSpell_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("boxText");
+        QTest::newRow("log on a full disk") << QStringLiteral("log") << QStringLiteral("No space left on device");
+        QTest::newRow("store replaced by a folder") << QStringLiteral("store") << QStringLiteral("Zarvex.db");
+    }
+    void failingOutputShowsOneBoxPerSpell() {
+        QFETCH(QString, fault);
+        QFETCH(QString, boxText);
+        if (fault == QStringLiteral("log") && !QFileInfo::exists(QStringLiteral("/dev/full"))) {
+            QSKIP("no /dev/full");
+        }
+        AppFixture f;
+        app::main& w = f.startWithCard();
+        f.connectCard();
+        auto sendAndWait = [&](const QByteArray& text) {
+            const QString before = f.panel(3);
+            f.server.sendDataText(text);
+            QTRY_VERIFY(f.panel(3) != before);
+        };
+        const station::Output output = fault == QStringLiteral("log") ? station::Output::Log : station::Output::Store;
+        if (output == station::Output::Log) {
+            // Every write to /dev/full fails with "No space left on device".
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("Zarvex.txt")));
+            QTest::mouseClick(w.form().LogData, Qt::LeftButton);
+            QVERIFY(w.state().LogOn);
+        } else {
+            sendAndWait(kFaultReport);
+            QVERIFY(QFile::remove(QStringLiteral("Zarvex.db")));
+            QVERIFY(QDir().mkdir(QStringLiteral("Zarvex.db")));
+        }
+        QVERIFY(testenv::messageBoxes().isEmpty());
+        sendAndWait(kFaultReport);
+        sendAndWait(kLinkTest);
+        sendAndWait(kSquitter);
+        QTRY_COMPARE(testenv::messageBoxes().size(), 1);
+        QVERIFY2(testenv::messageBoxes().first()->text().contains(boxText),
+                 qPrintable(testenv::messageBoxes().first()->text()));
+        QVERIFY(w.station().health().failing(output));
+        QCOMPARE(w.station().health().missedInSpell(output), quint64(3));
+        testenv::closeMessageBoxes();
     }
 
     void logModesCycleAndLeaveOutLinkTestsInSomeData() {
