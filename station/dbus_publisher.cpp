@@ -137,8 +137,15 @@ bool DbusPublisher::checkItem(const QString& item) {
         return true;
     }
     if (calledFromDBus()) {
+        // The answer quotes a short name whole and a long one cut: a caller's argument of any size
+        // must not make an answer of that size (Qt's D-Bus connection stops sending altogether
+        // when one outgoing message is too big to leave at once; see service/README.md).
+        constexpr qsizetype kQuoted = 32;
+        const QString quoted = item.size() <= kQuoted
+                                   ? item
+                                   : item.left(kQuoted) + QStringLiteral("... (%1 characters)").arg(item.size());
         sendErrorReply(kUnknownItemError,
-                       QStringLiteral("Unknown item \"%1\": the items are LiveItem and LiveData").arg(item));
+                       QStringLiteral("Unknown item \"%1\": the items are LiveItem and LiveData").arg(quoted));
     }
     return false;
 }

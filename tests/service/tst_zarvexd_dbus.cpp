@@ -10,6 +10,9 @@
 #include "tools/card_server.h"
 #include "zarvexd_process.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QTest>
 
 using servicetest::kWaitMs;
@@ -20,7 +23,51 @@ class TstZarvexdDbus : public QObject {
 
 private slots:
     void publishesEveryMessageOnTheSessionBus();
+    void aCallOfAnySizeLeavesTheServiceAnswering();
 };
+
+// A client sends one Request whose argument is 100 MB; the service goes on answering every later
+// call, and stops in order.
+void TstZarvexdDbus::aCallOfAnySizeLeavesTheServiceAnswering() {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        QSKIP("no session bus: run inside dbus-run-session (scripts/test.sh does)");
+    }
+    e2e::Sandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    cardsim::ServerOptions options = e2e::defaultServerOptions();
+    options.port = 0;
+    cardsim::CardServer server(options);
+    QString why;
+    QVERIFY2(server.listen(&why), qPrintable(why));
+    servicetest::writeSettings(sandbox, server.serverPort());
+    Zarvexd zarvexd(sandbox);
+    QVERIFY(zarvexd.start(servicetest::fastTiming(), Zarvexd::Bus::Session));
+    QVERIFY2(zarvexd.waitForLog(QStringLiteral("publishing on: D-Bus name Zarvex.ACARS")), qPrintable(zarvexd.log()));
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    auto request = [](const QString& item) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("Zarvex.ACARS"), QStringLiteral("/Zarvex/ACARS"),
+                                                           QStringLiteral("Zarvex.ACARS"), QStringLiteral("Request"));
+        call << item;
+        return call;
+    };
+    // The huge call is answered (with an error: it names no item) or refused by the bus; either
+    // way the next calls must be answered.
+    QDBusPendingCall huge = bus.asyncCall(request(QString(100 * 1000 * 1000, QLatin1Char('x'))), 60000);
+    QDBusPendingCallWatcher hugeDone(huge);
+    e2e::Station::waitUntil([&] { return hugeDone.isFinished(); }, 20000);
+    // Later calls come from another client: the sender's own connection is the one Qt's client
+    // side may leave stuck behind a message that big (see service/README.md).
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+    QVERIFY(other.isConnected());
+    for (int i = 0; i < 3; ++i) {
+        const QDBusMessage reply = other.call(request(QStringLiteral("LiveData")), QDBus::Block, 10000);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
+                 qPrintable(reply.errorMessage() + QStringLiteral("\n") + zarvexd.log()));
+    }
+    QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.stoppedInMs() >= 0 && zarvexd.stoppedInMs() < 2000, qPrintable(zarvexd.log()));
+}
 
 void TstZarvexdDbus::publishesEveryMessageOnTheSessionBus() {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
