@@ -36,6 +36,20 @@ QString verb(station::Output output) {
     return QStringLiteral("taken");
 }
 
+QString clientEndText(feed::ClientEnd why) {
+    switch (why) {
+    case feed::ClientEnd::Disconnected:
+        return QStringLiteral("disconnected");
+    case feed::ClientEnd::QueueFull:
+        return QStringLiteral("dropped: it did not read and its queue was full");
+    case feed::ClientEnd::TooMany:
+        return QStringLiteral("refused: too many clients");
+    case feed::ClientEnd::Stopped:
+        return QStringLiteral("closed: the feed stopped");
+    }
+    return {};
+}
+
 QString messages(quint64 count) {
     return count == 1 ? QStringLiteral("1 message") : QStringLiteral("%1 messages").arg(count);
 }
@@ -65,6 +79,18 @@ StationService::StationService(const ServiceOptions& options, const QDBusConnect
     connect(m_card.get(), &cardctl::CardClient::cardEvent, this, &StationService::onCardEvent,
             Qt::DirectConnection);
     connect(m_card.get(), &cardctl::CardClient::protocolViolation, this, &StationService::onProtocolViolation);
+
+    // Feed clients come and go at the will of the network: one line per event, each kind at most
+    // once every ten seconds.
+    connect(&m_station.feed(), &feed::FeedPublisher::clientConnected, this, [](const QString& peer) {
+        logLimited(QStringLiteral("feed client connected"), LogLevel::Info,
+                   QStringLiteral("feed client %1 connected").arg(clipped(peer)));
+    });
+    connect(&m_station.feed(), &feed::FeedPublisher::clientDropped, this,
+            [](const QString& peer, feed::ClientEnd why) {
+                logLimited(QStringLiteral("feed client end %1").arg(int(why)), LogLevel::Info,
+                           QStringLiteral("feed client %1 %2").arg(clipped(peer), clientEndText(why)));
+            });
     connect(m_driver.get(), &station::SessionDriver::connectFailed, this,
             [this](const QString& text) { m_connectError = text; });
     connect(m_driver.get(), &station::SessionDriver::stepStarted, this,
