@@ -40,6 +40,37 @@ private slots:
             << int(LogLevel::Info) << QStringLiteral("x") << QByteArray("2025-06-16T08:12:00.417Z INFO x\n");
     }
 
+    // One line per kind per ten seconds; the line after a held-back run says how many it held.
+    void limitedPerKind_data() {
+        QTest::addColumn<QList<qint64>>("times");   // ms of each line of kind "a"
+        QTest::addColumn<QList<int>>("written");     // held back (-1) or the count the line carries
+        QTest::newRow("a flood gives the first line only")
+            << QList<qint64>{0, 1, 2, 3, 9999} << QList<int>{0, -1, -1, -1, -1};
+        QTest::newRow("the first line after the window tells the run")
+            << QList<qint64>{0, 5, 6, 10000, 10001} << QList<int>{0, -1, -1, 2, -1};
+        QTest::newRow("quiet kinds are written each time")
+            << QList<qint64>{0, 10000, 20000} << QList<int>{0, 0, 0};
+    }
+    void limitedPerKind() {
+        QFETCH(QList<qint64>, times);
+        QFETCH(QList<int>, written);
+        service::LogLimiter limiter;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            quint64 held = 0;
+            const bool admitted = limiter.admit(QStringLiteral("a"), times[i], &held);
+            QCOMPARE(admitted ? int(held) : -1, written[i]);
+            // Another kind is never held back by this one.
+            QVERIFY(limiter.admit(QStringLiteral("b%1").arg(i), times[i], &held));
+        }
+    }
+
+    void textsFromOutsideAreCut() {
+        QCOMPARE(service::clipped(QStringLiteral("short")), QStringLiteral("short"));
+        const QString cut = service::clipped(QString(1000000, QLatin1Char('x')));
+        QVERIFY(cut.size() < 260);
+        QVERIFY(cut.endsWith(QStringLiteral("(999800 more characters)")));
+    }
+
     void oneLinePerEntry() {
         QFETCH(QDateTime, time);
         QFETCH(int, level);
