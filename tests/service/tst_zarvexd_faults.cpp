@@ -76,7 +76,27 @@ private slots:
     void storeMadeReadOnlyForAMoment();
     void logOnAFullDisk();
     void storeReplacedByAFolder();
+    void aFloodOfProtocolViolationsGivesOneLinePerKind();
 };
+
+void TstZarvexdFaults::aFloodOfProtocolViolationsGivesOneLinePerKind() {
+    Run run;
+    QString why;
+    run.texts = {};
+    QVERIFY2(run.start(50, {}, &why), qPrintable(why));
+    QVERIFY(run.zarvexd->start());
+    QVERIFY2(run.zarvexd->waitForLog(QStringLiteral("card 1 configured: receiving ACARS")),
+             qPrintable(run.zarvexd->log()));
+    for (int i = 0; i < 300; ++i) {
+        run.server->sendMalformedXml();
+    }
+    QVERIFY2(run.zarvexd->waitForLog(QStringLiteral("broke the protocol (malformed-xml)")), qPrintable(run.zarvexd->log()));
+    QTest::qWait(1000);
+    QVERIFY(run.zarvexd->stopWith(SIGTERM));
+    const QString log = run.zarvexd->log();
+    QCOMPARE(log.count(QStringLiteral("broke the protocol (malformed-xml)")), 1);
+    QVERIFY2(log.size() < 20000, qPrintable(log));
+}
 
 void TstZarvexdFaults::storeMadeReadOnlyForAMoment() {
     Run run;
