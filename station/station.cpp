@@ -75,7 +75,8 @@ void Station::startFeed(StartUpReport& report) {
     // A value stored but not taken leaves its part of the feed off: say which and why.
     auto rejected = [&](const char* name, bool taken, const char* rule) {
         const std::optional<QString> stored = Registry::storedText(AppKey, QString::fromLatin1(name));
-        if (stored && !stored->isEmpty() && !taken) {
+        // "" and "0" are how a part of the feed is left off on purpose.
+        if (stored && !stored->isEmpty() && *stored != QStringLiteral("0") && !taken) {
             report.feedProblems << QStringLiteral("\"%1\" = \"%2\" rejected: %3")
                                        .arg(QString::fromLatin1(name), stored->left(60), QString::fromLatin1(rule));
         }

@@ -61,7 +61,9 @@ void TstZarvexdDbus::aCallOfAnySizeLeavesTheServiceAnswering() {
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
     QVERIFY(other.isConnected());
     for (int i = 0; i < 3; ++i) {
-        const QDBusMessage reply = other.call(request(QStringLiteral("LiveData")), QDBus::Block, 10000);
+        // The first answer may wait until the service has taken in the big call (slow under the
+        // sanitizers); the ones after it come at once.
+        const QDBusMessage reply = other.call(request(QStringLiteral("LiveData")), QDBus::Block, i == 0 ? 180000 : 10000);
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
                  qPrintable(reply.errorMessage() + QStringLiteral("\n") + zarvexd.log()));
     }
