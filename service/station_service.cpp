@@ -216,7 +216,7 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
     if (!m_station.log().logOn() && report.logError.isEmpty()) {
         logInfo(QStringLiteral("log off (\"%1\" is 0)").arg(QLatin1String(kLogModeSetting)));
     } else if (!report.logOpen) {
-        logError(QStringLiteral("log failed: %1: %2; messages are not logged").arg(report.logFile, report.logError));
+        // The spell's start line says it (onSpellStarted).
     } else {
         logInfo(QStringLiteral("log open: %1 (%2)")
                     .arg(report.logFile, m_station.log().logAll()

@@ -49,6 +49,12 @@ StartUpReport Station::startUp(LogMode logMode) {
         QString why;
         report.logOpen = setLogMode(logMode, &why);
         report.logError = why;
+        if (!report.logOpen) {
+            // The host asked for a log it cannot have: every message it would have written is
+            // missed from now on.
+            m_logDownMode = logMode;
+            m_health.down(Output::Log, report.logFile, why);
+        }
     }
     return report;
 }
@@ -154,6 +160,7 @@ QString Station::storePath() const {
 }
 
 bool Station::setLogMode(LogMode mode, QString* error) {
+    m_logDownMode = LogMode::NoLog;
     const bool ok = m_log.setMode(mode, error);
     m_state.LogOn = m_log.logOn();
     m_state.LogAll = m_log.logAll();
@@ -192,6 +199,12 @@ void Station::countMissedByDownOutputs(const acars::MessageRecord& record) {
     }
     if (m_busDown) {
         m_health.missed(Output::DBus);
+    }
+    if (m_logDownMode != LogMode::NoLog) {
+        const std::string& label = record.message.Label;
+        if (m_logDownMode == LogMode::LogAll || (label != "Q0" && label != "_ ")) {
+            m_health.missed(Output::Log);
+        }
     }
 }
 

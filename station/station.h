@@ -154,6 +154,8 @@ private:
     bool m_storeDown = false;
     bool m_feedDown = false;
     bool m_busDown = false;
+    // The log mode asked for at start-up when the file could not be opened.
+    LogMode m_logDownMode = LogMode::NoLog;
 };
 
 } // namespace station
