@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace cardctl {
@@ -11,11 +12,6 @@ namespace {
 constexpr std::array<char, 4> kMarkerBytes{'\x34', '\x27', '\x83', '\x27'};
 constexpr QByteArrayView kMarker(kMarkerBytes.data(), 4);
 constexpr QByteArrayView kCrLf("\r\n");
-
-// Escapes that restart the search form a chain only in crafted text; a bound on the rounds keeps
-// the unescaping finite and linear in practice. 506 distinct escapes exist, so real texts never
-// come near it.
-constexpr int kMaxHexRounds = 1024;
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -309,36 +305,49 @@ QByteArray UnescapeText(QByteArray text, bool hexEscapes) {
     if (!hexEscapes) {
         return text;
     }
-    qsizetype from = 0;
-    int rounds = 0;
-    while (rounds < kMaxHexRounds) {
-        const qsizetype at = text.indexOf("~#x", from);
-        if (at < 0) {
+    // One pass, left to right, into the output. An escape ends at its ";", so each time a ";"
+    // has been appended the output's tail is checked: "~#x" with one or two hexadecimal digits
+    // before it is replaced by its byte at once. A decoded byte can itself finish an escape that
+    // began before it ("~#x7E;#x41;" gives "~#x41;", then "A"), so the check repeats on the new
+    // tail. This gives what replacing each escape everywhere and searching again from the start
+    // gives, in time linear in the text: every replacement shortens the output.
+    const qsizetype n = text.size();
+    const char* in = text.constData();
+    QByteArray out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const void* found = std::memchr(in + i, ';', size_t(n - i));
+        const qsizetype end = found == nullptr ? n : static_cast<const char*>(found) - in + 1;
+        out.append(in + i, end - i);
+        i = end;
+        if (found == nullptr) {
             break;
         }
-        const qsizetype semi = text.indexOf(';', at + 3);
-        if (semi < 0) {
-            break; // no ";" after this escape, so none after any later one either
+        for (;;) {
+            const qsizetype size = out.size();
+            const char* tail = out.constData() + size;
+            int value = -1;
+            qsizetype length = 0;
+            if (size >= 5 && tail[-5] == '~' && tail[-4] == '#' && tail[-3] == 'x' && hexDigit(tail[-2]) >= 0) {
+                value = hexDigit(tail[-2]);
+                length = 5;
+            } else if (size >= 6 && tail[-6] == '~' && tail[-5] == '#' && tail[-4] == 'x' && hexDigit(tail[-3]) >= 0 &&
+                       hexDigit(tail[-2]) >= 0) {
+                value = hexDigit(tail[-3]) * 16 + hexDigit(tail[-2]);
+                length = 6;
+            }
+            if (length == 0) {
+                break;
+            }
+            out.truncate(size - length);
+            out.append(char(value));
+            if (value != ';') {
+                break; // only a ";" can end another escape
+            }
         }
-        const qsizetype digits = semi - at - 3;
-        int value = -1;
-        if (digits == 1) {
-            value = hexDigit(text.at(at + 3));
-        } else if (digits == 2) {
-            const int high = hexDigit(text.at(at + 3));
-            const int low = hexDigit(text.at(at + 4));
-            value = (high < 0 || low < 0) ? -1 : high * 16 + low;
-        }
-        if (value < 0) {
-            from = at + 1; // cannot be decoded: leave it and look further on
-            continue;
-        }
-        const QByteArray escape = text.mid(at, semi - at + 1);
-        text.replace(escape, QByteArray(1, char(value)));
-        from = 0;
-        ++rounds;
     }
-    return text;
+    return out;
 }
 
 QByteArray EscapeText(QByteArrayView text) {
