@@ -282,71 +282,84 @@ QByteArray UnescapeText(QByteArray text, bool hexEscapes) {
     if (!text.contains('~')) {
         return text;
     }
+    // Both passes write into one buffer of the text's size through a plain pointer: the output is
+    // never longer than the input.
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* const begin = out.data();
+    char* o = begin;
+
     // "~cr;" then "~lf;": neither replacement can form or break the other word, so one pass
     // does both.
     {
-        const qsizetype n = text.size();
         const char* in = text.constData();
-        QByteArray out;
-        out.reserve(n);
-        qsizetype i = 0;
-        while (i < n) {
-            if (in[i] == '~' && i + 3 < n && in[i + 3] == ';' &&
-                ((in[i + 1] == 'c' && in[i + 2] == 'r') || (in[i + 1] == 'l' && in[i + 2] == 'f'))) {
-                out.append(in[i + 1] == 'c' ? '\r' : '\n');
-                i += 4;
+        const char* const end = in + n;
+        while (in < end) {
+            const auto* tilde = static_cast<const char*>(std::memchr(in, '~', size_t(end - in)));
+            const char* stop = tilde == nullptr ? end : tilde;
+            std::memcpy(o, in, size_t(stop - in));
+            o += stop - in;
+            in = stop;
+            if (in == end) {
+                break;
+            }
+            if (end - in >= 4 && in[3] == ';' &&
+                ((in[1] == 'c' && in[2] == 'r') || (in[1] == 'l' && in[2] == 'f'))) {
+                *o++ = in[1] == 'c' ? '\r' : '\n';
+                in += 4;
             } else {
-                out.append(in[i]);
-                ++i;
+                *o++ = *in++;
             }
         }
-        text = std::move(out);
     }
     if (!hexEscapes) {
-        return text;
+        out.truncate(o - begin);
+        return out;
     }
-    // One pass, left to right, into the output. An escape ends at its ";", so each time a ";"
-    // has been appended the output's tail is checked: "~#x" with one or two hexadecimal digits
-    // before it is replaced by its byte at once. A decoded byte can itself finish an escape that
-    // began before it ("~#x7E;#x41;" gives "~#x41;", then "A"), so the check repeats on the new
-    // tail. This gives what replacing each escape everywhere and searching again from the start
-    // gives, in time linear in the text: every replacement shortens the output.
-    const qsizetype n = text.size();
-    const char* in = text.constData();
-    QByteArray out;
-    out.reserve(n);
-    qsizetype i = 0;
-    while (i < n) {
-        const void* found = std::memchr(in + i, ';', size_t(n - i));
-        const qsizetype end = found == nullptr ? n : static_cast<const char*>(found) - in + 1;
-        out.append(in + i, end - i);
-        i = end;
-        if (found == nullptr) {
+    // One pass, left to right, in place: the read position never falls behind the write position.
+    // An escape ends at its ";", so each time a ";" has been written the output's tail is checked:
+    // "~#x" with one or two hexadecimal digits before it is replaced by its byte at once. A decoded
+    // byte can itself finish an escape that began before it ("~#x7E;#x41;" gives "~#x41;", then
+    // "A"), so the check repeats on the new tail. This gives what replacing each escape
+    // everywhere and searching again from the start gives, in time linear in the text: every
+    // replacement shortens the output.
+    const char* in = begin;
+    const char* const end = o;
+    o = begin;
+    while (in < end) {
+        const auto* semi = static_cast<const char*>(std::memchr(in, ';', size_t(end - in)));
+        const char* stop = semi == nullptr ? end : semi + 1;
+        if (o != in) {
+            std::memmove(o, in, size_t(stop - in));
+        }
+        o += stop - in;
+        in = stop;
+        if (semi == nullptr) {
             break;
         }
         for (;;) {
-            const qsizetype size = out.size();
-            const char* tail = out.constData() + size;
+            const qsizetype size = o - begin;
             int value = -1;
             qsizetype length = 0;
-            if (size >= 5 && tail[-5] == '~' && tail[-4] == '#' && tail[-3] == 'x' && hexDigit(tail[-2]) >= 0) {
-                value = hexDigit(tail[-2]);
+            if (size >= 5 && o[-5] == '~' && o[-4] == '#' && o[-3] == 'x' && hexDigit(o[-2]) >= 0) {
+                value = hexDigit(o[-2]);
                 length = 5;
-            } else if (size >= 6 && tail[-6] == '~' && tail[-5] == '#' && tail[-4] == 'x' && hexDigit(tail[-3]) >= 0 &&
-                       hexDigit(tail[-2]) >= 0) {
-                value = hexDigit(tail[-3]) * 16 + hexDigit(tail[-2]);
+            } else if (size >= 6 && o[-6] == '~' && o[-5] == '#' && o[-4] == 'x' && hexDigit(o[-3]) >= 0 &&
+                       hexDigit(o[-2]) >= 0) {
+                value = hexDigit(o[-3]) * 16 + hexDigit(o[-2]);
                 length = 6;
             }
             if (length == 0) {
                 break;
             }
-            out.truncate(size - length);
-            out.append(char(value));
+            o -= length;
+            *o++ = char(value);
             if (value != ';') {
                 break; // only a ";" can end another escape
             }
         }
     }
+    out.truncate(o - begin);
     return out;
 }
 
