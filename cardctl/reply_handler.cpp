@@ -77,11 +77,11 @@ int streamNestingDepth(const QString& text) {
     return deepest;
 }
 
-// Nesting depth of the document, counted on its bytes before the DOM is built. Start tags raise it
-// and end tags lower it; empty-element tags, comments, CDATA sections and processing instructions
-// leave it. The count never falls below the depth the parser can reach, so a refused document is
-// never built. A DTD may define entities holding markup: then the depth is measured exactly.
-int nestingDepth(QByteArrayView xml, const QString& text) {
+// Nesting depth of the document, counted on its bytes before it is read. Start tags raise it and
+// end tags lower it; empty-element tags, comments, CDATA sections and processing instructions
+// leave it. The count never falls below the depth the reader can reach, so a refused document is
+// never read. A DTD may define entities holding markup: then the depth is measured exactly.
+int nestingDepth(QByteArrayView xml) {
     const qsizetype n = xml.size();
     auto skipPast = [&xml, n](qsizetype from, QByteArrayView end) {
         const qsizetype at = xml.indexOf(end, from);
@@ -103,7 +103,7 @@ int nestingDepth(QByteArrayView xml, const QString& text) {
         } else if (rest.startsWith("<?")) {
             i = skipPast(i + 2, "?>");
         } else if (rest.startsWith("<!")) {
-            return streamNestingDepth(text);
+            return streamNestingDepth(QString::fromLatin1(xml));
         } else if (rest.startsWith("</")) {
             depth = qMax(0, depth - 1);
             i = skipPast(i + 2, ">");
@@ -310,9 +310,9 @@ bool ReplyHandler::ParseServerInformation(QByteArrayView body) {
 // a good one come in the order of the walk. Memory stays in proportion to the values kept.
 //
 // Nodes are those of a document object built from the same reader: one text node per character
-// token that is not only white space, one node per CDATA section, comment, processing instruction
-// and unresolved entity reference. Every node takes part in the walk under its name (a processing
-// instruction under its target), which is why a processing instruction named like an element is
+// token that is not only white space, one node per CDATA section that is not only white space, comment,
+// processing instruction and unresolved entity reference. Every node takes part in the walk under its name (a
+// processing instruction under its target), which is why a processing instruction named like an element is
 // dispatched too; only elements carry attributes and children.
 
 namespace {
@@ -527,16 +527,46 @@ class PlanBuilder {
 public:
     std::vector<Step> plan;
 
-    explicit PlanBuilder(const QString& text) : m_reader(text) {
+    explicit PlanBuilder(QByteArrayView xml) {
         m_reader.setNamespaceProcessing(false);
+        // One byte, one character. A document without its own declaration is read as bytes under
+        // a declaration of Latin-1 put in front of it (on its first line, so line numbers stay):
+        // the reader then decodes each byte straight to its character. A document with its own
+        // declaration is read from characters, so that an encoding it names does not re-decode it.
+        static const QByteArray latin1Declaration =
+            QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+        if (xml.startsWith("<?xml")) {
+            m_reader.addData(QString::fromLatin1(xml));
+        } else {
+            QByteArray bytes;
+            bytes.reserve(latin1Declaration.size() + xml.size());
+            bytes.append(latin1Declaration).append(xml);
+            m_reader.addData(bytes);
+        }
         m_frames.reserve(64);
         m_frames.push_back(Frame(Role::Walked));
     }
 
-    // False when the document does not parse; then error() tells why.
+    // False when the document does not parse; then failure() tells why.
     bool read() {
         while (!m_reader.atEnd()) {
-            switch (m_reader.readNext()) {
+            const QXmlStreamReader::TokenType token = m_reader.readNext();
+            // A document type belongs before everything else, once.
+            if (token == QXmlStreamReader::DTD) {
+                if (m_inBody) {
+                    return refuse(QStringLiteral("Unexpected token"));
+                }
+                if (m_sawDtd) {
+                    return refuse(QStringLiteral("Multiple DTD sections are not allowed"));
+                }
+                m_sawDtd = true;
+                continue;
+            }
+            if (token != QXmlStreamReader::StartDocument && token != QXmlStreamReader::Comment &&
+                token != QXmlStreamReader::ProcessingInstruction) {
+                m_inBody = true;
+            }
+            switch (token) {
             case QXmlStreamReader::StartElement:
                 startElement();
                 break;
@@ -546,8 +576,9 @@ public:
                 }
                 break;
             case QXmlStreamReader::Characters:
-                // White space alone makes no node.
-                if (!m_reader.isWhitespace() && !m_reader.text().trimmed().isEmpty()) {
+                // White space alone makes no node; a CDATA section always does, empty or not.
+                if (!m_reader.isWhitespace() &&
+                    (m_reader.isCDATA() || !m_reader.text().trimmed().isEmpty())) {
                     takeFirstChild([this] { return m_reader.text().toString(); });
                 }
                 break;
@@ -568,10 +599,16 @@ public:
                 break; // the declaration (a node named "xml"), the DTD: nothing for the walk
             }
         }
-        return !m_reader.hasError();
+        if (m_reader.hasError()) {
+            m_failure = loadErrorText(errorClass(m_reader.error()), m_reader.errorString(),
+                                      int(m_reader.lineNumber()));
+            return false;
+        }
+        return true;
     }
 
-    [[nodiscard]] const QXmlStreamReader& reader() const { return m_reader; }
+    // "Error Loading: " + error class + " " + reason + " line " + line.
+    [[nodiscard]] const QString& failure() const { return m_failure; }
 
 private:
     // A node inside an element whose first child value is wanted: true when it was that child.
@@ -825,17 +862,29 @@ private:
         }
     }
 
+    // A document the reader takes but whose tree would be refused: the reason and line of that
+    // place, the class of what the reader finds in the rest (Other when nothing).
+    bool refuse(const QString& reason) {
+        const int line = int(m_reader.lineNumber());
+        while (!m_reader.atEnd()) {
+            m_reader.readNext();
+        }
+        const int number = m_reader.hasError() ? errorClass(m_reader.error()) : int(XmlLoadError::Other);
+        m_failure = loadErrorText(number, reason, line);
+        return false;
+    }
+
     QXmlStreamReader m_reader;
     std::vector<Frame> m_frames;
+    bool m_inBody = false;
+    bool m_sawDtd = false;
+    QString m_failure;
 };
 
 } // namespace
 
 void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
-    // One byte, one character: the Latin-1 view keeps every byte of the server's text, and the
-    // document is read from characters, so an encoding declaration does not re-decode it.
-    const QString text = QString::fromLatin1(xml);
-    if (nestingDepth(xml, text) > MaxXmlDepth) {
+    if (nestingDepth(xml) > MaxXmlDepth) {
         const QString failure =
             loadErrorText(int(XmlLoadError::Other), QStringLiteral("document nested too deeply"), 1);
         report(ProtocolViolationKind::XmlTooDeep, failure);
@@ -844,11 +893,9 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
     }
     std::vector<Step> plan;
     {
-        PlanBuilder builder(text);
+        PlanBuilder builder(xml);
         if (!builder.read()) {
-            const QXmlStreamReader& reader = builder.reader();
-            const QString failure =
-                loadErrorText(errorClass(reader.error()), reader.errorString(), int(reader.lineNumber()));
+            const QString& failure = builder.failure();
             report(ProtocolViolationKind::MalformedXml, failure);
             raise(events::XmlLoadFailed{failure});
             return;
@@ -863,7 +910,7 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
                        [this](CardsStep& s) { runCards(s); },
                        [this](IndicatorsStep& s) { runIndicators(s); },
                        [this](ParametersStep& s) { runParameters(s); },
-                       [this, &text](MetadataStep& s) { runMetadata(s, text); },
+                       [this, xml](MetadataStep& s) { runMetadata(s, QString::fromLatin1(xml)); },
                        [this](DataStep& s) { runData(s); },
                        [this](ErrorStep& s) { runError(s); },
                    },

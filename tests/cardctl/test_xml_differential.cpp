@@ -89,6 +89,10 @@ QList<QPair<const char*, QByteArray>> seeds() {
                                       "alphabet=\"a\">\xA0\xA0</Translated></Text>")},
         {"CDATA and entities", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
                                     "alphabet=\"a\"><![CDATA[<x>]]>&amp;&lt;</Translated></Text>")},
+        {"empty CDATA is a node", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                       "alphabet=\"a\"><![CDATA[]]>t</Translated></Text>")},
+        {"white space CDATA", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                   "alphabet=\"a\"><![CDATA[  ]]>t</Translated></Text>")},
         {"entity splits the text", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
                                         "alphabet=\"a\">a&amp;b&#65;c</Translated></Text>")},
         {"binary", data("<Binary encoding=\"BASE64\" bit-count=\"12\">QUJD</Binary><Binary encoding=\"x\" "
@@ -112,6 +116,12 @@ QList<QPair<const char*, QByteArray>> seeds() {
         {"prefixed attribute", "<Message><Indicators x:status=\"a\" level=\"1\" bargraph=\"b\"/></Message>"},
         {"declaration and doctype",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE Message><Message><Error>e</Error></Message>"},
+        {"declaration and doctype on lines of their own",
+         "<?xml version=\"1.0\"?>\r\n<!DOCTYPE Message>\r\n<Message><Error>e</Error></Message>\r\n"},
+        {"doctype without declaration after a line end",
+         "\n<!DOCTYPE Message>\n<Message><Error>e</Error></Message>"},
+        {"doctype inside the root", "<Message><!DOCTYPE Message><Error>e</Error></Message>"},
+        {"two doctypes", "<!DOCTYPE a><!DOCTYPE b><a/>"},
         {"entity holding markup", "<!DOCTYPE M [<!ENTITY e \"<Error>from entity</Error>\">]><M>&e;</M>"},
         {"processing instructions named like elements",
          "<?xml version=\"1.0\"?><?cards x?><Message><?error?><?metadata?><?data?></Message>"},
@@ -190,7 +200,11 @@ private slots:
         const auto base = seeds();
         QRandomGenerator random(20240617);
         static const char alphabet[] = "<>/=\"'&;!?-[] \r\nabcdATIo:#x\xA0\xE9";
-        for (int round = 0; round < 3000; ++round) {
+        // ZARVEX_DIFFERENTIAL_ROUNDS runs more rounds by hand.
+        const int rounds = qEnvironmentVariableIsSet("ZARVEX_DIFFERENTIAL_ROUNDS")
+                               ? qEnvironmentVariableIntValue("ZARVEX_DIFFERENTIAL_ROUNDS")
+                               : 3000;
+        for (int round = 0; round < rounds; ++round) {
             QByteArray xml = base[int(random.bounded(qsizetype(base.size())))].second;
             const int edits = 1 + int(random.bounded(4));
             for (int e = 0; e < edits && !xml.isEmpty(); ++e) {
