@@ -132,6 +132,15 @@ void ReceiveBuffer::append(QByteArrayView bytes) {
     m_bytes.append(bytes);
 }
 
+void ReceiveBuffer::adopt(QByteArray bytes) {
+    compact();
+    if (m_bytes.isEmpty()) {
+        m_bytes = std::move(bytes);
+    } else {
+        m_bytes.append(bytes);
+    }
+}
+
 void ReceiveBuffer::clear() {
     m_bytes.clear();
     m_start = 0;

@@ -99,6 +99,8 @@ struct Frame {
 class ReceiveBuffer {
 public:
     void append(QByteArrayView bytes);
+    // As append, taking over the arrival's buffer when nothing is pending (no copy).
+    void adopt(QByteArray bytes);
     // The next complete frame (control or data), or nothing when more bytes are needed.
     std::optional<Frame> ExtractFrame();
     // Header of the unfinished data frame at the front, once its 16 bytes are in.
