@@ -1,5 +1,6 @@
 #include "cardctl/card_requests.h"
 
+#include "cardctl/protocol_words.h"
 #include "cardctl/wire_codec.h"
 
 namespace cardctl {
@@ -19,11 +20,12 @@ QByteArray number(qint64 value) {
 }
 
 // One setting: <Parameter name="NAME" value="VALUE"/> and CR LF.
-void appendParameter(QByteArray& list, QByteArrayView name, QByteArrayView value) {
+void appendParameter(QByteArray& list, words::ParameterId id, QByteArrayView value) {
+    const QByteArrayView name(words::parameterName(id));
     QByteArray attributes;
     attributes.reserve(name.size() + value.size() + 16);
     attributes.append("name=\"").append(name).append("\" value=\"").append(value).append('"');
-    list.append(BuildElement("Parameter", attributes, {}, false));
+    list.append(BuildElement(words::Parameter, attributes, {}, false));
 }
 
 // The joined parameters in a <ParameterList>, inside a <Set>; nothing when no parameter was built.
@@ -31,11 +33,17 @@ QByteArray parameterListRequest(const QByteArray& parameters) {
     if (parameters.isEmpty()) {
         return {};
     }
-    return setReqBody(BuildElement("ParameterList", {}, parameters, true));
+    return setReqBody(BuildElement(words::ParameterList, {}, parameters, true));
 }
 
 QByteArray connectBody(const QByteArray& card) {
-    return "<Connect>\r\n" + card + "\r\n</Connect>\r\n";
+    const QByteArray connect(words::Connect);
+    return "<" + connect + ">\r\n" + card + "\r\n</" + connect + ">\r\n";
+}
+
+QByteArray cardElement(QByteArrayView attribute, QByteArrayView value) {
+    return "<" + QByteArray(words::Card) + " " + attribute.toByteArray() + "=\"" + value.toByteArray() +
+           "\"/>";
 }
 
 } // namespace
@@ -49,15 +57,15 @@ QByteArray formatDouble(double value) {
 }
 
 QByteArray connectByNumberBody(qint16 number) {
-    return connectBody("<Card number=\"" + QByteArray::number(number) + "\"/>");
+    return connectBody(cardElement(words::AttrNumber.latin1(), QByteArray::number(number)));
 }
 
 QByteArray connectBySerialBody(const QString& serial) {
-    return connectBody("<Card serial-nr=\"" + latin1(serial) + "\"/>");
+    return connectBody(cardElement(words::AttrSerial.latin1(), latin1(serial)));
 }
 
 QByteArray disconnectBody() {
-    return QByteArrayLiteral("<Disconnect/>\r\n");
+    return "<" + QByteArray(words::Disconnect) + "/>\r\n";
 }
 
 QByteArray rawReqBody(const QString& dat) {
@@ -65,33 +73,47 @@ QByteArray rawReqBody(const QString& dat) {
 }
 
 QByteArray setReqBody(QByteArrayView dat) {
-    return BuildElement("Set", {}, dat, true);
+    return BuildElement(words::Set, {}, dat, true);
 }
 
 QByteArray getReqBody(const QString& dat) {
-    return BuildElement("Get", latin1(dat), {}, false);
+    return BuildElement(words::Get, latin1(dat), {}, false);
 }
 
+namespace {
+
+QByteArray itemAttribute(const char* item) {
+    return "item=\"" + QByteArray(item) + '"';
+}
+
+QByteArray metadataRequest(const char* information) {
+    return itemAttribute(words::ItemMetadata) + " information=\"" + QByteArray(information) + '"';
+}
+
+} // namespace
+
 QByteArray getStatusBody() {
-    return getReqBody(QStringLiteral("item=\"card status\""));
+    return BuildElement(words::Get, itemAttribute(words::ItemCardStatus), {}, false);
 }
 
 QByteArray getCodeListBody() {
-    return getReqBody(QStringLiteral("item=\"metadata\" information=\"code-list\""));
+    return BuildElement(words::Get, metadataRequest(words::InfoCodeList), {}, false);
 }
 
 QByteArray getCodeInfBody(const QString& code) {
-    return getReqBody(QStringLiteral("item=\"metadata\" information=\"code\" additional-information=\"") +
-                      code.toLower() + QLatin1Char('"'));
+    return BuildElement(
+        words::Get, metadataRequest(words::InfoCode) + " additional-information=\"" + lowerLatin1(code) + '"',
+        {}, false);
 }
 
 QByteArray getModeBody() {
-    return getReqBody(QStringLiteral("item=\"parameter-list\""));
+    return BuildElement(words::Get, itemAttribute(words::ItemParameterList), {}, false);
 }
 
 QByteArray activateGuiBody(const QString& host, qint32 port) {
-    const QByteArray server = "<Server address=\"" + latin1(host) + "\" port=\"" + number(port) + "\"/>";
-    return BuildElement("Activate", "item=\"GUI-Application\"", server, true);
+    const QByteArray server =
+        "<" + QByteArray(words::Server) + " address=\"" + latin1(host) + "\" port=\"" + number(port) + "\"/>";
+    return BuildElement(words::Activate, itemAttribute(words::ItemGuiApplication), server, true);
 }
 
 QByteArray setConfigurationBody(qint16 headerLong, TXTTyp textFmt, EncTyp binFmt, qint16 indicatorPerMin,
@@ -101,115 +123,109 @@ QByteArray setConfigurationBody(qint16 headerLong, TXTTyp textFmt, EncTyp binFmt
         attributes.append(name).append("=\"").append(value).append("\" ");
     };
     if (headerLong != -1) {
-        add("message-header", headerLong == 0 ? "short" : "extended");
+        add(words::ConfigMessageHeader, words::wordOf(words::HeaderWords, headerLong != 0, ""));
     }
     if (textFmt != -1) {
-        add("text-data-format", textFmt == TXT_TRANSLATED ? "translated"
-                                : textFmt == TXT_ALL      ? "all"
-                                                          : "raw");
+        add(words::ConfigTextDataFormat,
+            words::wordOf(words::TextFormatWords, textFmt, words::TextFormatWords[0].word));
     }
     if (binFmt != -1) {
-        const char* word = "base16";
-        if (binFmt == ENC_BIN) {
-            word = "base2";
-        } else if (binFmt == ENC_B64) {
-            word = "base64";
-        } else if (binFmt == ENC_B64MIME) {
-            word = "base64-mime";
-        }
-        add("binary-data-format", word);
+        add(words::ConfigBinaryDataFormat,
+            words::wordOf(words::EncodingWords, binFmt, words::EncodingWords[1].word));
     }
     // The server takes one above its maximum as "as often as possible".
     if (indicatorPerMin != -1) {
-        add("information-indicators-interval-per-minute",
-            number(indicatorPerMin > 6000 ? 6001 : indicatorPerMin));
+        add(words::ConfigIndicatorInterval, number(indicatorPerMin > 6000 ? 6001 : indicatorPerMin));
     }
     if (fftPerSec != -1) {
-        add("fft-interval-per-second", number(fftPerSec > 100 ? 101 : fftPerSec));
+        add(words::ConfigFftInterval, number(fftPerSec > 100 ? 101 : fftPerSec));
     }
     if (attributes.isEmpty()) {
         return {};
     }
-    return setReqBody("<Configuration " + attributes + "/>");
+    return setReqBody("<" + QByteArray(words::Configuration) + " " + attributes + "/>");
 }
 
 QByteArray setInputBody(qint16 source, qint16 gain, qint32 translation, AGCTyp agc) {
+    using words::ParameterId;
     QByteArray list;
     if (source != -1) {
-        appendParameter(list, "input", "inp" + number(source < 1 || source > 6 ? 1 : source));
+        appendParameter(list, ParameterId::Input,
+                        words::InputPrefix + number(source < 1 || source > 6 ? 1 : source));
     }
     if (translation != -1) {
-        appendParameter(list, "translation",
+        appendParameter(list, ParameterId::Translation,
                         number(translation < 0 || translation > 21500000 ? 1 : translation));
     }
     if (gain != -1) {
-        appendParameter(list, "inputgain", number(gain < 1 || gain > 100 ? 50 : gain));
+        appendParameter(list, ParameterId::InputGain, number(gain < 1 || gain > 100 ? 50 : gain));
     }
     if (agc != -1) {
-        appendParameter(list, "agc", agc == AGC_ON ? "on" : agc == AGC_LOWNOISE ? "low-noise" : "off");
+        // Any value but on and low-noise is off.
+        appendParameter(list, ParameterId::Agc,
+                        words::wordOf(words::AgcWords, agc, words::wordOf(words::AgcWords, AGC_OFF, "")));
     }
     return parameterListRequest(list);
 }
 
 QByteArray setAlsBody(ALSTyp als) {
     QByteArray list;
-    const char* word = "";
-    if (als == ALS_OFF) {
-        word = "off";
-    } else if (als == ALS_STOP) {
-        word = "stop";
-    } else if (als == ALS_START) {
-        word = "start";
-    }
-    appendParameter(list, "als", word);
+    appendParameter(list, words::ParameterId::Als, words::wordOf(words::AlsWords, als, ""));
     return parameterListRequest(list);
 }
 
 QByteArray setModeBody(const QString& modulation, const QString& code, double speed, double shift,
                        qint16 polarity, const QString& alphabet, bool autoMode) {
+    using words::ParameterId;
     QByteArray list;
     if (!modulation.isEmpty()) {
-        appendParameter(list, "modulation", lowerLatin1(modulation));
+        appendParameter(list, ParameterId::Modulation, lowerLatin1(modulation));
     }
     if (!code.isEmpty()) {
-        appendParameter(list, "code", lowerLatin1(code));
+        appendParameter(list, ParameterId::Code, lowerLatin1(code));
     }
     if (speed != -1.0) {
-        appendParameter(list, "speed", formatDouble(speed));
+        appendParameter(list, ParameterId::Speed, formatDouble(speed));
     }
     if (shift != -1.0) {
-        appendParameter(list, "shift", formatDouble(shift < 50.0 || shift > 160000.0 ? 50.0 : shift));
+        appendParameter(list, ParameterId::Shift,
+                        formatDouble(shift < 50.0 || shift > 160000.0 ? 50.0 : shift));
     }
     if (polarity != -1) {
-        appendParameter(list, "polarity", polarity == 1 ? "inverse" : "normal");
+        appendParameter(list, ParameterId::Polarity, words::wordOf(words::PolarityWords, polarity == 1, ""));
     }
     if (!alphabet.isEmpty()) {
-        appendParameter(list, "alphabet", lowerLatin1(alphabet));
+        appendParameter(list, ParameterId::Alphabet, lowerLatin1(alphabet));
     }
     if (autoMode) {
-        appendParameter(list, "auto-mode", "on");
+        appendParameter(list, ParameterId::AutoMode, words::wordOf(words::AutoModeWords, true, ""));
     }
     return parameterListRequest(list);
 }
 
 QByteArray setFrequencyBody(qint16 center, AFCTyp afc) {
+    using words::ParameterId;
     QByteArray list;
     if (center != -1) {
-        appendParameter(list, "center", number(center < 100 || center > 22000 ? 1800 : center));
+        appendParameter(list, ParameterId::Center, number(center < 100 || center > 22000 ? 1800 : center));
     }
     if (afc != -1) {
-        appendParameter(list, "afc", afc == AFC_ON ? "on" : "off");
+        // Any value but on is off.
+        appendParameter(list, ParameterId::Afc,
+                        words::wordOf(words::AfcWords, afc == AFC_ON ? AFC_ON : AFC_OFF, ""));
     }
     return parameterListRequest(list);
 }
 
 QByteArray setFilterBody(qint16 center, qint16 bandwidth) {
+    using words::ParameterId;
     QByteArray list;
     if (center != -1) {
-        appendParameter(list, "passband-center", number(center < 100 || center > 3600 ? 1800 : center));
+        appendParameter(list, ParameterId::PassbandCenter,
+                        number(center < 100 || center > 3600 ? 1800 : center));
     }
     if (bandwidth != -1) {
-        appendParameter(list, "passband-bandwidth",
+        appendParameter(list, ParameterId::PassbandBandwidth,
                         number(bandwidth < 100 || bandwidth > 3600 ? 3600 : bandwidth));
     }
     return parameterListRequest(list);

@@ -55,7 +55,11 @@ void Led::flash() {
         return;
     }
     show(rgb(LedColour::Orange));
-    m_flashTimer.start();
+    // A burst of arrivals is one flash: green again 40 ms after its first arrival. Restarting the
+    // timer on every arrival would cost a timer registration per arrival.
+    if (!m_flashTimer.isActive()) {
+        m_flashTimer.start();
+    }
 }
 
 void Led::show(const QColor& colour) {

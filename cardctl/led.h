@@ -3,7 +3,8 @@
 //
 // Steady colours: red closed, orange connected, green session ready, light blue when the server
 // quits (held 100 ms, then the colour that came meanwhile). Traffic flashes it orange and back to
-// green 40 ms later, by a timer: the flash never blocks the thread or runs nested events.
+// green 40 ms after the first arrival of a burst, by a timer: the flash never blocks the thread or
+// runs nested events.
 
 #include "cardctl/card_session.h"
 

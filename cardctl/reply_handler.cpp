@@ -1,14 +1,14 @@
 #include "cardctl/reply_handler.h"
 
+#include "cardctl/protocol_words.h"
 #include "cardctl/wire_codec.h"
 
-#include <QDomDocument>
-#include <QDomElement>
-#include <QDomNode>
-#include <QDomNodeList>
 #include <QXmlStreamReader>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace cardctl {
 
@@ -48,23 +48,6 @@ private:
     qsizetype m_pos = 0;
 };
 
-std::optional<QString> attribute(const QDomElement& element, const QString& name) {
-    if (!element.hasAttribute(name)) {
-        return std::nullopt;
-    }
-    return element.attribute(name);
-}
-
-std::optional<qint16> int16Attribute(const QDomElement& element, const QString& name) {
-    const auto text = attribute(element, name);
-    if (!text) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint16 value = text->toShort(&ok);
-    return ok ? std::optional<qint16>(value) : std::nullopt;
-}
-
 std::optional<qint16> toInt16(const QString& text) {
     bool ok = false;
     const qint16 value = text.toShort(&ok);
@@ -75,15 +58,6 @@ std::optional<qint32> toInt32(const QString& text) {
     bool ok = false;
     const qint32 value = text.toInt(&ok);
     return ok ? std::optional<qint32>(value) : std::nullopt;
-}
-
-// Value of a node's first child (a text or CDATA node), or nothing when it has no child.
-std::optional<QString> firstChildValue(const QDomNode& node) {
-    const QDomNode child = node.firstChild();
-    if (child.isNull()) {
-        return std::nullopt;
-    }
-    return child.nodeValue();
 }
 
 // Exact nesting depth of the elements, entities expanded (used when the document has a DTD, whose
@@ -103,11 +77,11 @@ int streamNestingDepth(const QString& text) {
     return deepest;
 }
 
-// Nesting depth of the document, counted on its bytes before the DOM is built. Start tags raise it
-// and end tags lower it; empty-element tags, comments, CDATA sections and processing instructions
-// leave it. The count never falls below the depth the parser can reach, so a refused document is
-// never built. A DTD may define entities holding markup: then the depth is measured exactly.
-int nestingDepth(QByteArrayView xml, const QString& text) {
+// Nesting depth of the document, counted on its bytes before it is read. Start tags raise it and
+// end tags lower it; empty-element tags, comments, CDATA sections and processing instructions
+// leave it. The count never falls below the depth the reader can reach, so a refused document is
+// never read. A DTD may define entities holding markup: then the depth is measured exactly.
+int nestingDepth(QByteArrayView xml) {
     const qsizetype n = xml.size();
     auto skipPast = [&xml, n](qsizetype from, QByteArrayView end) {
         const qsizetype at = xml.indexOf(end, from);
@@ -129,7 +103,7 @@ int nestingDepth(QByteArrayView xml, const QString& text) {
         } else if (rest.startsWith("<?")) {
             i = skipPast(i + 2, "?>");
         } else if (rest.startsWith("<!")) {
-            return streamNestingDepth(text);
+            return streamNestingDepth(QString::fromLatin1(xml));
         } else if (rest.startsWith("</")) {
             depth = qMax(0, depth - 1);
             i = skipPast(i + 2, ">");
@@ -158,12 +132,8 @@ int nestingDepth(QByteArrayView xml, const QString& text) {
     return deepest;
 }
 
-int streamErrorClass(const QString& text) {
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd()) {
-        reader.readNext();
-    }
-    switch (reader.error()) {
+int errorClass(QXmlStreamReader::Error error) {
+    switch (error) {
     case QXmlStreamReader::UnexpectedElementError:
         return int(XmlLoadError::UnexpectedElement);
     case QXmlStreamReader::NotWellFormedError:
@@ -181,22 +151,6 @@ QString loadErrorText(int number, const QString& reason, int line) {
 }
 
 } // namespace
-
-QString lowerBaseName(const QDomNode& node) {
-    QString name = node.nodeName();
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        name = name.mid(colon + 1);
-    }
-    return name.toLower();
-}
-
-bool hasBaseName(const QDomNode& node, QLatin1String lowerName) {
-    const QString name = node.nodeName();
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    const QStringView base = colon >= 0 ? QStringView(name).mid(colon + 1) : QStringView(name);
-    return base.compare(lowerName, Qt::CaseInsensitive) == 0;
-}
 
 double leadingNumber(const QString& text) {
     // Blanks, a sign, digits with at most one point, an exponent: the longest such prefix.
@@ -347,102 +301,642 @@ bool ReplyHandler::ParseServerInformation(QByteArrayView body) {
 }
 
 // --- XML --------------------------------------------------------------------------------------
+//
+// The document is read once, token by token, with QXmlStreamReader. The walk's rules are applied
+// as the tokens come (which elements are dispatched by name, which are descended into, which
+// children each element handler reads), and what each handler will do is kept as one step of a
+// plan: only the values it needs, never a tree. The plan runs once the whole document has parsed,
+// so a document that does not parse raises no event at all, and the events and state changes of
+// a good one come in the order of the walk. Memory stays in proportion to the values kept.
+//
+// Nodes are those of a document object built from the same reader: one text node per character
+// token that is not only white space, one node per CDATA section that is not only white space, comment,
+// processing instruction and unresolved entity reference. Every node takes part in the walk under its name (a
+// processing instruction under its target), which is why a processing instruction named like an element is
+// dispatched too; only elements carry attributes and children.
+
+namespace {
+
+// The part of a qualified name after the first colon.
+QStringView baseName(QStringView name) {
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    return colon >= 0 ? name.sliced(colon + 1) : name;
+}
+
+bool isName(QStringView name, QLatin1StringView lower) {
+    return baseName(name).compare(lower, Qt::CaseInsensitive) == 0;
+}
+
+// An attribute by its exact (qualified) name; nothing for a node that is not an element.
+std::optional<QString> attribute(const QXmlStreamAttributes* attributes, QLatin1StringView name) {
+    if (attributes == nullptr) {
+        return std::nullopt;
+    }
+    for (const QXmlStreamAttribute& a : *attributes) {
+        if (a.qualifiedName() == name) {
+            return a.value().toString();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<qint16> int16Attribute(const QXmlStreamAttributes* attributes, QLatin1StringView name) {
+    const auto text = attribute(attributes, name);
+    return text ? toInt16(*text) : std::nullopt;
+}
+
+} // namespace
+
+// What a parameter list reports: four groups, each raised when one of its parameters was met.
+struct ParameterReport {
+    events::CardGetMode mode;
+    events::CardGetFrequency frequency;
+    events::CardGetInput input;
+    events::CardGetFilter filter;
+    bool modeSeen = false;
+    bool frequencySeen = false;
+    bool inputSeen = false;
+    bool filterSeen = false;
+
+    // A later parameter of the same name overwrites an earlier one. A word outside the
+    // parameter's words leaves the value as it was but still counts as met; a number that does
+    // not convert does not count.
+    void apply(const QString& name, const QString& value) {
+        const words::ParameterWord* parameter = words::findParameter(name);
+        if (parameter == nullptr) {
+            return;
+        }
+        using words::ParameterId;
+        switch (parameter->id) {
+        case ParameterId::Input:
+            // "inp" followed by the input number.
+            setNumber(toInt16(value.mid(3, 1)), input.Source, inputSeen);
+            break;
+        case ParameterId::InputGain:
+            setNumber(toInt16(value), input.Gain, inputSeen);
+            break;
+        case ParameterId::Translation:
+            setNumber(toInt32(value), input.Translation, inputSeen);
+            break;
+        case ParameterId::Agc:
+            setWord(words::valueOf(words::AgcWords, value), input.AGC, inputSeen);
+            break;
+        case ParameterId::Als:
+            setWord(words::valueOf(words::AlsWords, value), input.ALS, inputSeen);
+            break;
+        case ParameterId::Modulation:
+            setText(value, mode.Modulation, modeSeen);
+            break;
+        case ParameterId::Code:
+            setText(value, mode.Code, modeSeen);
+            break;
+        case ParameterId::Alphabet:
+            setText(value, mode.Alphabet, modeSeen);
+            break;
+        case ParameterId::Speed:
+            mode.Speed = leadingNumber(value);
+            modeSeen = true;
+            break;
+        case ParameterId::Shift:
+            mode.Shift = leadingNumber(value);
+            modeSeen = true;
+            break;
+        case ParameterId::Polarity:
+            setWord(words::valueOf(words::PolarityWords, value), mode.Polarity, modeSeen);
+            break;
+        case ParameterId::Center:
+            setNumber(toInt16(value), frequency.Center, frequencySeen);
+            break;
+        case ParameterId::Bandwidth: {
+            qint16 unreported = 0; // read, not reported
+            setNumber(toInt16(value), unreported, frequencySeen);
+            break;
+        }
+        case ParameterId::Afc:
+            setWord(words::valueOf(words::AfcWords, value), frequency.AFC, frequencySeen);
+            break;
+        case ParameterId::PassbandCenter:
+            setNumber(toInt16(value), filter.Center, filterSeen);
+            break;
+        case ParameterId::PassbandBandwidth:
+            setNumber(toInt16(value), filter.Bandwidth, filterSeen);
+            break;
+        case ParameterId::AutoMode:
+            break; // set, never reported
+        }
+    }
+
+private:
+    template <typename T, typename V> static void setNumber(const std::optional<V>& v, T& field, bool& seen) {
+        if (v) {
+            field = *v;
+            seen = true;
+        }
+    }
+    template <typename T> static void setWord(const std::optional<T>& v, T& field, bool& seen) {
+        if (v) {
+            field = *v;
+        }
+        seen = true;
+    }
+    static void setText(const QString& v, QString& field, bool& seen) {
+        field = v;
+        seen = true;
+    }
+};
+
+// --- The plan: one step per handled element, in the order of the walk --------------------------
+
+struct CardRecord {
+    bool complete = false; // false: a card element lacking an attribute or a number
+    qint16 number = 0;
+    QString name;
+    QString status;
+    QString device;
+    QString serial;
+    qint16 connections = 0;
+    bool access = false;
+};
+struct CardsStep {
+    std::vector<CardRecord> cards; // the cards to fill and the incomplete ones, in order
+};
+struct IndicatorsStep {
+    std::optional<QString> status;
+    std::optional<qint16> level;
+    std::optional<QString> bargraph;
+};
+struct ParametersStep {
+    ParameterReport report;
+    int incomplete = 0; // parameter nodes without name or value
+};
+enum class MetadataInfo : quint8 { CodeList, Code };
+using MetadataInfos = std::vector<MetadataInfo>;
+struct MetadataStep {
+    // The "info" words of every child of the metadata element's parent, the later ones included.
+    std::shared_ptr<MetadataInfos> infos;
+};
+struct TextItem {
+    bool complete = true; // channel and error-indication present
+    bool dropped = false; // a translated node without its alphabet
+    QString channel;
+    bool error = true;
+    QString code;
+    QString translated;
+    QString raw;
+};
+struct BinaryItem {
+    bool complete = true;
+    EncTyp encoding = ENC_BIN;
+    qint16 bitCount = 0;
+    QString bin;
+};
+struct DataStep {
+    std::vector<std::variant<TextItem, BinaryItem>> items;
+};
+struct ErrorStep {
+    std::optional<QString> text; // the value of the first child node
+};
+using Step = std::variant<CardsStep, IndicatorsStep, ParametersStep, MetadataStep, DataStep, ErrorStep>;
+
+namespace {
+
+enum class Role {
+    Walked,     // children dispatched by name
+    Skipped,    // nothing below is read
+    Cards,      // children named card read
+    Parameters, // children named parameter read
+    Data,       // children named text and binary read
+    Text,       // children named translated and raw read
+    FirstChild, // the value of the first child node taken
+};
+
+struct Frame {
+    explicit Frame(Role r) : role(r) {}
+
+    Role role;
+    bool handled = false;                 // Walked: a child was one of the handled elements
+    std::shared_ptr<MetadataInfos> infos; // Walked: "info" words of the children
+    TextItem* text = nullptr;             // Text
+    QString* value = nullptr;             // FirstChild: where the value goes
+    std::optional<QString>* optional = nullptr;
+    bool taken = false; // FirstChild: the first child was met
+};
+
+// Reads the document and builds the plan.
+class PlanBuilder {
+public:
+    std::vector<Step> plan;
+
+    explicit PlanBuilder(QByteArrayView xml) {
+        m_reader.setNamespaceProcessing(false);
+        // One byte, one character. A document without its own declaration is read as bytes under
+        // a declaration of Latin-1 put in front of it (on its first line, so line numbers stay):
+        // the reader then decodes each byte straight to its character. A document with its own
+        // declaration is read from characters, so that an encoding it names does not re-decode it.
+        static const QByteArray latin1Declaration =
+            QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+        if (xml.startsWith("<?xml")) {
+            m_reader.addData(QString::fromLatin1(xml));
+        } else {
+            QByteArray bytes;
+            bytes.reserve(latin1Declaration.size() + xml.size());
+            bytes.append(latin1Declaration).append(xml);
+            m_reader.addData(bytes);
+        }
+        m_frames.reserve(64);
+        m_frames.push_back(Frame(Role::Walked));
+    }
+
+    // False when the document does not parse; then failure() tells why.
+    bool read() {
+        while (!m_reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = m_reader.readNext();
+            // A document type belongs before everything else, once.
+            if (token == QXmlStreamReader::DTD) {
+                if (m_inBody) {
+                    return refuse(QStringLiteral("Unexpected token"));
+                }
+                if (m_sawDtd) {
+                    return refuse(QStringLiteral("Multiple DTD sections are not allowed"));
+                }
+                m_sawDtd = true;
+                continue;
+            }
+            if (token != QXmlStreamReader::StartDocument && token != QXmlStreamReader::Comment &&
+                token != QXmlStreamReader::ProcessingInstruction) {
+                m_inBody = true;
+            }
+            switch (token) {
+            case QXmlStreamReader::StartElement:
+                startElement();
+                break;
+            case QXmlStreamReader::EndElement:
+                if (m_frames.size() > 1) {
+                    m_frames.pop_back();
+                }
+                break;
+            case QXmlStreamReader::Characters:
+                // White space alone makes no node; a CDATA section always does, empty or not.
+                if (!m_reader.isWhitespace() &&
+                    (m_reader.isCDATA() || !m_reader.text().trimmed().isEmpty())) {
+                    takeFirstChild([this] { return m_reader.text().toString(); });
+                }
+                break;
+            case QXmlStreamReader::Comment:
+                takeFirstChild([this] { return m_reader.text().toString(); });
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                if (!takeFirstChild([this] { return m_reader.processingInstructionData().toString(); })) {
+                    leaf(m_reader.processingInstructionTarget());
+                }
+                break;
+            case QXmlStreamReader::EntityReference:
+                if (!takeFirstChild([] { return QString(); })) {
+                    leaf(m_reader.name());
+                }
+                break;
+            default:
+                break; // the declaration (a node named "xml"), the DTD: nothing for the walk
+            }
+        }
+        if (m_reader.hasError()) {
+            m_failure = loadErrorText(errorClass(m_reader.error()), m_reader.errorString(),
+                                      int(m_reader.lineNumber()));
+            return false;
+        }
+        return true;
+    }
+
+    // "Error Loading: " + error class + " " + reason + " line " + line.
+    [[nodiscard]] const QString& failure() const { return m_failure; }
+
+private:
+    // A node inside an element whose first child value is wanted: true when it was that child.
+    template <typename ValueOf> bool takeFirstChild(ValueOf valueOf) {
+        Frame& top = m_frames.back();
+        if (top.role != Role::FirstChild) {
+            return false;
+        }
+        if (!top.taken) {
+            top.taken = true;
+            if (top.value != nullptr) {
+                *top.value = valueOf();
+            } else if (top.optional != nullptr) {
+                *top.optional = valueOf();
+            }
+        }
+        return true;
+    }
+
+    void push(Frame frame) { m_frames.push_back(std::move(frame)); }
+    void pushSkipped() { m_frames.push_back(Frame(Role::Skipped)); }
+
+    template <typename T> T& addStep() {
+        plan.emplace_back(std::in_place_type<T>);
+        return std::get<T>(plan.back());
+    }
+
+    std::shared_ptr<MetadataInfos>& infosOf(Frame& frame) {
+        if (!frame.infos) {
+            frame.infos = std::make_shared<MetadataInfos>();
+        }
+        return frame.infos;
+    }
+
+    void startElement() {
+        const QStringView name = m_reader.qualifiedName();
+        const QXmlStreamAttributes attributes = m_reader.attributes();
+        Frame& parent = m_frames.back();
+        switch (parent.role) {
+        case Role::Walked: {
+            if (const auto info = attribute(&attributes, words::AttrInfo)) {
+                if (*info == QLatin1StringView(words::InfoCodeList)) {
+                    infosOf(parent)->push_back(MetadataInfo::CodeList);
+                } else if (*info == QLatin1StringView(words::InfoCode)) {
+                    infosOf(parent)->push_back(MetadataInfo::Code);
+                }
+            }
+            dispatch(name, &attributes, true);
+            return;
+        }
+        case Role::Cards:
+            if (isName(name, words::ElemCard)) {
+                card(&attributes);
+            }
+            break;
+        case Role::Parameters:
+            if (isName(name, words::ElemParameter)) {
+                parameter(&attributes);
+            }
+            break;
+        case Role::Data:
+            if (isName(name, words::ElemText)) {
+                text(&attributes, true);
+                return;
+            }
+            if (isName(name, words::ElemBinary)) {
+                binary(&attributes, true);
+                return;
+            }
+            break;
+        case Role::Text:
+            textChild(name, &attributes, true);
+            return;
+        case Role::FirstChild:
+            takeFirstChild([] { return QString(); }); // an element's value is null
+            break;
+        case Role::Skipped:
+            break;
+        }
+        pushSkipped();
+    }
+
+    // A node that is not an element: a name, no attributes, no children.
+    void leaf(QStringView name) {
+        Frame& parent = m_frames.back();
+        switch (parent.role) {
+        case Role::Walked:
+            dispatch(name, nullptr, false);
+            break;
+        case Role::Cards:
+            if (isName(name, words::ElemCard)) {
+                card(nullptr);
+            }
+            break;
+        case Role::Parameters:
+            if (isName(name, words::ElemParameter)) {
+                parameter(nullptr);
+            }
+            break;
+        case Role::Data:
+            if (isName(name, words::ElemText)) {
+                text(nullptr, false);
+            } else if (isName(name, words::ElemBinary)) {
+                binary(nullptr, false);
+            }
+            break;
+        case Role::Text:
+            textChild(name, nullptr, false);
+            break;
+        case Role::FirstChild:
+        case Role::Skipped:
+            break;
+        }
+    }
+
+    // A child of a walked node, by name. Elements get a frame (opened here); other nodes do not.
+    void dispatch(QStringView name, const QXmlStreamAttributes* attributes, bool element) {
+        Frame& parent = m_frames.back();
+        const QStringView base = baseName(name);
+        auto is = [base](QLatin1StringView word) { return base.compare(word, Qt::CaseInsensitive) == 0; };
+        Frame frame{Role::Skipped};
+        if (is(words::ElemCards)) {
+            parent.handled = true;
+            addStep<CardsStep>();
+            frame.role = Role::Cards;
+        } else if (is(words::ElemIndicators)) {
+            parent.handled = true;
+            auto& step = addStep<IndicatorsStep>();
+            step.status = attribute(attributes, words::AttrStatus);
+            step.level = int16Attribute(attributes, words::AttrLevel);
+            step.bargraph = attribute(attributes, words::AttrBargraph);
+        } else if (is(words::ElemParameterList)) {
+            parent.handled = true;
+            addStep<ParametersStep>();
+            frame.role = Role::Parameters;
+        } else if (is(words::ElemMetadata)) {
+            parent.handled = true;
+            addStep<MetadataStep>().infos = infosOf(parent);
+        } else if (is(words::ElemData)) {
+            parent.handled = true;
+            addStep<DataStep>();
+            frame.role = Role::Data;
+        } else if (is(words::ElemError)) {
+            parent.handled = true;
+            frame.role = Role::FirstChild;
+            frame.optional = &addStep<ErrorStep>().text;
+        } else if (!parent.handled) {
+            frame.role = Role::Walked;
+        }
+        if (element) {
+            push(std::move(frame));
+        }
+    }
+
+    void card(const QXmlStreamAttributes* attributes) {
+        auto& step = std::get<CardsStep>(plan.back());
+        const auto number = int16Attribute(attributes, words::AttrNumber);
+        auto status = attribute(attributes, words::AttrStatus);
+        if (!number || !status) {
+            step.cards.push_back({});
+            return;
+        }
+        const int index = *number - 1;
+        if (*status == QLatin1StringView(words::StatusNoCard) || index < 0 || index >= ListedCardCount) {
+            return; // skipped without a word
+        }
+        auto name = attribute(attributes, words::AttrName);
+        auto device = attribute(attributes, words::AttrDevice);
+        auto serial = attribute(attributes, words::AttrSerial);
+        const auto connections = int16Attribute(attributes, words::AttrConnections);
+        const auto access = attribute(attributes, words::AttrRemoteAccess);
+        if (!name || !device || !serial || !connections || !access) {
+            step.cards.push_back({});
+            return;
+        }
+        step.cards.push_back(CardRecord{true, *number, std::move(*name), std::move(*status),
+                                        std::move(*device), std::move(*serial), *connections,
+                                        *access == QLatin1StringView(words::Yes)});
+    }
+
+    void parameter(const QXmlStreamAttributes* attributes) {
+        auto& step = std::get<ParametersStep>(plan.back());
+        const auto name = attribute(attributes, words::AttrName);
+        const auto value = attribute(attributes, words::AttrValue);
+        if (!name || !value) {
+            ++step.incomplete;
+            return;
+        }
+        step.report.apply(*name, *value);
+    }
+
+    void text(const QXmlStreamAttributes* attributes, bool element) {
+        auto& items = std::get<DataStep>(plan.back()).items;
+        TextItem& item = std::get<TextItem>(items.emplace_back(std::in_place_type<TextItem>));
+        const auto channel = attribute(attributes, words::AttrChannel);
+        const auto errorIndication = attribute(attributes, words::AttrErrorIndication);
+        if (!channel || !errorIndication) {
+            item.complete = false;
+            if (element) {
+                pushSkipped();
+            }
+            return;
+        }
+        item.channel = *channel;
+        item.error = *errorIndication != QLatin1StringView(words::No);
+        if (element) {
+            Frame frame{Role::Text};
+            frame.text = &item;
+            push(std::move(frame));
+        }
+    }
+
+    void textChild(QStringView name, const QXmlStreamAttributes* attributes, bool element) {
+        TextItem& item = *m_frames.back().text;
+        Frame frame{Role::Skipped};
+        if (!item.dropped && isName(name, words::ElemTranslated)) {
+            if (const auto alphabet = attribute(attributes, words::AttrAlphabet)) {
+                item.code = *alphabet;
+                item.translated = QStringLiteral(" "); // no child: one blank
+                frame.role = Role::FirstChild;
+                frame.value = &item.translated;
+            } else {
+                item.dropped = true;
+            }
+        } else if (!item.dropped && isName(name, words::ElemRaw)) {
+            item.raw = QStringLiteral(" ");
+            frame.role = Role::FirstChild;
+            frame.value = &item.raw;
+        }
+        if (element) {
+            push(std::move(frame));
+        }
+    }
+
+    void binary(const QXmlStreamAttributes* attributes, bool element) {
+        auto& items = std::get<DataStep>(plan.back()).items;
+        BinaryItem& item = std::get<BinaryItem>(items.emplace_back(std::in_place_type<BinaryItem>));
+        const auto encoding = attribute(attributes, words::AttrEncoding);
+        const auto bitCount = int16Attribute(attributes, words::AttrBitCount);
+        Frame frame{Role::Skipped};
+        if (!encoding || !bitCount) {
+            item.complete = false;
+        } else {
+            item.encoding = words::valueOf(words::EncodingWords, encoding->toLower()).value_or(ENC_BIN);
+            item.bitCount = *bitCount;
+            frame.role = Role::FirstChild;
+            frame.value = &item.bin;
+        }
+        if (element) {
+            push(std::move(frame));
+        }
+    }
+
+    // A document the reader takes but whose tree would be refused: the reason and line of that
+    // place, the class of what the reader finds in the rest (Other when nothing).
+    bool refuse(const QString& reason) {
+        const int line = int(m_reader.lineNumber());
+        while (!m_reader.atEnd()) {
+            m_reader.readNext();
+        }
+        const int number = m_reader.hasError() ? errorClass(m_reader.error()) : int(XmlLoadError::Other);
+        m_failure = loadErrorText(number, reason, line);
+        return false;
+    }
+
+    QXmlStreamReader m_reader;
+    std::vector<Frame> m_frames;
+    bool m_inBody = false;
+    bool m_sawDtd = false;
+    QString m_failure;
+};
+
+} // namespace
 
 void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
-    // One byte, one character: the Latin-1 view keeps every byte of the server's text, and the
-    // document is read from characters, so an encoding declaration does not re-decode it.
-    const QString text = QString::fromLatin1(xml);
-    if (nestingDepth(xml, text) > MaxXmlDepth) {
+    if (nestingDepth(xml) > MaxXmlDepth) {
         const QString failure =
             loadErrorText(int(XmlLoadError::Other), QStringLiteral("document nested too deeply"), 1);
         report(ProtocolViolationKind::XmlTooDeep, failure);
         raise(events::XmlLoadFailed{failure});
         return;
     }
-    QDomDocument document;
-    QString reason;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(text, &reason, &line, &column)) {
-        const QString failure = loadErrorText(streamErrorClass(text), reason, line);
-        report(ProtocolViolationKind::MalformedXml, failure);
-        raise(events::XmlLoadFailed{failure});
-        return;
+    std::vector<Step> plan;
+    {
+        PlanBuilder builder(xml);
+        if (!builder.read()) {
+            const QString& failure = builder.failure();
+            report(ProtocolViolationKind::MalformedXml, failure);
+            raise(events::XmlLoadFailed{failure});
+            return;
+        }
+        plan = std::move(builder.plan);
     }
-    WalkNodes(document, text);
-}
-
-void ReplyHandler::WalkNodes(const QDomNode& node, const QString& xmlText) {
-    bool handled = false;
-    for (QDomNode child = node.firstChild(); !child.isNull() && !m_cancelled; child = child.nextSibling()) {
-        const QString name = lowerBaseName(child);
-        if (name == QLatin1String("cards")) {
-            handled = true;
-            ParseCards(child);
-        } else if (name == QLatin1String("indicators")) {
-            handled = true;
-            ParseIndicators(child.toElement());
-        } else if (name == QLatin1String("parameterlist")) {
-            handled = true;
-            ParseParameterList(child);
-        } else if (name == QLatin1String("metadata")) {
-            handled = true;
-            ParseMetadata(node, xmlText); // the parent: metadata and its siblings are scanned
-        } else if (name == QLatin1String("data")) {
-            handled = true;
-            ParseData(child);
-        } else if (name == QLatin1String("error")) {
-            handled = true;
-            if (const auto value = firstChildValue(child)) {
-                QString desc = *value;
-                desc.remove(QLatin1Char('\n'));
-                raise(events::CardError{ERR_XML, desc});
-            }
+    for (Step& step : plan) {
+        if (m_cancelled) {
+            return;
         }
-        if (!handled && child.hasChildNodes()) {
-            WalkNodes(child, xmlText);
-        }
+        std::visit(Overloaded{
+                       [this](CardsStep& s) { runCards(s); },
+                       [this](IndicatorsStep& s) { runIndicators(s); },
+                       [this](ParametersStep& s) { runParameters(s); },
+                       [this, xml](MetadataStep& s) { runMetadata(s, QString::fromLatin1(xml)); },
+                       [this](DataStep& s) { runData(s); },
+                       [this](ErrorStep& s) { runError(s); },
+                   },
+                   step);
     }
 }
 
-void ReplyHandler::ParseCards(const QDomNode& cards) {
+void ReplyHandler::runCards(CardsStep& step) {
     for (CardStatus& slot : m_state.CardSlots) {
         slot.IsOk = false; // IsConnected and the other fields stay
     }
-    for (QDomNode node = cards.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!hasBaseName(node, QLatin1String("card"))) {
-            continue;
-        }
-        const QDomElement card = node.toElement();
-        const auto number = int16Attribute(card, QStringLiteral("number"));
-        const auto status = attribute(card, QStringLiteral("status"));
-        if (!number || !status) {
+    for (CardRecord& card : step.cards) {
+        if (!card.complete) {
             incomplete(QStringLiteral("card"));
             continue;
         }
-        const int index = *number - 1;
-        if (*status == QLatin1String("no-card") || index < 0 || index >= ListedCardCount) {
-            continue;
-        }
-        const auto name = attribute(card, QStringLiteral("name"));
-        const auto device = attribute(card, QStringLiteral("device"));
-        const auto serial = attribute(card, QStringLiteral("serial-nr"));
-        const auto connections = int16Attribute(card, QStringLiteral("connections"));
-        const auto access = attribute(card, QStringLiteral("remote-access"));
-        if (!name || !device || !serial || !connections || !access) {
-            incomplete(QStringLiteral("card"));
-            continue;
-        }
-        CardStatus& slot = m_state.CardSlots[size_t(index)];
+        CardStatus& slot = m_state.CardSlots[size_t(card.number - 1)];
         slot.IsOk = true;
-        slot.Number = qint16(index + 1);
-        slot.Name = *name;
-        slot.Status = *status;
-        slot.Device = *device;
-        slot.Serial = *serial;
-        slot.Connections = *connections;
-        slot.Access = *access == QLatin1String("yes");
-        slot.Ready = *status == QLatin1String("ready");
+        slot.Number = card.number;
+        slot.Name = std::move(card.name);
+        slot.Ready = card.status == QLatin1StringView(words::StatusReady);
+        slot.Status = std::move(card.status);
+        slot.Device = std::move(card.device);
+        slot.Serial = std::move(card.serial);
+        slot.Connections = card.connections;
+        slot.Access = card.access;
         if (!raise(events::CardStatus{slot.Number, slot})) {
             return;
         }
@@ -451,19 +945,16 @@ void ReplyHandler::ParseCards(const QDomNode& cards) {
     m_state.CardListValid = true;
 }
 
-void ReplyHandler::ParseIndicators(const QDomElement& indicators) {
-    const auto status = attribute(indicators, QStringLiteral("status"));
-    const auto level = int16Attribute(indicators, QStringLiteral("level"));
-    const auto bargraph = attribute(indicators, QStringLiteral("bargraph"));
-    if (!status || !level || !bargraph) {
+void ReplyHandler::runIndicators(IndicatorsStep& step) {
+    if (!step.status || !step.level || !step.bargraph) {
         incomplete(QStringLiteral("indicators"));
         return;
     }
     IndicatorInfo& last = m_state.LastIndicator;
-    if (*status != last.Status || *level != last.Level || *bargraph != last.Bargraph) {
-        last.Status = *status;
-        last.Level = *level;
-        last.Bargraph = *bargraph;
+    if (*step.status != last.Status || *step.level != last.Level || *step.bargraph != last.Bargraph) {
+        last.Status = *step.status;
+        last.Level = *step.level;
+        last.Bargraph = *step.bargraph;
         if (!raise(events::CardIndicator{last})) {
             return;
         }
@@ -476,214 +967,65 @@ void ReplyHandler::ParseIndicators(const QDomElement& indicators) {
     }
 }
 
-void ReplyHandler::ParseParameterList(const QDomNode& list) {
-    struct {
-        QString modulation, code, alphabet;
-        double speed = 0, shift = 0;
-        bool polarity = false;
-        bool seen = false;
-    } mode;
-    struct {
-        qint16 center = 0;
-        AFCTyp afc = AFC_OFF;
-        bool seen = false;
-    } frequency;
-    struct {
-        qint16 source = 0, gain = 0;
-        qint32 translation = 0;
-        AGCTyp agc = AGC_OFF;
-        ALSTyp als = ALS_OFF;
-        bool seen = false;
-    } input;
-    struct {
-        qint16 center = 0, bandwidth = 0;
-        bool seen = false;
-    } filter;
-
-    for (QDomNode node = list.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!hasBaseName(node, QLatin1String("parameter"))) {
-            continue;
-        }
-        const QDomElement parameter = node.toElement();
-        const auto name = attribute(parameter, QStringLiteral("name"));
-        const auto value = attribute(parameter, QStringLiteral("value"));
-        if (!name || !value) {
-            incomplete(QStringLiteral("parameter"));
-            continue;
-        }
-        const QString& v = *value;
-        if (*name == QLatin1String("input")) {
-            // The value reads "inp" followed by the input number.
-            if (const auto source = toInt16(v.mid(3, 1))) {
-                input.source = *source;
-                input.seen = true;
-            }
-        } else if (*name == QLatin1String("inputgain")) {
-            if (const auto gain = toInt16(v)) {
-                input.gain = *gain;
-                input.seen = true;
-            }
-        } else if (*name == QLatin1String("translation")) {
-            if (const auto translation = toInt32(v)) {
-                input.translation = *translation;
-                input.seen = true;
-            }
-        } else if (*name == QLatin1String("agc")) {
-            if (v == QLatin1String("off")) {
-                input.agc = AGC_OFF;
-            } else if (v == QLatin1String("on")) {
-                input.agc = AGC_ON;
-            } else if (v == QLatin1String("low-noise")) {
-                input.agc = AGC_LOWNOISE;
-            }
-            input.seen = true;
-        } else if (*name == QLatin1String("als")) {
-            if (v == QLatin1String("off")) {
-                input.als = ALS_OFF;
-            } else if (v == QLatin1String("stop")) {
-                input.als = ALS_STOP;
-            } else if (v == QLatin1String("start")) {
-                input.als = ALS_START;
-            }
-            input.seen = true;
-        } else if (*name == QLatin1String("modulation")) {
-            mode.modulation = v;
-            mode.seen = true;
-        } else if (*name == QLatin1String("code")) {
-            mode.code = v;
-            mode.seen = true;
-        } else if (*name == QLatin1String("speed")) {
-            mode.speed = leadingNumber(v);
-            mode.seen = true;
-        } else if (*name == QLatin1String("polarity")) {
-            if (v == QLatin1String("normal")) {
-                mode.polarity = false;
-            } else if (v == QLatin1String("inverse")) {
-                mode.polarity = true;
-            }
-            mode.seen = true;
-        } else if (*name == QLatin1String("shift")) {
-            mode.shift = leadingNumber(v);
-            mode.seen = true;
-        } else if (*name == QLatin1String("alphabet")) {
-            mode.alphabet = v;
-            mode.seen = true;
-        } else if (*name == QLatin1String("center")) {
-            if (const auto center = toInt16(v)) {
-                frequency.center = *center;
-                frequency.seen = true;
-            }
-        } else if (*name == QLatin1String("bandwidth")) {
-            if (toInt16(v)) { // read, not reported
-                frequency.seen = true;
-            }
-        } else if (*name == QLatin1String("afc")) {
-            if (v == QLatin1String("off")) {
-                frequency.afc = AFC_OFF;
-            } else if (v == QLatin1String("on")) {
-                frequency.afc = AFC_ON;
-            }
-            frequency.seen = true;
-        } else if (*name == QLatin1String("passband-center")) {
-            if (const auto center = toInt16(v)) {
-                filter.center = *center;
-                filter.seen = true;
-            }
-        } else if (*name == QLatin1String("passband-bandwidth")) {
-            if (const auto bandwidth = toInt16(v)) {
-                filter.bandwidth = *bandwidth;
-                filter.seen = true;
-            }
-        }
+void ReplyHandler::runParameters(ParametersStep& step) {
+    for (int i = 0; i < step.incomplete; ++i) {
+        incomplete(QStringLiteral("parameter"));
     }
     // Fixed order, whatever the order of the parameters.
-    if (mode.seen) {
-        raise(events::CardGetMode{mode.modulation, mode.code, mode.speed, mode.shift, mode.polarity,
-                                  mode.alphabet});
-    }
-    if (frequency.seen && !m_cancelled) {
-        raise(events::CardGetFrequency{frequency.center, frequency.afc});
-    }
-    if (input.seen && !m_cancelled) {
-        raise(events::CardGetInput{input.source, input.gain, input.translation, input.agc, input.als});
-    }
-    if (filter.seen && !m_cancelled) {
-        raise(events::CardGetFilter{filter.center, filter.bandwidth});
-    }
-}
-
-void ReplyHandler::ParseMetadata(const QDomNode& parent, const QString& xmlText) {
-    for (QDomNode node = parent.firstChild(); !node.isNull() && !m_cancelled; node = node.nextSibling()) {
-        const auto info = attribute(node.toElement(), QStringLiteral("info"));
-        if (!info) {
-            continue;
-        }
-        if (*info == QLatin1String("code-list")) {
-            raise(events::CodeList{xmlText});
-        } else if (*info == QLatin1String("code")) {
-            raise(events::CodeInfo{xmlText});
-        }
-    }
-}
-
-void ReplyHandler::ParseData(const QDomNode& data) {
-    for (QDomNode node = data.firstChild(); !node.isNull() && !m_cancelled; node = node.nextSibling()) {
-        const QString name = lowerBaseName(node);
-        if (name == QLatin1String("text")) {
-            parseText(node.toElement());
-        } else if (name == QLatin1String("binary")) {
-            parseBinary(node.toElement());
-        }
-    }
-}
-
-void ReplyHandler::parseText(const QDomElement& text) {
-    const auto channel = attribute(text, QStringLiteral("channel"));
-    const auto errorIndication = attribute(text, QStringLiteral("error-indication"));
-    if (!channel || !errorIndication) {
-        incomplete(QStringLiteral("text"));
+    ParameterReport& r = step.report;
+    if (r.modeSeen && !raise(std::move(r.mode))) {
         return;
     }
-    QString code;
-    QString translated;
-    QString raw;
-    for (QDomNode node = text.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString name = lowerBaseName(node);
-        if (name == QLatin1String("translated")) {
-            const auto alphabet = attribute(node.toElement(), QStringLiteral("alphabet"));
-            if (!alphabet) {
-                incomplete(QStringLiteral("translated"));
-                return;
+    if (r.frequencySeen && !raise(r.frequency)) {
+        return;
+    }
+    if (r.inputSeen && !raise(r.input)) {
+        return;
+    }
+    if (r.filterSeen) {
+        raise(r.filter);
+    }
+}
+
+void ReplyHandler::runMetadata(const MetadataStep& step, const QString& xmlText) {
+    for (const MetadataInfo info : *step.infos) {
+        const bool goOn = info == MetadataInfo::CodeList ? raise(events::CodeList{xmlText})
+                                                         : raise(events::CodeInfo{xmlText});
+        if (!goOn) {
+            return;
+        }
+    }
+}
+
+void ReplyHandler::runData(DataStep& step) {
+    for (auto& item : step.items) {
+        if (m_cancelled) {
+            return;
+        }
+        if (auto* text = std::get_if<TextItem>(&item)) {
+            if (!text->complete || text->dropped) {
+                incomplete(text->complete ? QStringLiteral("translated") : QStringLiteral("text"));
+                continue;
             }
-            code = *alphabet;
-            translated = firstChildValue(node).value_or(QStringLiteral(" "));
-        } else if (name == QLatin1String("raw")) {
-            raw = firstChildValue(node).value_or(QStringLiteral(" "));
+            raise(events::DataText{std::move(text->channel), text->error,
+                                   UnescapeText(text->raw.toLatin1(), false), std::move(text->code),
+                                   UnescapeText(text->translated.toLatin1(), true)});
+        } else {
+            auto& binary = std::get<BinaryItem>(item);
+            if (!binary.complete) {
+                incomplete(QStringLiteral("binary"));
+                continue;
+            }
+            raise(events::DataBinary{binary.encoding, binary.bitCount, std::move(binary.bin)});
         }
     }
-    const QByteArray rawBytes = UnescapeText(raw.toLatin1(), false);
-    QByteArray textBytes = UnescapeText(translated.toLatin1(), true);
-    raise(events::DataText{*channel, *errorIndication != QLatin1String("no"), rawBytes, code,
-                           std::move(textBytes)});
 }
 
-void ReplyHandler::parseBinary(const QDomElement& binary) {
-    const auto encodingWord = attribute(binary, QStringLiteral("encoding"));
-    const auto bitCount = int16Attribute(binary, QStringLiteral("bit-count"));
-    if (!encodingWord || !bitCount) {
-        incomplete(QStringLiteral("binary"));
-        return;
+void ReplyHandler::runError(ErrorStep& step) {
+    if (step.text) {
+        step.text->remove(QLatin1Char('\n'));
+        raise(events::CardError{ERR_XML, std::move(*step.text)});
     }
-    const QString word = encodingWord->toLower();
-    EncTyp encoding = ENC_BIN;
-    if (word == QLatin1String("base16")) {
-        encoding = ENC_HEX;
-    } else if (word == QLatin1String("base64")) {
-        encoding = ENC_B64;
-    } else if (word == QLatin1String("base64-mime")) {
-        encoding = ENC_B64MIME;
-    }
-    raise(events::DataBinary{encoding, *bitCount, firstChildValue(binary).value_or(QString())});
 }
 
 } // namespace cardctl

@@ -6,8 +6,8 @@
 // Binary messages open the session (MSG_HELLO answered with MSG_HELLO_REPLY, MSG_SERVER_INFO with
 // MSG_SERVER_INFO_ACK, both under the sequence number of the frame they answer) and report
 // protocol errors; everything about the cards comes as XML documents (card lists, indicators,
-// parameter lists, code metadata, decoded data, error texts), parsed with QtXml's DOM and walked
-// element by element. Events are raised synchronously as CardEvent values, before the next element
+// parameter lists, code metadata, decoded data, error texts), read with a streaming XML reader and
+// walked element by element. Events are raised synchronously as CardEvent values, before the next element
 // is read; what the protocol does not allow is also reported to the violation sink.
 //
 // A message or element that cannot be handled as the protocol describes (a truncated server
@@ -24,9 +24,6 @@
 #include <array>
 #include <functional>
 #include <utility>
-
-class QDomElement;
-class QDomNode;
 
 namespace cardctl {
 
@@ -59,6 +56,14 @@ enum class XmlLoadError : int {
 // Documents nested deeper than this are refused before they are built (the DOM recurses per level).
 inline constexpr int MaxXmlDepth = 256;
 
+// Steps of a parsed document (reply_handler.cpp).
+struct CardsStep;
+struct IndicatorsStep;
+struct ParametersStep;
+struct MetadataStep;
+struct DataStep;
+struct ErrorStep;
+
 class ReplyHandler {
 public:
     ReplyHandler(ControlState& state, EventSink events, ViolationSink violations = {})
@@ -72,15 +77,13 @@ public:
 
 private:
     bool ParseServerInformation(QByteArrayView body);
-    void WalkNodes(const QDomNode& node, const QString& xmlText);
-    void ParseCards(const QDomNode& cards);
-    void ParseIndicators(const QDomElement& indicators);
-    void ParseParameterList(const QDomNode& list);
-    void ParseMetadata(const QDomNode& parent, const QString& xmlText);
-    void ParseData(const QDomNode& data);
-    void parseText(const QDomElement& text);
-    void parseBinary(const QDomElement& binary);
-
+    // The steps of a parsed document (reply_handler.cpp), run in the order of the walk.
+    void runCards(CardsStep& step);
+    void runIndicators(IndicatorsStep& step);
+    void runParameters(ParametersStep& step);
+    void runMetadata(const MetadataStep& step, const QString& xmlText);
+    void runData(DataStep& step);
+    void runError(ErrorStep& step);
     // Raises one event; false once the receiver is gone.
     bool raise(CardEvent&& event);
     void report(ProtocolViolationKind kind, const QString& detail);
@@ -92,10 +95,6 @@ private:
     bool m_cancelled = false;
 };
 
-// Base name (without namespace prefix) of a DOM node as the walk compares it, in lower case.
-QString lowerBaseName(const QDomNode& node);
-// Whether the node's base name is lowerName, compared without regard to case.
-bool hasBaseName(const QDomNode& node, QLatin1String lowerName);
 // The number a text begins with, read with a point as decimal separator; 0 when there is none.
 double leadingNumber(const QString& text);
 

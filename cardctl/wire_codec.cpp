@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace cardctl {
@@ -11,11 +12,6 @@ namespace {
 constexpr std::array<char, 4> kMarkerBytes{'\x34', '\x27', '\x83', '\x27'};
 constexpr QByteArrayView kMarker(kMarkerBytes.data(), 4);
 constexpr QByteArrayView kCrLf("\r\n");
-
-// Escapes that restart the search form a chain only in crafted text; a bound on the rounds keeps
-// the unescaping finite and linear in practice. 506 distinct escapes exist, so real texts never
-// come near it.
-constexpr int kMaxHexRounds = 1024;
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -134,6 +130,15 @@ QByteArray BuildServerInfoAck() {
 void ReceiveBuffer::append(QByteArrayView bytes) {
     compact();
     m_bytes.append(bytes);
+}
+
+void ReceiveBuffer::adopt(QByteArray bytes) {
+    compact();
+    if (m_bytes.isEmpty()) {
+        m_bytes = std::move(bytes);
+    } else {
+        m_bytes.append(bytes);
+    }
 }
 
 void ReceiveBuffer::clear() {
@@ -286,59 +291,85 @@ QByteArray UnescapeText(QByteArray text, bool hexEscapes) {
     if (!text.contains('~')) {
         return text;
     }
+    // Both passes write into one buffer of the text's size through a plain pointer: the output is
+    // never longer than the input.
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* const begin = out.data();
+    char* o = begin;
+
     // "~cr;" then "~lf;": neither replacement can form or break the other word, so one pass
     // does both.
     {
-        const qsizetype n = text.size();
         const char* in = text.constData();
-        QByteArray out;
-        out.reserve(n);
-        qsizetype i = 0;
-        while (i < n) {
-            if (in[i] == '~' && i + 3 < n && in[i + 3] == ';' &&
-                ((in[i + 1] == 'c' && in[i + 2] == 'r') || (in[i + 1] == 'l' && in[i + 2] == 'f'))) {
-                out.append(in[i + 1] == 'c' ? '\r' : '\n');
-                i += 4;
+        const char* const end = in + n;
+        while (in < end) {
+            const auto* tilde = static_cast<const char*>(std::memchr(in, '~', size_t(end - in)));
+            const char* stop = tilde == nullptr ? end : tilde;
+            std::memcpy(o, in, size_t(stop - in));
+            o += stop - in;
+            in = stop;
+            if (in == end) {
+                break;
+            }
+            if (end - in >= 4 && in[3] == ';' &&
+                ((in[1] == 'c' && in[2] == 'r') || (in[1] == 'l' && in[2] == 'f'))) {
+                *o++ = in[1] == 'c' ? '\r' : '\n';
+                in += 4;
             } else {
-                out.append(in[i]);
-                ++i;
+                *o++ = *in++;
             }
         }
-        text = std::move(out);
     }
     if (!hexEscapes) {
-        return text;
+        out.truncate(o - begin);
+        return out;
     }
-    qsizetype from = 0;
-    int rounds = 0;
-    while (rounds < kMaxHexRounds) {
-        const qsizetype at = text.indexOf("~#x", from);
-        if (at < 0) {
+    // One pass, left to right, in place: the read position never falls behind the write position.
+    // An escape ends at its ";", so each time a ";" has been written the output's tail is checked:
+    // "~#x" with one or two hexadecimal digits before it is replaced by its byte at once. A decoded
+    // byte can itself finish an escape that began before it ("~#x7E;#x41;" gives "~#x41;", then
+    // "A"), so the check repeats on the new tail. This gives what replacing each escape
+    // everywhere and searching again from the start gives, in time linear in the text: every
+    // replacement shortens the output.
+    const char* in = begin;
+    const char* const end = o;
+    o = begin;
+    while (in < end) {
+        const auto* semi = static_cast<const char*>(std::memchr(in, ';', size_t(end - in)));
+        const char* stop = semi == nullptr ? end : semi + 1;
+        if (o != in) {
+            std::memmove(o, in, size_t(stop - in));
+        }
+        o += stop - in;
+        in = stop;
+        if (semi == nullptr) {
             break;
         }
-        const qsizetype semi = text.indexOf(';', at + 3);
-        if (semi < 0) {
-            break; // no ";" after this escape, so none after any later one either
+        for (;;) {
+            const qsizetype size = o - begin;
+            int value = -1;
+            qsizetype length = 0;
+            if (size >= 5 && o[-5] == '~' && o[-4] == '#' && o[-3] == 'x' && hexDigit(o[-2]) >= 0) {
+                value = hexDigit(o[-2]);
+                length = 5;
+            } else if (size >= 6 && o[-6] == '~' && o[-5] == '#' && o[-4] == 'x' && hexDigit(o[-3]) >= 0 &&
+                       hexDigit(o[-2]) >= 0) {
+                value = hexDigit(o[-3]) * 16 + hexDigit(o[-2]);
+                length = 6;
+            }
+            if (length == 0) {
+                break;
+            }
+            o -= length;
+            *o++ = char(value);
+            if (value != ';') {
+                break; // only a ";" can end another escape
+            }
         }
-        const qsizetype digits = semi - at - 3;
-        int value = -1;
-        if (digits == 1) {
-            value = hexDigit(text.at(at + 3));
-        } else if (digits == 2) {
-            const int high = hexDigit(text.at(at + 3));
-            const int low = hexDigit(text.at(at + 4));
-            value = (high < 0 || low < 0) ? -1 : high * 16 + low;
-        }
-        if (value < 0) {
-            from = at + 1; // cannot be decoded: leave it and look further on
-            continue;
-        }
-        const QByteArray escape = text.mid(at, semi - at + 1);
-        text.replace(escape, QByteArray(1, char(value)));
-        from = 0;
-        ++rounds;
     }
-    return text;
+    out.truncate(o - begin);
+    return out;
 }
 
 QByteArray EscapeText(QByteArrayView text) {

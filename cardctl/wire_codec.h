@@ -99,6 +99,8 @@ struct Frame {
 class ReceiveBuffer {
 public:
     void append(QByteArrayView bytes);
+    // As append, taking over the arrival's buffer when nothing is pending (no copy).
+    void adopt(QByteArray bytes);
     // The next complete frame (control or data), or nothing when more bytes are needed.
     std::optional<Frame> ExtractFrame();
     // Header of the unfinished data frame at the front, once its 16 bytes are in.
@@ -151,7 +153,8 @@ private:
 
 // Replace "~cr;" by CR and "~lf;" by LF; then, with hexEscapes, every "~#x" + one or two hex
 // digits + ";" by the byte of that code (each distinct escape replaced everywhere at once, then the
-// search starts again from the beginning). An escape that does not decode is left as it stands.
+// search starts again from the beginning, so an escape formed by a replacement is decoded too).
+// An escape that does not decode is left as it stands. Linear in the text's length.
 QByteArray UnescapeText(QByteArray text, bool hexEscapes);
 // The server's side: CR as "~cr;", LF as "~lf;", and as "~#x" + two hex digits + ";" every other
 // control byte, DEL, "~" (so a literal "~cr;" survives) and the XML specials "<", ">", "&".

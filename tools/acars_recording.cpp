@@ -1,6 +1,7 @@
 #include "tools/acars_recording.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace cardsim {
 
@@ -52,6 +53,14 @@ QList<QByteArray> AcarsRecording::parse(const QByteArray& fileBytes) {
     }
     closeRecord(lines, messages);
     return messages;
+}
+
+bool AcarsRecording::hasHeader(const QByteArray& message) {
+    return message.startsWith("M=");
+}
+
+qsizetype AcarsRecording::countWithoutHeader(const QList<QByteArray>& messages) {
+    return std::count_if(messages.begin(), messages.end(), [](const QByteArray& m) { return !hasHeader(m); });
 }
 
 std::optional<QList<QByteArray>> AcarsRecording::load(const QString& path, QString* error) {

@@ -34,6 +34,12 @@ public:
     // meaning).
     static QList<QByteArray> parse(const QByteArray& fileBytes);
 
+    // Whether a message text begins as the card's translated ACARS text does: with its header
+    // items, "M=" first. A file whose records all fail this is no recording (a README, say).
+    static bool hasHeader(const QByteArray& message);
+    // How many of the messages do not begin with the header.
+    static qsizetype countWithoutHeader(const QList<QByteArray>& messages);
+
     // Reads and parses a recording file; nullopt with a reason in error when the file cannot be
     // read or is too large.
     static std::optional<QList<QByteArray>> load(const QString& path, QString* error = nullptr);

@@ -1,50 +1,58 @@
 #include "tools/card_rack.h"
 
+#include "cardctl/protocol_words.h"
 #include "cardctl/wire_codec.h"
 
 #include <array>
+#include <utility>
 
 namespace cardsim {
 
 namespace {
 
-enum class ValueKind { Input, Integer, Number, Word, Text };
+using cardctl::words::ParameterId;
+using cardctl::words::ParameterWord;
+using cardctl::words::ValueKind;
 
-struct ParameterRule {
-    const char* name;
-    const char* initial;
-    ValueKind kind;
-    std::array<const char*, 3> words; // for ValueKind::Word; unused entries are nullptr
-};
-
-// The card's parameters in the order a parameter list reports them. The initial values are
-// those of a card that was just switched on: first input, ACARS at 2400 Bd, filter fully open.
-constexpr std::array<ParameterRule, 17> kParameters{{
-    {"input", "inp1", ValueKind::Input, {}},
-    {"inputgain", "50", ValueKind::Integer, {}},
-    {"translation", "0", ValueKind::Integer, {}},
-    {"agc", "off", ValueKind::Word, {"off", "on", "low-noise"}},
-    {"als", "off", ValueKind::Word, {"off", "stop", "start"}},
-    {"modulation", "fsk", ValueKind::Text, {}},
-    {"code", "acars", ValueKind::Text, {}},
-    {"speed", "2400", ValueKind::Number, {}},
-    {"shift", "1200", ValueKind::Number, {}},
-    {"polarity", "normal", ValueKind::Word, {"normal", "inverse", nullptr}},
-    {"alphabet", "ascii", ValueKind::Text, {}},
-    {"auto-mode", "off", ValueKind::Word, {"off", "on", nullptr}},
-    {"center", "1800", ValueKind::Integer, {}},
-    {"bandwidth", "2400", ValueKind::Integer, {}},
-    {"afc", "off", ValueKind::Word, {"off", "on", nullptr}},
-    {"passband-center", "1800", ValueKind::Integer, {}},
-    {"passband-bandwidth", "3600", ValueKind::Integer, {}},
+// The value of every parameter on a card that was just switched on: first input, ACARS at
+// 2400 Bd, filter fully open. Names, kinds and words come from the protocol's table.
+constexpr std::array<std::pair<ParameterId, const char*>, cardctl::words::Parameters.size()> kInitialValues{{
+    {ParameterId::Input, "inp1"},
+    {ParameterId::InputGain, "50"},
+    {ParameterId::Translation, "0"},
+    {ParameterId::Agc, "off"},
+    {ParameterId::Als, "off"},
+    {ParameterId::Modulation, "fsk"},
+    {ParameterId::Code, "acars"},
+    {ParameterId::Speed, "2400"},
+    {ParameterId::Shift, "1200"},
+    {ParameterId::Polarity, "normal"},
+    {ParameterId::Alphabet, "ascii"},
+    {ParameterId::AutoMode, "off"},
+    {ParameterId::Center, "1800"},
+    {ParameterId::Bandwidth, "2400"},
+    {ParameterId::Afc, "off"},
+    {ParameterId::PassbandCenter, "1800"},
+    {ParameterId::PassbandBandwidth, "3600"},
 }};
 
-bool valueFits(const ParameterRule& rule, QByteArrayView value) {
+constexpr bool initialValuesInTableOrder() {
+    for (size_t i = 0; i < kInitialValues.size(); ++i) {
+        if (kInitialValues[i].first != cardctl::words::Parameters[i].id) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(initialValuesInTableOrder(), "one initial value per parameter, in the table's order");
+
+bool valueFits(const ParameterWord& rule, QByteArrayView value) {
     bool ok = false;
     switch (rule.kind) {
     case ValueKind::Input:
-        // "inp" followed by the input number 1 to 6.
-        return value.size() == 4 && value.startsWith("inp") && value[3] >= '1' && value[3] <= '6';
+        // The input prefix followed by the input number 1 to 6.
+        return value.size() == 4 && value.startsWith(cardctl::words::InputPrefix) && value[3] >= '1' &&
+               value[3] <= '6';
     case ValueKind::Integer:
         value.toByteArray().toLongLong(&ok);
         return ok;
@@ -66,8 +74,8 @@ bool valueFits(const ParameterRule& rule, QByteArrayView value) {
 
 ParameterValues initialParameters() {
     ParameterValues values;
-    for (const ParameterRule& rule : kParameters)
-        values.append({QByteArray(rule.name), QByteArray(rule.initial)});
+    for (size_t i = 0; i < kInitialValues.size(); ++i)
+        values.append({QByteArray(cardctl::words::Parameters[i].name), QByteArray(kInitialValues[i].second)});
     return values;
 }
 
@@ -127,29 +135,29 @@ QByteArray CardRack::cardsElement() const {
     QByteArray content;
     for (int number = 1; number <= kCardSlots; ++number) {
         const Slot& s = m_slots[number - 1];
-        QByteArray attributes = xmlAttribute("number", QByteArray::number(number));
+        QByteArray attributes = xmlAttribute(cardctl::words::AttrNumber.latin1(), QByteArray::number(number));
         if (!s.card) {
-            attributes += ' ' + xmlAttribute("status", "no-card");
+            attributes += ' ' + xmlAttribute(cardctl::words::AttrStatus.latin1(), cardctl::words::StatusNoCard);
         } else {
             const SimCard& c = *s.card;
-            attributes += ' ' + xmlAttribute("name", c.name);
-            attributes += ' ' + xmlAttribute("status", c.status);
-            attributes += ' ' + xmlAttribute("device", c.device);
-            attributes += ' ' + xmlAttribute("serial-nr", c.serial);
-            attributes += ' ' + xmlAttribute("connections", QByteArray::number(s.connections));
-            attributes += ' ' + xmlAttribute("remote-access", c.remoteAccess ? "yes" : "no");
+            attributes += ' ' + xmlAttribute(cardctl::words::AttrName.latin1(), c.name);
+            attributes += ' ' + xmlAttribute(cardctl::words::AttrStatus.latin1(), c.status);
+            attributes += ' ' + xmlAttribute(cardctl::words::AttrDevice.latin1(), c.device);
+            attributes += ' ' + xmlAttribute(cardctl::words::AttrSerial.latin1(), c.serial);
+            attributes += ' ' + xmlAttribute(cardctl::words::AttrConnections.latin1(), QByteArray::number(s.connections));
+            attributes += ' ' + xmlAttribute(cardctl::words::AttrRemoteAccess.latin1(), c.remoteAccess ? cardctl::words::Yes : cardctl::words::No);
         }
-        content.append(cardctl::BuildElement("card", attributes, {}, false));
+        content.append(cardctl::BuildElement(cardctl::words::ElemCard.latin1(), attributes, {}, false));
     }
-    return cardctl::BuildElement("cards", {}, content, true);
+    return cardctl::BuildElement(cardctl::words::ElemCards.latin1(), {}, content, true);
 }
 
 std::optional<QByteArray> CardRack::setParameter(int number, QByteArrayView name, QByteArrayView value) {
     Slot* s = slot(number);
     if (s == nullptr)
         return QByteArray("No card connected");
-    for (qsizetype i = 0; i < qsizetype(kParameters.size()); ++i) {
-        const ParameterRule& rule = kParameters[size_t(i)];
+    for (qsizetype i = 0; i < qsizetype(cardctl::words::Parameters.size()); ++i) {
+        const ParameterWord& rule = cardctl::words::Parameters[size_t(i)];
         if (name != QByteArrayView(rule.name))
             continue;
         if (!valueFits(rule, value))

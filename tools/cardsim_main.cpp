@@ -95,7 +95,15 @@ int main(int argc, char* argv[]) {
         {{"v", "verbose"}, "Print every request received on standard error."},
     };
     parser.addOptions(options);
-    parser.process(app);
+    // Every refused command line ends with status 2 and one line naming what was wrong; only
+    // --help ends with 0.
+    if (!parser.parse(QCoreApplication::arguments()))
+        fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        fail(QStringLiteral("unexpected argument: %1 (every setting is an option; see --help)")
+                 .arg(parser.positionalArguments().first()));
 
     cardsim::ServerOptions settings;
     if (!settings.address.setAddress(parser.value("address")))
@@ -114,8 +122,19 @@ int main(int argc, char* argv[]) {
         if (!recording)
             fail(error);
         settings.recording = *recording;
-        if (settings.recording.isEmpty())
-            err() << "cardsim: the recording holds no message" << Qt::endl;
+        const QString file = parser.value("recording");
+        const qsizetype headerless = cardsim::AcarsRecording::countWithoutHeader(settings.recording);
+        if (settings.recording.isEmpty()) {
+            err() << "cardsim: warning: the recording " << file << " holds no message" << Qt::endl;
+        } else if (headerless == settings.recording.size()) {
+            fail(QStringLiteral("%1 is not an ACARS recording: none of its %2 records begins with the header "
+                                "items (\"M=\" ...); see tools/README.md for the format")
+                     .arg(file)
+                     .arg(settings.recording.size()));
+        } else if (headerless > 0) {
+            err() << "cardsim: warning: " << headerless << " of the " << settings.recording.size()
+                  << " records in " << file << " do not begin with the header items (\"M=\" ...)" << Qt::endl;
+        }
     }
     if (parser.isSet("no-cards") && parser.isSet("card"))
         fail(QStringLiteral("--no-cards and --card exclude each other"));

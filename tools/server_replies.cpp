@@ -1,5 +1,6 @@
 #include "tools/server_replies.h"
 
+#include "cardctl/protocol_words.h"
 #include "cardctl/wire_codec.h"
 
 namespace cardsim {
@@ -118,12 +119,12 @@ QByteArray errorElement(QByteArrayView text) {
 }
 
 QByteArray metadataElement(QByteArrayView info, QByteArrayView extraAttributes, QByteArrayView content) {
-    QByteArray attributes = xmlAttribute("info", info);
+    QByteArray attributes = xmlAttribute(cardctl::words::AttrInfo.latin1(), info);
     if (!extraAttributes.isEmpty()) {
         attributes.append(' ');
         attributes.append(extraAttributes);
     }
-    return cardctl::BuildElement("metadata", attributes, content, true);
+    return cardctl::BuildElement(cardctl::words::ElemMetadata.latin1(), attributes, content, true);
 }
 
 QByteArray dataTextElement(QByteArrayView text, QByteArrayView channel, QByteArrayView alphabet,

@@ -2,6 +2,8 @@
 
 #include "tools/server_replies.h"
 
+#include "cardctl/protocol_words.h"
+
 #include <QDomDocument>
 #include <QTcpSocket>
 #include <array>
@@ -221,19 +223,19 @@ void ServerSession::handleXml(const QByteArray& text, ReceivedRequest& request) 
 
 QByteArray ServerSession::handleElement(const QDomElement& element) {
     const QString name = element.tagName();
-    if (name == QLatin1String("Connect"))
+    if (name == QLatin1String(cardctl::words::Connect))
         return handleConnect(element);
-    if (name == QLatin1String("Disconnect")) {
+    if (name == QLatin1String(cardctl::words::Disconnect)) {
         disconnectCard();
         return {};
     }
-    if (name == QLatin1String("Get"))
+    if (name == QLatin1String(cardctl::words::Get))
         return handleGet(element);
-    if (name == QLatin1String("Set"))
+    if (name == QLatin1String(cardctl::words::Set))
         return handleSet(element);
-    if (name == QLatin1String("Activate")) {
+    if (name == QLatin1String(cardctl::words::Activate)) {
         // There is no graphical front end to start; a known item is accepted and nothing else.
-        if (element.attribute(QStringLiteral("item")) == QLatin1String("GUI-Application"))
+        if (element.attribute(QStringLiteral("item")) == QLatin1String(cardctl::words::ItemGuiApplication))
             return {};
         return errorElement("Unknown item \"" + latin1(element.attribute(QStringLiteral("item"))) +
                             "\" to activate");
@@ -288,26 +290,26 @@ void ServerSession::disconnectCard() {
 
 QByteArray ServerSession::handleGet(const QDomElement& element) {
     const QString item = element.attribute(QStringLiteral("item"));
-    if (item == QLatin1String("card status"))
+    if (item == QLatin1String(cardctl::words::ItemCardStatus))
         return m_rack.cardsElement();
-    if (item == QLatin1String("parameter-list")) {
+    if (item == QLatin1String(cardctl::words::ItemParameterList)) {
         if (m_card == 0)
             return errorElement("No card connected");
         return parameterListElement(m_rack.parameters(m_card));
     }
-    if (item == QLatin1String("metadata")) {
+    if (item == QLatin1String(cardctl::words::ItemMetadata)) {
         const QString information = element.attribute(QStringLiteral("information"));
-        if (information == QLatin1String("code-list")) {
+        if (information == QLatin1String(cardctl::words::InfoCodeList)) {
             QByteArray content;
             for (const CodeInfo& code : kCodes)
                 content += codeElement(code);
-            return metadataElement("code-list", {}, content);
+            return metadataElement(cardctl::words::InfoCodeList, {}, content);
         }
-        if (information == QLatin1String("code")) {
+        if (information == QLatin1String(cardctl::words::InfoCode)) {
             const QByteArray wanted = latin1(element.attribute(QStringLiteral("additional-information")));
             for (const CodeInfo& code : kCodes) {
                 if (wanted == code.name)
-                    return metadataElement("code", xmlAttribute("code", wanted), codeElement(code));
+                    return metadataElement(cardctl::words::InfoCode, xmlAttribute("code", wanted), codeElement(code));
             }
             return errorElement("Unknown code \"" + wanted + "\"");
         }
@@ -326,9 +328,9 @@ QByteArray ServerSession::handleSet(const QDomElement& element) {
             errors += errorElement("No card connected");
             continue;
         }
-        if (setting.tagName() == QLatin1String("ParameterList")) {
+        if (setting.tagName() == QLatin1String(cardctl::words::ParameterList)) {
             for (QDomElement p = setting.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
-                if (p.tagName() != QLatin1String("Parameter")) {
+                if (p.tagName() != QLatin1String(cardctl::words::Parameter)) {
                     errors +=
                         errorElement("Unknown element \"" + latin1(p.tagName()) + "\" in ParameterList");
                     continue;
@@ -339,7 +341,7 @@ QByteArray ServerSession::handleSet(const QDomElement& element) {
                 if (refusal)
                     errors += errorElement(*refusal);
             }
-        } else if (setting.tagName() == QLatin1String("Configuration")) {
+        } else if (setting.tagName() == QLatin1String(cardctl::words::Configuration)) {
             const QDomNamedNodeMap attributes = setting.attributes();
             for (int i = 0; i < attributes.count(); ++i) {
                 const QDomAttr a = attributes.item(i).toAttr();

@@ -50,6 +50,13 @@ Stream buildStream(int count) {
     return s;
 }
 
+// Rows whose name holds this text run; all rows when it is empty (for profiling one row).
+QByteArray g_only;
+
+bool wanted(const char* what) {
+    return g_only.isEmpty() || QByteArray(what).contains(g_only);
+}
+
 void report(const char* what, qint64 messages, qint64 bytes, qint64 ns) {
     const double seconds = double(ns) / 1e9;
     std::printf("  %-52s %12.0f msg/s %9.1f MB/s\n", what, double(messages) / seconds,
@@ -106,8 +113,10 @@ QList<QByteArray> chunked(const QByteArray& all, qsizetype size) {
     return out;
 }
 
-// The widget over loopback TCP: a server writes the whole stream after the handshake.
-qint64 runLoopback(const Stream& s, qint64& ns) {
+// The widget over loopback TCP: a server writes the whole stream after the handshake. With
+// arrivalSize the control's socket takes at most that many bytes per read, so every frame reaches
+// the control in pieces of that size.
+qint64 runLoopback(const Stream& s, qint64& ns, qint64 arrivalSize = 0) {
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0)) {
         return 0;
@@ -130,6 +139,7 @@ qint64 runLoopback(const Stream& s, qint64& ns) {
     if (control.CardConnectByNumber(QStringLiteral("127.0.0.1"), server.serverPort(), 1) != 0) {
         return 0;
     }
+    control.Socket()->setReadBufferSize(arrivalSize);
     QElapsedTimer timer;
     timer.start();
     peer->write(s.all);
@@ -146,6 +156,7 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    g_only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     const Stream s = buildStream(count);
     const qint64 bytes = s.all.size();
     std::printf("Card control receive path: %d decoded-text messages, %lld bytes (%lld bytes per frame)\n",
@@ -187,14 +198,28 @@ int main(int argc, char** argv) {
         report("frame cutting + reassembly only (64 KiB arrivals)", messages, bytes, timer.nsecsElapsed());
     }
     qint64 ns = 0;
-    qint64 n = runSession(s.frames, count, ns);
-    report("session: one frame per arrival", n, bytes, ns);
-    n = runSession(chunked(s.all, 65536), count, ns);
-    report("session: 64 KiB arrivals (many frames each)", n, bytes, ns);
-    n = runSession(chunked(s.all, 16), count, ns);
-    report("session: 16-byte arrivals (each frame in ~20)", n, bytes, ns);
-    n = runLoopback(s, ns);
-    report("widget Quorin over loopback TCP", n, bytes, ns);
-    std::printf("Goal: at least 50000 decoded-text messages per second through the control.\n");
+    qint64 n = 0;
+    if (const char* row = "session: one frame per arrival"; wanted(row)) {
+        n = runSession(s.frames, count, ns);
+        report(row, n, bytes, ns);
+    }
+    if (const char* row = "session: 64 KiB arrivals (many frames each)"; wanted(row)) {
+        n = runSession(chunked(s.all, 65536), count, ns);
+        report(row, n, bytes, ns);
+    }
+    if (const char* row = "session: 16-byte arrivals (each frame in ~20)"; wanted(row)) {
+        n = runSession(chunked(s.all, 16), count, ns);
+        report(row, n, bytes, ns);
+    }
+    if (const char* row = "widget Quorin over loopback TCP"; wanted(row)) {
+        n = runLoopback(s, ns);
+        report(row, n, bytes, ns);
+    }
+    if (const char* row = "widget Quorin over loopback TCP, 16-byte arrivals"; wanted(row)) {
+        n = runLoopback(s, ns, 16);
+        report(row, n, bytes, ns);
+    }
+    std::printf("Goal: at least 250000 decoded-text messages per second through the control over loopback\n"
+                "TCP, also with 16-byte arrivals.\n");
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include "cardctl/wire_codec.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <iterator>
 
 using namespace cardctl;
 
@@ -307,6 +309,60 @@ private slots:
         }
         const QByteArray result = UnescapeText(text, true);
         QVERIFY(result.size() < text.size());
+    }
+
+    // The rule as the protocol states it: find the first "~#x" from the start, let the escape run
+    // to the first ";" after it, replace every occurrence of a decodable escape at once and search
+    // again from the start; an escape that does not decode is passed over. Quadratic, so only for
+    // short texts.
+    static QByteArray unescapeByTheRule(QByteArray text) {
+        auto hex = [](char c) {
+            const int v = QByteArray("0123456789abcdef").indexOf(char(QChar::toLower(uint(quint8(c)))));
+            return v;
+        };
+        text.replace("~cr;", "\r").replace("~lf;", "\n");
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = text.indexOf("~#x", from);
+            const qsizetype semi = at < 0 ? -1 : text.indexOf(';', at + 3);
+            if (semi < 0) {
+                return text;
+            }
+            const qsizetype digits = semi - at - 3;
+            int value = -1;
+            if (digits == 1) {
+                value = hex(text[at + 3]);
+            } else if (digits == 2 && hex(text[at + 3]) >= 0 && hex(text[at + 4]) >= 0) {
+                value = hex(text[at + 3]) * 16 + hex(text[at + 4]);
+            }
+            if (value < 0) {
+                from = at + 1;
+                continue;
+            }
+            text.replace(text.mid(at, semi - at + 1), QByteArray(1, char(value)));
+            from = 0;
+        }
+    }
+
+    // Random texts made of the escapes' own characters, so that escapes form, chain, nest and
+    // break in every way.
+    void unescapeFollowsTheRule() {
+        QRandomGenerator random(4711);
+        static const QByteArrayView pieces[] = {"~", "#", "x", ";", "4", "1", "7", "E", "e", "3", "B", "Z", "~#x",
+                                                "~#x7E;", "~#x3B;", "~#x23;", "~#x78;", "~cr;", "~lf;", "a"};
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray text;
+            const int count = int(random.bounded(1, 24));
+            for (int k = 0; k < count; ++k) {
+                text += pieces[random.bounded(int(std::size(pieces)))];
+            }
+            const QByteArray expected = unescapeByTheRule(text);
+            const QByteArray actual = UnescapeText(text, true);
+            if (actual != expected) {
+                QFAIL(qPrintable("text " + QString::fromLatin1(text) + " gives " + QString::fromLatin1(actual) +
+                                 ", the rule gives " + QString::fromLatin1(expected)));
+            }
+        }
     }
 
     void escapeRoundTripsEveryByte() {

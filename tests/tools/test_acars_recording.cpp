@@ -107,6 +107,20 @@ private slots:
         QCOMPARE(AcarsRecording::parse(file), messages);
     }
 
+    void recordsWithoutTheHeaderAreCounted_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("withoutHeader");
+        QTest::newRow("every record with its header") << QByteArray("M=2 ADDR=.D-AZVQ\n%%\nM=2 ML=H1\nTEXT\n") << 0;
+        QTest::newRow("a prose file is one record without header") << QByteArray("# Title\n\nSome words.\n") << 1;
+        QTest::newRow("header in a later line does not count") << QByteArray("intro\nM=2 ML=H1\n%%\nM=2\n") << 1;
+        QTest::newRow("no records at all") << QByteArray("% only a comment\n") << 0;
+    }
+    void recordsWithoutTheHeaderAreCounted() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, withoutHeader);
+        QCOMPARE(AcarsRecording::countWithoutHeader(AcarsRecording::parse(file)), qsizetype(withoutHeader));
+    }
+
     void loadReportsAMissingFile() {
         QString error;
         QVERIFY(!AcarsRecording::load(QStringLiteral("/nonexistent/cardsim/none.acars"), &error));

@@ -25,6 +25,12 @@ private slots:
         QTest::newRow("loop and once") << QStringList{"--loop", "--once"} << "exclude each other";
         QTest::newRow("missing recording") << QStringList{"-r", "/nonexistent/none.acars"} << "none.acars";
         QTest::newRow("negative stall") << QStringList{"--stall-seconds", "-1"} << "--stall-seconds";
+        QTest::newRow("stray positional argument") << QStringList{"extra"} << "unexpected argument: extra";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "bogus";
+        QTest::newRow("option without its value") << QStringList{"--port", "0", "--rate"} << "rate";
+        QTest::newRow("file that is no recording")
+            << QStringList{"--recording", QStringLiteral(ZARVEX_TEST_DATA_DIR "/../../README.md")}
+            << "is not an ACARS recording";
     }
 
     void refusesABadCommandLine() {

@@ -1,0 +1,240 @@
+// The streaming reply parser against the DOM parser it replaced, over a corpus of documents:
+// well-formed and malformed, deep and wide, odd letter case, prefixes and namespaces, nodes of
+// every kind where the walk looks at names and first children, and mutations of all of these.
+// For every document both must give the same events with the same values, in the same order, the
+// same state, and the same failure text.
+
+#include "cardctl/reply_handler.h"
+#include "cardctl_test_support.h"
+#include "dom_reply_reference.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace cardctl;
+using namespace cardctl::test;
+
+namespace {
+
+struct Outcome {
+    QStringList log;
+    QList<QByteArray> texts;
+    QList<QByteArray> raws;
+    QStringList xmlData;
+    QList<ProtocolViolationKind> violations;
+    QStringList state;
+};
+
+QStringList describeState(const ControlState& s) {
+    QStringList out;
+    for (size_t i = 0; i < s.CardSlots.size(); ++i) {
+        out << describeCardStatus(qint16(i), s.CardSlots[i]);
+    }
+    out << QStringLiteral("indicator [%1] %2 [%3]")
+               .arg(s.LastIndicator.Status)
+               .arg(s.LastIndicator.Level)
+               .arg(s.LastIndicator.Bargraph);
+    out << QStringLiteral("done=%1 valid=%2").arg(s.EnumerationDone).arg(s.CardListValid);
+    return out;
+}
+
+template <typename Parser> Outcome run(const QByteArray& xml) {
+    ControlState state;
+    state.SelectedCard = 1;
+    RecordingEvents events;
+    Parser parser(state, events.sink(), events.violationSink());
+    parser.LoadXmlMessage(xml);
+    return {events.log, events.texts, events.raws, events.xmlData, events.violations, describeState(state)};
+}
+
+QByteArray data(const QByteArray& inner) {
+    return "<Message><Data>" + inner + "</Data></Message>";
+}
+
+// Documents that show one rule each; the random mutations below start from these.
+QList<QPair<const char*, QByteArray>> seeds() {
+    const QByteArray card1 = cardXml(1, "ready", "SN1");
+    const QByteArray card3 = cardXml(3, "busy", "SN3");
+    return {
+        {"card list", cardsXml(card1 + card3 + cardXml(9, "ready") + cardXml(2, "no-card"))},
+        {"card list with an incomplete card", cardsXml("<Card number=\"2\" status=\"ready\"/>" + card1)},
+        {"indicators", indicatorsXml()},
+        {"indicators without level", "<Message><Indicators status=\"s\" bargraph=\"#\"/></Message>"},
+        {"parameter list",
+         "<Message><ParameterList><Parameter name=\"center\" value=\"1800\"/>"
+         "<Parameter name=\"speed\" value=\"2400.5x\"/><Parameter name=\"agc\" value=\"low-noise\"/>"
+         "<Parameter name=\"als\" value=\"bogus\"/><Parameter name=\"input\" value=\"inp3\"/>"
+         "<Parameter name=\"passband-bandwidth\" value=\"abc\"/><Parameter value=\"1\"/>"
+         "</ParameterList></Message>"},
+        {"metadata scans earlier and later siblings",
+         "<Message><Information><A info=\"code\"/><Metadata info=\"code-list\"/><B info=\"code\"/>"
+         "<Metadata/></Information></Message>"},
+        {"decoded text", dataTextXml("2.N123AB~cr;~lf;H1~#x7F;", "raw~#x41;")},
+        {"text without translated", data("<Text channel=\"1\" error-indication=\"yes\"><Raw>r</Raw></Text>")},
+        {"translated without alphabet drops the text",
+         data("<Text channel=\"1\" error-indication=\"no\"><Translated alphabet=\"a\">x</Translated>"
+              "<Translated>y</Translated></Text>")},
+        {"empty translated gives one blank",
+         data("<Text channel=\"2\" error-indication=\"no\"><Translated alphabet=\"a\"/></Text>")},
+        {"comment as first child", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                        "alphabet=\"a\"><!--c-->t</Translated></Text>")},
+        {"element as first child", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                        "alphabet=\"a\"><b>t</b></Translated></Text>")},
+        {"processing instruction as first child",
+         data("<Text channel=\"1\" error-indication=\"no\"><Raw><?pi data here?>t</Raw></Text>")},
+        {"white space only is no node", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                             "alphabet=\"a\">  \r\n\t</Translated></Text>")},
+        {"no-break spaces only", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                      "alphabet=\"a\">\xA0\xA0</Translated></Text>")},
+        {"CDATA and entities", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                    "alphabet=\"a\"><![CDATA[<x>]]>&amp;&lt;</Translated></Text>")},
+        {"empty CDATA is a node", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                       "alphabet=\"a\"><![CDATA[]]>t</Translated></Text>")},
+        {"white space CDATA", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                   "alphabet=\"a\"><![CDATA[  ]]>t</Translated></Text>")},
+        {"entity splits the text", data("<Text channel=\"1\" error-indication=\"no\"><Translated "
+                                        "alphabet=\"a\">a&amp;b&#65;c</Translated></Text>")},
+        {"binary", data("<Binary encoding=\"BASE64\" bit-count=\"12\">QUJD</Binary><Binary encoding=\"x\" "
+                        "bit-count=\"1\"/>"
+                        "<Binary bit-count=\"1\"/>")},
+        {"error text", "<Message><Error>bad\ncommand\n</Error></Message>"},
+        {"error without child", "<Message><Error/></Message>"},
+        {"error with element child", "<Message><Error><x/>t</Error></Message>"},
+        {"handled sibling stops descent",
+         "<Message><Cards/><Information><Indicators status=\"a\" level=\"1\" bargraph=\"b\"/></Information>"
+         "<Data><Text/></Data></Message>"},
+        {"odd letter case",
+         "<MESSAGE><cArDs><CARD number=\"1\" name=\"n\" device=\"d\" serial-nr=\"s\" status=\"ready\" "
+         "connections=\"0\" remote-access=\"yes\"/></cArDs></MESSAGE>"},
+        {"attribute names keep their case",
+         "<Message><Indicators Status=\"a\" level=\"1\" bargraph=\"b\"/></Message>"},
+        {"prefixes and namespaces",
+         "<m:Message xmlns:m=\"urn:x\" xmlns:q=\"urn:q\"><q:Data><q:Text channel=\"1\" "
+         "error-indication=\"no\"><x:Translated alphabet=\"a\">ns</x:Translated></q:Text>"
+         "</q:Data></m:Message>"},
+        {"prefixed attribute", "<Message><Indicators x:status=\"a\" level=\"1\" bargraph=\"b\"/></Message>"},
+        {"declaration and doctype",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE Message><Message><Error>e</Error></Message>"},
+        {"declaration and doctype on lines of their own",
+         "<?xml version=\"1.0\"?>\r\n<!DOCTYPE Message>\r\n<Message><Error>e</Error></Message>\r\n"},
+        {"doctype without declaration after a line end",
+         "\n<!DOCTYPE Message>\n<Message><Error>e</Error></Message>"},
+        {"doctype inside the root", "<Message><!DOCTYPE Message><Error>e</Error></Message>"},
+        {"two doctypes", "<!DOCTYPE a><!DOCTYPE b><a/>"},
+        {"entity holding markup", "<!DOCTYPE M [<!ENTITY e \"<Error>from entity</Error>\">]><M>&e;</M>"},
+        {"processing instructions named like elements",
+         "<?xml version=\"1.0\"?><?cards x?><Message><?error?><?metadata?><?data?></Message>"},
+        {"processing instruction in a card list", "<Message><Cards><?card x?></Cards></Message>"},
+        {"latin-1 bytes", dataTextXml("caf\xE9 \xFF~#xE9;", "\x80\xA0")},
+        {"deep but allowed", QByteArray(200 * 3, 'x').replace("xxx", "<a>") + "<Error>deep</Error>" +
+                                 QByteArray(200 * 4, 'x').replace("xxxx", "</a>")},
+        {"too deep",
+         QByteArray(300 * 3, 'x').replace("xxx", "<a>") + QByteArray(300 * 4, 'x').replace("xxxx", "</a>")},
+        {"not closed", "<Message><Data>"},
+        {"mismatched tags", "<Message><Data></Message></Data>"},
+        {"empty document", ""},
+        {"two roots", "<a/><b/>"},
+        {"text outside the root", "x<a/>"},
+        {"undeclared entity", "<a>&nope;</a>"},
+        {"bad attribute", "<a b=c/>"},
+        {"duplicate attribute", "<a b=\"1\" b=\"2\"/>"},
+        {"garbage", "\x01\x02<<>>&&"},
+        {"events then an error", cardsXml(card1) + "<broken"},
+    };
+}
+
+} // namespace
+
+class TestXmlDifferential : public QObject {
+    Q_OBJECT
+
+    // The number of a load failure is the error class of the parse that gave the reason; the DOM
+    // parser took it from a second parse with namespace processing, so for a document with an
+    // undeclared prefix its number could name another class than its reason. The reason and the
+    // line are compared always, the number where both parses agree on the class.
+    static QStringList withoutLoadErrorNumber(QStringList log) {
+        static const QRegularExpression number(QStringLiteral("^xmlLoadFailed Error Loading: \\d+ "));
+        for (QString& line : log) {
+            line.replace(number, QStringLiteral("xmlLoadFailed Error Loading: # "));
+        }
+        return log;
+    }
+
+    void compare(const QByteArray& xml) {
+        const Outcome dom = run<DomReplyReference>(xml);
+        const Outcome stream = run<ReplyHandler>(xml);
+        if (xml.contains(':')) {
+            QCOMPARE(withoutLoadErrorNumber(stream.log), withoutLoadErrorNumber(dom.log));
+        } else {
+            QCOMPARE(stream.log, dom.log);
+        }
+        QCOMPARE(stream.texts, dom.texts);
+        QCOMPARE(stream.raws, dom.raws);
+        QCOMPARE(stream.xmlData, dom.xmlData);
+        QCOMPARE(stream.state, dom.state);
+        QCOMPARE(stream.violations, dom.violations);
+    }
+
+private slots:
+    void corpus_data() {
+        QTest::addColumn<QByteArray>("xml");
+        for (const auto& [name, xml] : seeds()) {
+            QTest::newRow(name) << xml;
+        }
+        // A wide card list and a long text.
+        QByteArray many;
+        for (int i = 0; i < 2000; ++i) {
+            many += cardXml(i % 10, i % 3 == 0 ? "no-card" : "ready");
+        }
+        QTest::newRow("wide card list") << cardsXml(many);
+        QTest::newRow("long text") << dataTextXml(QByteArray(200000, 'T') + "~#x41;");
+    }
+    void corpus() {
+        QFETCH(QByteArray, xml);
+        compare(xml);
+    }
+
+    // Mutations of the seeds: bytes changed, dropped, doubled, spliced from other seeds.
+    void mutations() {
+        const auto base = seeds();
+        QRandomGenerator random(20240617);
+        static const char alphabet[] = "<>/=\"'&;!?-[] \r\nabcdATIo:#x\xA0\xE9";
+        // ZARVEX_DIFFERENTIAL_ROUNDS runs more rounds by hand.
+        const int rounds = qEnvironmentVariableIsSet("ZARVEX_DIFFERENTIAL_ROUNDS")
+                               ? qEnvironmentVariableIntValue("ZARVEX_DIFFERENTIAL_ROUNDS")
+                               : 3000;
+        for (int round = 0; round < rounds; ++round) {
+            QByteArray xml = base[int(random.bounded(qsizetype(base.size())))].second;
+            const int edits = 1 + int(random.bounded(4));
+            for (int e = 0; e < edits && !xml.isEmpty(); ++e) {
+                const qsizetype at = random.bounded(xml.size());
+                switch (random.bounded(4)) {
+                case 0:
+                    xml[at] = alphabet[random.bounded(int(sizeof alphabet) - 1)];
+                    break;
+                case 1:
+                    xml.remove(at, 1 + random.bounded(qMin<qsizetype>(8, xml.size() - at)));
+                    break;
+                case 2:
+                    xml.insert(at, xml.mid(random.bounded(xml.size()), 1 + random.bounded(12)));
+                    break;
+                default: {
+                    const QByteArray& other = base[int(random.bounded(qsizetype(base.size())))].second;
+                    if (!other.isEmpty()) {
+                        xml.insert(at, other.mid(random.bounded(other.size()), 1 + random.bounded(40)));
+                    }
+                }
+                }
+            }
+            compare(xml);
+            if (QTest::currentTestFailed()) {
+                qWarning("document: %s", xml.toPercentEncoding("<>/=\" ").constData());
+                return;
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestXmlDifferential)
+#include "test_xml_differential.moc"
