@@ -2,6 +2,8 @@
 
 #include "store/jet/engine/system_catalog.h"
 
+#include <algorithm>
+
 namespace store::jet {
 
 void JetCatalog::create(const std::string& path) {
@@ -19,6 +21,7 @@ JetConnection::JetConnection(const std::string& path, Access access)
 std::vector<bool> JetConnection::insert(const std::string& table, const std::vector<std::string>& columns,
                                         const std::vector<ValueRow>& rows) {
     TableDef def = m_file.readTable(m_file.findTable(table));
+    m_file.prepareForWriting(def);
     std::vector<std::uint16_t> positions;
     for (const std::string& name : columns) {
         const ColumnDef* c = def.column(name);
@@ -37,10 +40,18 @@ std::vector<bool> JetConnection::insert(const std::string& table, const std::vec
         full.push_back(std::move(row));
     }
     const auto placed = m_file.insertRows(def, full);
-    if (!def.indexes.empty()) {
-        m_file.rebuildIndexes(def);
+    try {
+        if (!def.indexes.empty()) {
+            m_file.rebuildIndexes(def);
+        }
+        m_file.commitNewPages();
+    } catch (const JetError&) {
+        // Rows already in the table stay in and are reported stored; without any, the failure
+        // is the answer.
+        if (std::none_of(placed.begin(), placed.end(), [](const auto& p) { return p.has_value(); })) {
+            throw;
+        }
     }
-    m_file.commitNewPages();
     std::vector<bool> stored;
     for (const auto& p : placed) {
         stored.push_back(p.has_value());
@@ -69,9 +80,39 @@ Recordset JetConnection::selectAllUnchecked(const std::string& table) {
     return select(table, false);
 }
 
+Selection JetConnection::selectWhere(const std::string& table,
+                                     const std::function<bool(const Recordset&, const ValueRow&)>& match) {
+    const TableDef def = m_file.readTable(m_file.findTable(table));
+    Selection out;
+    for (const ColumnDef& c : def.columns) {
+        out.records.fields.push_back(c.name);
+    }
+    out.damagedPages = m_file.scanTolerant(
+        def,
+        [&](RowRef, ByteSpan bytes) {
+            try {
+                if (!match(out.records, decodeRow(def, bytes, m_file, false))) {
+                    return;
+                }
+                out.records.rows.push_back(decodeRow(def, bytes, m_file, true));
+            } catch (const JetError& e) {
+                if (e.kind() == JetErrorKind::Io) {
+                    throw;
+                }
+                if (out.damagedPages == 0 && out.unreadableRows == 0 && out.firstProblem.empty()) {
+                    out.firstProblem = e.what();
+                }
+                ++out.unreadableRows;
+            }
+        },
+        out.firstProblem);
+    return out;
+}
+
 std::size_t JetConnection::deleteWhere(const std::string& table,
                                        const std::function<bool(const Recordset&, const ValueRow&)>& match) {
     TableDef def = m_file.readTable(m_file.findTable(table));
+    m_file.prepareForWriting(def);
     Recordset shape;
     for (const ColumnDef& c : def.columns) {
         shape.fields.push_back(c.name);

@@ -10,12 +10,20 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace store::jet {
 
 inline constexpr std::size_t kPageSize = 4096;
 using Page = std::array<std::uint8_t, kPageSize>;
+
+// Called before every page write and every sync of any open file, with the file's path and the
+// page number (sync: none). Tests of crash safety set it to fail a chosen write (throw) or to
+// copy the file as a crash at that moment would leave it. Empty by default.
+using WriteObserver = std::function<void(const std::string& path, std::optional<std::uint32_t> page)>;
+void setWriteObserver(WriteObserver observer);
 
 enum class OpenMode {
     Read,      // existing file, shared lock
