@@ -117,6 +117,7 @@ std::uintmax_t sizeOf(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int perDay = argc > 1 ? std::atoi(argv[1]) : 3000;
     const int days = argc > 2 ? std::atoi(argv[2]) : 30;
     const std::filesystem::path folder =

@@ -6,6 +6,7 @@
 #include "store/reference/reference_data.h"
 
 #include <charconv>
+#include <unordered_map>
 
 namespace store {
 
@@ -62,6 +63,18 @@ std::string withFileName(const std::string& fileName, const std::string& action,
         return what;
     }
     return fileName + ": " + action + ": " + what;
+}
+
+// Whether `text` equals the text of `key` as Jet compares text; the few distinct texts of a table
+// (aircraft, days) are compared once each.
+bool sameText(std::unordered_map<std::string, bool>& known, const std::string& text, const jet::Bytes& key) {
+    const auto it = known.find(text);
+    if (it != known.end()) {
+        return it->second;
+    }
+    const bool same = jet::generalTextKey(text) == key;
+    known.emplace(text, same);
+    return same;
 }
 
 std::size_t fieldIndex(const Recordset& rs, const std::string& name) {
@@ -222,8 +235,11 @@ std::string DatabaseJet::ReadHistory(const std::string& fileName, const std::str
         const jet::Bytes todayKey = jet::generalTextKey(today);
         std::optional<std::size_t> addr;
         std::optional<std::size_t> date;
+        std::unordered_map<std::string, bool> addressMatches;
+        std::unordered_map<std::string, bool> dateMatches;
         // Address first (the rarer match), then the date; memos are read for the rows picked only.
-        const jet::Selection picked = db.selectWhere("Planes", [&](const Recordset& shape, const ValueRow& row) {
+        const jet::Selection picked =
+            db.selectWhere("Planes", {"Address", "Date"}, [&](const Recordset& shape, const ValueRow& row) {
             if (!addr || !date) {
                 const std::size_t a = fieldIndex(shape, "Address");
                 date = fieldIndex(shape, "Date");
@@ -233,11 +249,9 @@ std::string DatabaseJet::ReadHistory(const std::string& fileName, const std::str
                 return false;
             }
             const auto* a = std::get_if<std::string>(&row[*addr]);
-            if (a == nullptr || jet::generalTextKey(*a) != addressKey) {
-                return false;
-            }
             const auto* d = std::get_if<std::string>(&row[*date]);
-            return d != nullptr && jet::generalTextKey(*d) == todayKey;
+            return a != nullptr && d != nullptr && sameText(addressMatches, *a, addressKey) &&
+                   sameText(dateMatches, *d, todayKey);
         });
         const Recordset& planes = picked.records;
         const std::size_t hour = fieldIndex(planes, "Hour");
@@ -268,9 +282,14 @@ void DatabaseJet::DeleteAircraft(const std::string& fileName, const std::string&
     try {
         JetConnection db(fileName, JetConnection::Access::Write);
         const jet::Bytes addressKey = jet::generalTextKey(address);
-        db.deleteWhere("Planes", [&](const Recordset& shape, const ValueRow& row) {
-            const auto* a = std::get_if<std::string>(&row[fieldIndex(shape, "Address")]);
-            return a != nullptr && jet::generalTextKey(*a) == addressKey;
+        std::unordered_map<std::string, bool> addressMatches;
+        std::optional<std::size_t> addr;
+        db.deleteWhere("Planes", {"Address"}, [&](const Recordset& shape, const ValueRow& row) {
+            if (!addr) {
+                addr = fieldIndex(shape, "Address");
+            }
+            const auto* a = *addr < row.size() ? std::get_if<std::string>(&row[*addr]) : nullptr;
+            return a != nullptr && sameText(addressMatches, *a, addressKey);
         });
     } catch (const std::exception& e) {
         m_lastError = e.what();

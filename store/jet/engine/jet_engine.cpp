@@ -80,9 +80,31 @@ Recordset JetConnection::selectAllUnchecked(const std::string& table) {
     return select(table, false);
 }
 
-Selection JetConnection::selectWhere(const std::string& table,
+namespace {
+
+// The columns named, as a mask by column number; empty when none are named.
+std::vector<bool> columnMask(const TableDef& def, const std::vector<std::string>& names) {
+    std::vector<bool> mask;
+    if (names.empty()) {
+        return mask;
+    }
+    mask.assign(def.columns.size(), false);
+    for (const std::string& name : names) {
+        const ColumnDef* c = def.column(name);
+        if (c == nullptr) {
+            throw JetError(JetErrorKind::Corrupt, "the table has no column " + name);
+        }
+        mask[c->number] = true;
+    }
+    return mask;
+}
+
+} // namespace
+
+Selection JetConnection::selectWhere(const std::string& table, const std::vector<std::string>& judgedBy,
                                      const std::function<bool(const Recordset&, const ValueRow&)>& match) {
     const TableDef def = m_file.readTable(m_file.findTable(table));
+    const std::vector<bool> wanted = columnMask(def, judgedBy);
     Selection out;
     for (const ColumnDef& c : def.columns) {
         out.records.fields.push_back(c.name);
@@ -91,7 +113,7 @@ Selection JetConnection::selectWhere(const std::string& table,
         def,
         [&](RowRef, ByteSpan bytes) {
             try {
-                if (!match(out.records, decodeRow(def, bytes, m_file, false))) {
+                if (!match(out.records, decodeColumns(def, bytes, m_file, false, wanted))) {
                     return;
                 }
                 out.records.rows.push_back(decodeRow(def, bytes, m_file, true));
@@ -111,14 +133,20 @@ Selection JetConnection::selectWhere(const std::string& table,
 
 std::size_t JetConnection::deleteWhere(const std::string& table,
                                        const std::function<bool(const Recordset&, const ValueRow&)>& match) {
+    return deleteWhere(table, {}, match);
+}
+
+std::size_t JetConnection::deleteWhere(const std::string& table, const std::vector<std::string>& judgedBy,
+                                       const std::function<bool(const Recordset&, const ValueRow&)>& match) {
     TableDef def = m_file.readTable(m_file.findTable(table));
     m_file.prepareForWriting(def);
+    const std::vector<bool> wanted = columnMask(def, judgedBy);
     Recordset shape;
     for (const ColumnDef& c : def.columns) {
         shape.fields.push_back(c.name);
     }
-    const std::size_t deleted =
-        m_file.deleteRows(def, [&](const ValueRow& row) { return match(shape, row); });
+    const std::size_t deleted = m_file.deleteRows(
+        def, [&](ByteSpan bytes) { return match(shape, decodeColumns(def, bytes, m_file, false, wanted)); });
     if (deleted > 0 && !def.indexes.empty()) {
         m_file.rebuildIndexes(def);
     }

@@ -49,13 +49,17 @@ public:
     Recordset selectAll(const std::string& table);
     // Like selectAll, without the row count check, for tables appended to at run time.
     Recordset selectAllUnchecked(const std::string& table);
-    // The rows `match` picks, judged on the row read without its long values (memo and OLE are
-    // null then); only the picked rows' long values are read. A damaged data page costs the rows
-    // on it, a damaged long value the row it belongs to; both are counted, not raised.
-    Selection selectWhere(const std::string& table,
+    // The rows `match` picks, judged on the row with only the columns named in `judgedBy`
+    // decoded (the others null; long values are never read for it); only the picked rows are
+    // read whole. A damaged data page costs the rows on it, a damaged long value the row it
+    // belongs to; both are counted, not raised.
+    Selection selectWhere(const std::string& table, const std::vector<std::string>& judgedBy,
                           const std::function<bool(const Recordset&, const ValueRow&)>& match);
     // Before anything is written: refuses a file cut short or damaged in the table (JetError) and
     // repairs its row count (JetFile::prepareForWriting). Then deletes the rows `match` picks.
+    // `judgedBy` as for selectWhere (empty: every column but the long ones).
+    std::size_t deleteWhere(const std::string& table, const std::vector<std::string>& judgedBy,
+                            const std::function<bool(const Recordset&, const ValueRow&)>& match);
     std::size_t deleteWhere(const std::string& table,
                             const std::function<bool(const Recordset&, const ValueRow&)>& match);
 

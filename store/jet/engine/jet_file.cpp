@@ -644,7 +644,7 @@ bool JetFile::rowIsLinked(const TableDef& def, RowRef ref) {
     }
 }
 
-std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(const ValueRow&)>& match) {
+std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(ByteSpan)>& match) {
     std::size_t deleted = 0;
     std::uint32_t live = 0;
     Page page{};
@@ -665,7 +665,7 @@ std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(const Va
                 continue;
             }
             const ByteSpan bytes = rowBytes(page, slot);
-            if (!match(decodeRow(def, bytes, *this, false))) {
+            if (!match(bytes)) {
                 ++live;
                 continue;
             }

@@ -79,9 +79,10 @@ public:
     // reported by the error.
     std::vector<std::optional<RowRef>> insertRows(TableDef& def, const std::vector<ValueRow>& rows);
     const std::string& lastFailure() const { return m_lastFailure; }
-    // Deletes the rows `match` picks (long values are not read for it) and sets the row count
-    // to the live rows left. Returns the number deleted.
-    std::size_t deleteRows(TableDef& def, const std::function<bool(const ValueRow&)>& match);
+    // Deletes the rows `match` picks (given the row's bytes) with their long values, sets the row
+    // count to the live rows left, and lists the pages with freed room in the free space maps.
+    // Returns the number deleted.
+    std::size_t deleteRows(TableDef& def, const std::function<bool(ByteSpan)>& match);
     // Rebuilds every index of the table from its rows, writing new index pages before linking
     // them and freeing the old ones afterwards.
     void rebuildIndexes(TableDef& def);

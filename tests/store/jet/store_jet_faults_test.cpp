@@ -293,8 +293,10 @@ private slots:
                 }
             }
         }
-        qInfo("%s: %d writes, each failed and crashed at; %d failed writes still reported stored", qPrintable(scenario),
-              writes, reportedStored);
+        qInfo("%s: %d writes, each failed and crashed at%s", qPrintable(scenario), writes,
+              isDelete ? "" : qPrintable(QStringLiteral("; the message is in the table after %1 of the failures, "
+                                                        "and reported stored then")
+                                             .arg(reportedStored)));
     }
 
     // Files that cannot be trusted are not written into: the insert and the delete are refused
@@ -308,6 +310,7 @@ private slots:
         QTest::newRow("free page map zeroed") << "page1" << "usage map page 1" << true;
         QTest::newRow("a data page of Planes damaged") << "dataPage" << "not on its page" << false;
         QTest::newRow("a column number out of range") << "column" << "column numbers" << true;
+        QTest::newRow("the Date column renamed") << "name" << "no column Date" << false;
     }
 
     void untrustedFileIsNotWritten() {
@@ -332,6 +335,9 @@ private slots:
             const auto pages = jet::mapPages(file, planesDef.ownedPages, file.pageCount());
             bytes[pageAt(pages.front()) + 12] = '\xFF'; // row count
             bytes[pageAt(pages.front()) + 13] = '\xFF';
+        } else if (damage == "name") {
+            // The first column name (Date) follows the nine 25-byte column blocks.
+            bytes[pageAt(planesDef.page) + 63 + 9 * 25 + 2] = 'X';
         } else if (damage == "column") {
             // Planes has no index: its first column block follows the 63-byte header.
             bytes[pageAt(planesDef.page) + 63 + 5] = '\x40';
@@ -349,6 +355,7 @@ private slots:
             QVERIFY2(std::string(e.what()).find(kFile) != std::string::npos, e.what());
         }
         QCOMPARE(loadFailed, loadFails);
+        (void)db.ReadHistory(kFile, "F-AAAA", kToday); // whatever it finds, it must not fail
         const std::optional<std::string> refused = db.InsertMessage(kFile, row(kNew));
         QVERIFY(refused.has_value());
         QVERIFY2(refused->find(kFile) == 0, refused->c_str());
