@@ -152,6 +152,22 @@ int main(int argc, char** argv) {
         std::printf("delete of one aircraft: Jet %.4f s, SQLite %.4f s\n", jetDelete, sqlDelete);
     }
 
+    {
+        // Each insert checks the message table's pages (and repairs its row count) first.
+        const auto timeInserts = [](store::StoreBackend& backend, const std::string& file) {
+            const auto start = Clock::now();
+            for (int i = 0; i < 50; ++i) {
+                (void)backend.InsertMessage(file, store::PlaneRow{kDay, hour(i), "2", address(9), "AF1234", "H1",
+                                                                  "3", "M12A", text(i)});
+            }
+            return seconds(Clock::now() - start) / 50;
+        };
+        const double jetInsert = timeInserts(jet, jetFile);
+        const double sqlInsert = timeInserts(sql, sqlFile);
+        std::printf("one insert at %d messages (mean of 50): Jet %.4f s, SQLite %.4f s\n", kMessages, jetInsert,
+                    sqlInsert);
+    }
+
     // 2. A month of inserts and daily deletes.
     makeStore(jet, jetFile);
     const std::uintmax_t empty = sizeOf(jetFile);

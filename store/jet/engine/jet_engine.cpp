@@ -6,6 +6,32 @@
 
 namespace store::jet {
 
+namespace {
+
+// The table is remembered as sound only when the operation ends well; whatever else happens
+// (an error, a write failing half-way) makes the next writer check it again.
+class VerifiedGuard {
+public:
+    explicit VerifiedGuard(JetFile& file) : m_file(file) {}
+    ~VerifiedGuard() {
+        if (!m_kept) {
+            m_file.forgetVerified();
+        }
+    }
+    VerifiedGuard(const VerifiedGuard&) = delete;
+    VerifiedGuard& operator=(const VerifiedGuard&) = delete;
+    void keep(const TableDef& def) {
+        m_file.rememberVerified(def);
+        m_kept = true;
+    }
+
+private:
+    JetFile& m_file;
+    bool m_kept = false;
+};
+
+} // namespace
+
 void JetCatalog::create(const std::string& path) {
     createSystemCatalog(path);
 }
@@ -20,6 +46,7 @@ JetConnection::JetConnection(const std::string& path, Access access)
 
 std::vector<bool> JetConnection::insert(const std::string& table, const std::vector<std::string>& columns,
                                         const std::vector<ValueRow>& rows) {
+    VerifiedGuard guard(m_file);
     TableDef def = m_file.readTable(m_file.findTable(table));
     m_file.prepareForWriting(def);
     std::vector<std::uint16_t> positions;
@@ -45,6 +72,9 @@ std::vector<bool> JetConnection::insert(const std::string& table, const std::vec
             m_file.rebuildIndexes(def);
         }
         m_file.commitNewPages();
+        if (m_file.lastFailure().empty()) {
+            guard.keep(def);
+        }
     } catch (const JetError&) {
         // Rows already in the table stay in and are reported stored; without any, the failure
         // is the answer.
@@ -138,6 +168,7 @@ std::size_t JetConnection::deleteWhere(const std::string& table,
 
 std::size_t JetConnection::deleteWhere(const std::string& table, const std::vector<std::string>& judgedBy,
                                        const std::function<bool(const Recordset&, const ValueRow&)>& match) {
+    VerifiedGuard guard(m_file);
     TableDef def = m_file.readTable(m_file.findTable(table));
     m_file.prepareForWriting(def);
     const std::vector<bool> wanted = columnMask(def, judgedBy);
@@ -151,6 +182,7 @@ std::size_t JetConnection::deleteWhere(const std::string& table, const std::vect
         m_file.rebuildIndexes(def);
     }
     m_file.commitNewPages();
+    guard.keep(def);
     return deleted;
 }
 

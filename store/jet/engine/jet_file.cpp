@@ -448,8 +448,39 @@ void JetFile::checkWithinFile(const TableDef& def) {
     }
 }
 
+namespace {
+
+// Per file path: the table and file stamp last left sound by this process.
+struct Verified {
+    std::uint32_t table = 0;
+    PageFile::Stamp stamp;
+};
+
+std::map<std::string, Verified>& verifiedFiles() {
+    static std::map<std::string, Verified> files;
+    return files;
+}
+
+} // namespace
+
+void JetFile::rememberVerified(const TableDef& def) {
+    verifiedFiles()[m_file->path()] = Verified{def.page, m_file->stamp()};
+}
+
+void JetFile::forgetVerified() {
+    verifiedFiles().erase(m_file->path());
+}
+
 void JetFile::prepareForWriting(TableDef& def) {
     checkWithinFile(def);
+    // The data pages were found sound and counted when this process last wrote the table, and
+    // nobody has written the file since: no crash can lie between.
+    const auto known = verifiedFiles().find(m_file->path());
+    if (known != verifiedFiles().end() && known->second.table == def.page &&
+        known->second.stamp == m_file->stamp()) {
+        return;
+    }
+    forgetVerified();
     // Every data page must be sound, and the row count is set to the rows they hold: a crash
     // between writing rows and writing the count leaves the two apart.
     std::uint32_t live = 0;

@@ -62,6 +62,11 @@ public:
     // are damaged, and sets the row count to the live rows found (a crash between a write of rows
     // and of the count leaves them apart).
     void prepareForWriting(TableDef& def);
+    // After an insert or delete that ended well: the next prepareForWriting of this table in this
+    // process may skip its scan of the data pages while the file's stamp is unchanged. Any
+    // failure forgets it (forgetVerified), so the scan runs again.
+    void rememberVerified(const TableDef& def);
+    void forgetVerified();
     // The cheap part of it: the free page map readable, every page the table's maps name inside
     // the file.
     void checkWithinFile(const TableDef& def);

@@ -133,6 +133,19 @@ void PageFile::write(std::uint32_t pageNumber, const Page& page) {
     }
 }
 
+PageFile::Stamp PageFile::stamp() const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        throwIo("cannot stat", m_path);
+    }
+    Stamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.changed = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
 void PageFile::sync() {
     if (writeObserver()) {
         writeObserver()(m_path, std::nullopt);

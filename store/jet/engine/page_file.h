@@ -51,6 +51,17 @@ public:
     // Makes every write so far durable before the caller links what it wrote.
     void sync();
     bool writable() const { return m_mode != OpenMode::Read; }
+    // What identifies the file's present state: device, inode, size and change time. Equal
+    // stamps mean nobody has written the file in between.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t changed = 0; // ns
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp() const;
+    const std::string& path() const { return m_path; }
 
 private:
     std::string m_path;

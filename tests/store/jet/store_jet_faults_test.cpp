@@ -83,6 +83,22 @@ void checkAllReaders(const std::string& file, const std::vector<Stored>& expecte
         }
     }
     QCOMPARE(planes(file), expected);
+    {
+        // Free space maps list pages their table owns, and nothing past the end of the file.
+        jet::JetFile f(file, jet::OpenMode::Read);
+        const jet::TableDef def = f.readTable(f.findTable("Planes"));
+        std::vector<std::pair<jet::MapRef, jet::MapRef>> maps{{def.ownedPages, def.freePages}};
+        for (const jet::LongValueMaps& m : def.longValueMaps) {
+            maps.emplace_back(m.owned, m.free);
+        }
+        for (const auto& [ownedMap, freeMap] : maps) {
+            const auto owned = jet::mapPages(f, ownedMap, 0xFFFFFFFF);
+            QVERIFY(owned.empty() || owned.back() < f.pageCount());
+            for (std::uint32_t p : jet::mapPages(f, freeMap, 0xFFFFFFFF)) {
+                QVERIFY2(std::binary_search(owned.begin(), owned.end(), p), "a free page the table does not own");
+            }
+        }
+    }
     const int counted = jettest::countRows(file, "Planes");
     QCOMPARE(counted, static_cast<int>(expected.size()));
     QCOMPARE(jettest::jsonRows(file, "Planes"), counted);
@@ -310,7 +326,7 @@ private slots:
         QTest::newRow("free page map zeroed") << "page1" << "usage map page 1" << true;
         QTest::newRow("a data page of Planes damaged") << "dataPage" << "not on its page" << false;
         QTest::newRow("a column number out of range") << "column" << "column numbers" << true;
-        QTest::newRow("the Date column renamed") << "name" << "no column Date" << false;
+        QTest::newRow("the Address column renamed") << "name" << "no column Address" << false;
     }
 
     void untrustedFileIsNotWritten() {
@@ -336,8 +352,9 @@ private slots:
             bytes[pageAt(pages.front()) + 12] = '\xFF'; // row count
             bytes[pageAt(pages.front()) + 13] = '\xFF';
         } else if (damage == "name") {
-            // The first column name (Date) follows the nine 25-byte column blocks.
-            bytes[pageAt(planesDef.page) + 63 + 9 * 25 + 2] = 'X';
+            // The column names follow the nine 25-byte column blocks: Date, Hour, Mode (each
+            // 2 + 8 bytes), then Address.
+            bytes[pageAt(planesDef.page) + 63 + 9 * 25 + 3 * 10 + 2] = 'X';
         } else if (damage == "column") {
             // Planes has no index: its first column block follows the 63-byte header.
             bytes[pageAt(planesDef.page) + 63 + 5] = '\x40';
