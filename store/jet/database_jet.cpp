@@ -6,6 +6,7 @@
 #include "store/reference/reference_data.h"
 
 #include <charconv>
+#include <unordered_map>
 
 namespace store {
 
@@ -54,6 +55,26 @@ std::optional<std::int64_t> toInteger(const std::string& text) {
         return std::nullopt;
     }
     return value;
+}
+
+// The engine's texts do not always name the file; a report must.
+std::string withFileName(const std::string& fileName, const std::string& action, const std::string& what) {
+    if (what.rfind(fileName, 0) == 0) {
+        return what;
+    }
+    return fileName + ": " + action + ": " + what;
+}
+
+// Whether `text` equals the text of `key` as Jet compares text; the few distinct texts of a table
+// (aircraft, days) are compared once each.
+bool sameText(std::unordered_map<std::string, bool>& known, const std::string& text, const jet::Bytes& key) {
+    const auto it = known.find(text);
+    if (it != known.end()) {
+        return it->second;
+    }
+    const bool same = jet::generalTextKey(text) == key;
+    known.emplace(text, same);
+    return same;
 }
 
 std::size_t fieldIndex(const Recordset& rs, const std::string& name) {
@@ -131,6 +152,11 @@ void DatabaseJet::InitTables(const std::string& fileName, const acars::Reference
 void DatabaseJet::LoadTables(const std::string& fileName, acars::ReferenceTables& tables) {
     m_lastError.clear();
     try {
+        {
+            // Messages go to Planes: a file that could not take them is reported now.
+            jet::JetFile file(fileName, jet::OpenMode::Read);
+            file.checkWithinFile(file.readTable(file.findTable("Planes")));
+        }
         JetConnection db(fileName, JetConnection::Access::Read);
         const Recordset labels = db.selectAll("Labels");
         if (checkedCount(labels).rows.empty()) {
@@ -166,6 +192,14 @@ void DatabaseJet::LoadTables(const std::string& fileName, acars::ReferenceTables
         tables.labels = std::move(labelTable);
         tables.codes = std::move(codeTable);
         tables.countries = std::move(countryTable);
+    } catch (const jet::JetError& e) {
+        m_lastError = e.what();
+        FillReferenceTables(tables);
+        // A file that is not a sound store of ours is reported, so that the program runs on
+        // without it instead of writing into it; a value the tables refuse is not damage.
+        if (e.kind() != jet::JetErrorKind::Refused) {
+            throw StoreError(withFileName(fileName, "loading the tables", e.what()));
+        }
     } catch (const std::exception& e) {
         m_lastError = e.what();
         FillReferenceTables(tables);
@@ -188,11 +222,7 @@ std::optional<std::string> DatabaseJet::InsertMessage(const std::string& fileNam
     if (m_lastError.empty()) {
         return std::nullopt;
     }
-    // The engine's texts do not always name the file; the report must.
-    if (m_lastError.rfind(fileName, 0) == 0) {
-        return m_lastError;
-    }
-    return fileName + ": storing a message: " + m_lastError;
+    return withFileName(fileName, "storing a message", m_lastError);
 }
 
 std::string DatabaseJet::ReadHistory(const std::string& fileName, const std::string& address,
@@ -201,27 +231,45 @@ std::string DatabaseJet::ReadHistory(const std::string& fileName, const std::str
     std::string history;
     try {
         JetConnection db(fileName, JetConnection::Access::Read);
-        const Recordset planes = db.selectAllUnchecked("Planes");
-        const std::size_t date = fieldIndex(planes, "Date");
-        const std::size_t hour = fieldIndex(planes, "Hour");
-        const std::size_t addr = fieldIndex(planes, "Address");
-        const std::size_t flight = fieldIndex(planes, "Flight");
-        const std::size_t data = fieldIndex(planes, "Data");
         const jet::Bytes addressKey = jet::generalTextKey(address);
         const jet::Bytes todayKey = jet::generalTextKey(today);
-        for (const ValueRow& row : planes.rows) {
-            const auto* a = std::get_if<std::string>(&row[addr]);
-            const auto* d = std::get_if<std::string>(&row[date]);
-            if (a == nullptr || d == nullptr || jet::generalTextKey(*a) != addressKey ||
-                jet::generalTextKey(*d) != todayKey) {
-                continue;
+        std::optional<std::size_t> addr;
+        std::optional<std::size_t> date;
+        std::unordered_map<std::string, bool> addressMatches;
+        std::unordered_map<std::string, bool> dateMatches;
+        // Address first (the rarer match), then the date; memos are read for the rows picked only.
+        const jet::Selection picked =
+            db.selectWhere("Planes", {"Address", "Date"}, [&](const Recordset& shape, const ValueRow& row) {
+            if (!addr || !date) {
+                const std::size_t a = fieldIndex(shape, "Address");
+                date = fieldIndex(shape, "Date");
+                addr = a;
             }
+            if (row.size() <= std::max(*addr, *date)) {
+                return false;
+            }
+            const auto* a = std::get_if<std::string>(&row[*addr]);
+            const auto* d = std::get_if<std::string>(&row[*date]);
+            return a != nullptr && d != nullptr && sameText(addressMatches, *a, addressKey) &&
+                   sameText(dateMatches, *d, todayKey);
+        });
+        const Recordset& planes = picked.records;
+        const std::size_t hour = fieldIndex(planes, "Hour");
+        const std::size_t flight = fieldIndex(planes, "Flight");
+        const std::size_t data = fieldIndex(planes, "Data");
+        for (const ValueRow& row : planes.rows) {
             const std::string text = jet::textOf(row[data]);
             if (text.empty()) {
                 continue;
             }
-            history += *d + " " + jet::textOf(row[hour]) + ": " + jet::textOf(row[flight]) + "\r\n" + text +
-                       "--\r\n";
+            history += std::get<std::string>(row[*date]) + " " + jet::textOf(row[hour]) + ": " +
+                       jet::textOf(row[flight]) + "\r\n" + text + "--\r\n";
+        }
+        if (picked.damagedPages != 0 || picked.unreadableRows != 0) {
+            m_lastError = withFileName(fileName, "reading a history",
+                                       std::to_string(picked.damagedPages) + " damaged page(s) and " +
+                                           std::to_string(picked.unreadableRows) +
+                                           " unreadable message(s) skipped, the first: " + picked.firstProblem);
         }
     } catch (const std::exception& e) {
         m_lastError = e.what();
@@ -234,9 +282,14 @@ void DatabaseJet::DeleteAircraft(const std::string& fileName, const std::string&
     try {
         JetConnection db(fileName, JetConnection::Access::Write);
         const jet::Bytes addressKey = jet::generalTextKey(address);
-        db.deleteWhere("Planes", [&](const Recordset& shape, const ValueRow& row) {
-            const auto* a = std::get_if<std::string>(&row[fieldIndex(shape, "Address")]);
-            return a != nullptr && jet::generalTextKey(*a) == addressKey;
+        std::unordered_map<std::string, bool> addressMatches;
+        std::optional<std::size_t> addr;
+        db.deleteWhere("Planes", {"Address"}, [&](const Recordset& shape, const ValueRow& row) {
+            if (!addr) {
+                addr = fieldIndex(shape, "Address");
+            }
+            const auto* a = *addr < row.size() ? std::get_if<std::string>(&row[*addr]) : nullptr;
+            return a != nullptr && sameText(addressMatches, *a, addressKey);
         });
     } catch (const std::exception& e) {
         m_lastError = e.what();

@@ -5,9 +5,13 @@
 //
 // Failures, per operation: CreateFile and CreateTables throw StoreError; InitTables skips each
 // row that fails (and every row when the file cannot be opened); LoadTables falls back to the
-// built-in tables on any error; InsertMessage and DeleteAircraft fail quietly; ReadHistory
-// returns what it built before a failure. `lastError` keeps the text of the last failure that
-// was swallowed, such as a file found torn by a crash.
+// built-in tables on any error, and for a file that is not a sound store (unreadable, not Jet,
+// cut short, damaged, without the store's tables) then throws StoreError naming the file and the
+// reason, so that the program runs on without it. InsertMessage and DeleteAircraft refuse a file
+// cut short or with a damaged page of Planes before writing anything, and repair a row count
+// left apart from the rows by a crash; a message is reported stored exactly when it is in the
+// table. ReadHistory skips damaged pages and unreadable memos (one report in `lastError` per
+// read). `lastError` keeps the text of the last failure that was swallowed.
 //
 // Address and date compare as Jet compares text in the "General" sort order: without regard to
 // case, and ignoring trailing blanks.

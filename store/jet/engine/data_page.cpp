@@ -1,6 +1,7 @@
 #include "store/jet/engine/data_page.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace store::jet {
 
@@ -75,22 +76,102 @@ void checkDataPage(const Page& page, std::uint32_t owner, std::uint32_t pageNumb
     }
 }
 
+namespace {
+
+// What a page holds, for laying it out again: the live rows' bytes, and which rows are deleted.
+struct PageRows {
+    std::vector<Bytes> bytes;
+    std::vector<std::uint16_t> flags;
+    std::size_t liveBytes = 0;
+    std::optional<unsigned> firstDeleted;
+};
+
+PageRows pageRows(const Page& page) {
+    PageRows rows;
+    const unsigned count = rowCount(page);
+    for (unsigned r = 0; r < count; ++r) {
+        const RowSlot slot = rowSlot(page, r);
+        const std::uint16_t flags = getU16(page, rowOffsetAt(r)) & static_cast<std::uint16_t>(~kOffsetMask);
+        if (slot.deleted) {
+            rows.bytes.emplace_back();
+            if (!rows.firstDeleted) {
+                rows.firstDeleted = r;
+            }
+        } else {
+            const ByteSpan b = rowBytes(page, slot);
+            rows.bytes.emplace_back(b.begin(), b.end());
+            rows.liveBytes += b.size();
+        }
+        rows.flags.push_back(flags);
+    }
+    return rows;
+}
+
+std::size_t lowestRowStart(const Page& page) {
+    const unsigned count = rowCount(page);
+    return count == 0 ? kPageSize : rowSlot(page, count - 1).start;
+}
+
+} // namespace
+
+std::size_t roomForRow(const Page& page) {
+    const unsigned count = rowCount(page);
+    const PageRows rows = pageRows(page);
+    const std::size_t slots = rows.firstDeleted ? count : count + 1;
+    if (!rows.firstDeleted && count >= kMaxRowsPerPage) {
+        return 0;
+    }
+    const std::size_t used = rowOffsetAt(static_cast<unsigned>(slots)) + rows.liveBytes;
+    return used >= kPageSize ? 0 : kPageSize - used;
+}
+
 bool rowFits(const Page& page, std::size_t size) {
-    return rowCount(page) < kMaxRowsPerPage && freeSpace(page) >= size + 2;
+    return roomForRow(page) >= size;
 }
 
 std::optional<unsigned> addRow(Page& page, ByteSpan row) {
+    const unsigned count = rowCount(page);
+    if (count < kMaxRowsPerPage) {
+        // The plain case: room below the lowest row for the bytes and one more offset.
+        const std::size_t lowest = lowestRowStart(page);
+        const std::size_t tableEnd = rowOffsetAt(count + 1);
+        if (lowest >= tableEnd && lowest - tableEnd >= row.size() && !pageRows(page).firstDeleted) {
+            const std::size_t start = lowest - row.size();
+            std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(start));
+            putU16(page, rowOffsetAt(count), static_cast<std::uint32_t>(start));
+            putU16(page, kRowCount, count + 1);
+            putU16(page, kFreeSpace, static_cast<std::uint32_t>(start - tableEnd));
+            return count;
+        }
+    }
     if (!rowFits(page, row.size())) {
         return std::nullopt;
     }
-    const unsigned count = rowCount(page);
-    const std::size_t end = count == 0 ? kPageSize : (getU16(page, rowOffsetAt(count - 1)) & kOffsetMask);
-    const std::size_t start = end - row.size();
-    std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(start));
-    putU16(page, rowOffsetAt(count), static_cast<std::uint32_t>(start));
-    putU16(page, kRowCount, count + 1);
-    putU16(page, kFreeSpace, freeSpace(page) - row.size() - 2);
-    return count;
+    // Lay the page out again: deleted rows lose their bytes, the new row takes the first
+    // deleted row's number (or a new one).
+    PageRows rows = pageRows(page);
+    unsigned number = count;
+    if (rows.firstDeleted) {
+        number = *rows.firstDeleted;
+        rows.bytes[number] = Bytes(row.begin(), row.end());
+        rows.flags[number] = 0;
+    } else {
+        rows.bytes.emplace_back(row.begin(), row.end());
+        rows.flags.push_back(0);
+    }
+    const unsigned newCount = static_cast<unsigned>(rows.bytes.size());
+    std::fill(page.begin() + static_cast<std::ptrdiff_t>(kDataPageHeader), page.end(), 0);
+    std::size_t end = kPageSize;
+    for (unsigned r = 0; r < newCount; ++r) {
+        const Bytes& b = rows.bytes[r];
+        const std::size_t start = end - b.size();
+        std::copy(b.begin(), b.end(), page.begin() + static_cast<std::ptrdiff_t>(start));
+        putU16(page, rowOffsetAt(r), static_cast<std::uint32_t>(start | rows.flags[r]));
+        end = start;
+    }
+    putU16(page, kRowCount, newCount);
+    putU16(page, kFreeSpace, static_cast<std::uint32_t>(end - rowOffsetAt(newCount)));
+    return number;
 }
 
 void markRowDeleted(Page& page, unsigned row) {

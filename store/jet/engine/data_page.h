@@ -9,8 +9,12 @@
 //  14  u16 * n        row offsets; rows are packed downward from the page end, so row i ends
 //                     where row i-1 starts (row 0 at the page end)
 //
-// An offset's top bits are flags: 0x8000 deleted, 0x4000 overflow pointer. A deleted row keeps
-// its bytes and its place; a deleted row gets both bits (readers differ in which one they test).
+// An offset's top bits are flags: 0x8000 deleted, 0x4000 overflow pointer. A deleted row gets
+// both bits (readers differ in which one they test) and keeps its bytes until a new row needs the
+// room: the page is then laid out again with the deleted rows empty, and the first deleted row
+// number goes to the new row. Live rows keep their numbers (row pointers name them), only their
+// offsets change. The free space field is written but never trusted: room is computed from the
+// row offsets.
 
 #include "store/jet/engine/page_file.h"
 
@@ -48,9 +52,12 @@ ByteSpan rowBytes(const Page& page, const RowSlot& slot);
 // Checks the header fields and every row offset of a data page owned by `owner`.
 void checkDataPage(const Page& page, std::uint32_t owner, std::uint32_t pageNumber);
 
+// The bytes a new row can have on this page, deleted rows' bytes counted as room.
+std::size_t roomForRow(const Page& page);
 // Room left for one more row of `size` bytes (its offset entry included).
 bool rowFits(const Page& page, std::size_t size);
-// Appends a row; returns its row number, or nothing when the page has no room.
+// Adds a row, in the place of a deleted row when there is one; returns its row number, or
+// nothing when the page has no room. The page must have passed checkDataPage (or be new).
 std::optional<unsigned> addRow(Page& page, ByteSpan row);
 void markRowDeleted(Page& page, unsigned row);
 

@@ -25,12 +25,21 @@ struct Recordset {
     std::vector<ValueRow> rows;      // in the order the table stores them
 };
 
+// Rows picked from a table whose damaged parts were skipped: how many data pages and rows were
+// left out, and why the first was.
+struct Selection {
+    Recordset records;
+    std::size_t damagedPages = 0;
+    std::size_t unreadableRows = 0;
+    std::string firstProblem;
+};
+
 class JetConnection {
 public:
     enum class Access { Read, Write };
     JetConnection(const std::string& path, Access access);
 
-    // Inserts rows that give values for the named columns (the others are null, or numbered when
+    // Before anything is written, checks the table as deleteWhere does. Inserts rows that give values for the named columns (the others are null, or numbered when
     // they are autonumber columns). Returns, per row, whether it was stored; a row is refused for
     // a value of the wrong kind, too long for its column, or a duplicate or null key. Indexes
     // are rebuilt once after the rows are in.
@@ -40,6 +49,17 @@ public:
     Recordset selectAll(const std::string& table);
     // Like selectAll, without the row count check, for tables appended to at run time.
     Recordset selectAllUnchecked(const std::string& table);
+    // The rows `match` picks, judged on the row with only the columns named in `judgedBy`
+    // decoded (the others null; long values are never read for it); only the picked rows are
+    // read whole. A damaged data page costs the rows on it, a damaged long value the row it
+    // belongs to; both are counted, not raised.
+    Selection selectWhere(const std::string& table, const std::vector<std::string>& judgedBy,
+                          const std::function<bool(const Recordset&, const ValueRow&)>& match);
+    // Before anything is written: refuses a file cut short or damaged in the table (JetError) and
+    // repairs its row count (JetFile::prepareForWriting). Then deletes the rows `match` picks.
+    // `judgedBy` as for selectWhere (empty: every column but the long ones).
+    std::size_t deleteWhere(const std::string& table, const std::vector<std::string>& judgedBy,
+                            const std::function<bool(const Recordset&, const ValueRow&)>& match);
     std::size_t deleteWhere(const std::string& table,
                             const std::function<bool(const Recordset&, const ValueRow&)>& match);
 

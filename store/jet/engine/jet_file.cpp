@@ -16,72 +16,79 @@ namespace {
 constexpr std::uint32_t kAllPages = 0xFFFFFFFF;
 constexpr std::size_t kMaxLongValueRow = kPageSize - kDataPageHeader - 2;
 
-// Rows appended to a chain of data pages: the last page of a map while it has room, then new
-// pages. Pages are kept in memory until the caller writes them in its order.
+// Below this much room a page leaves its map's free space list when a row did not fit it, so
+// that inserts do not read it again and again.
+constexpr std::size_t kUsefulRoom = 256;
+
+// Rows added to the pages of one map: first to the pages its free space map lists (room left by
+// deleted rows, or a last page not yet full), then to new pages. Pages are kept in memory until
+// the caller writes them in its order.
 class PageAppender {
 public:
     struct Pending {
         std::uint32_t number = 0;
         Page page{};
         bool isNew = false;
+        bool written = false;  // holds a new row
+        bool keepsRoom = true; // stays in (or joins) the free space map
     };
 
-    PageAppender(JetFile& file, std::uint32_t owner, std::optional<std::uint32_t> lastPage)
-        : m_file(file), m_owner(owner) {
-        if (lastPage) {
-            Pending p;
-            p.number = *lastPage;
-            m_file.readPage(p.number, p.page);
-            checkDataPage(p.page, owner, p.number);
-            m_current = p;
-        }
-    }
+    PageAppender(JetFile& file, std::uint32_t owner, std::vector<std::uint32_t> candidates)
+        : m_file(file), m_owner(owner), m_candidates(std::move(candidates)) {}
 
     RowRef add(ByteSpan row) {
-        if (!m_current || !rowFits(m_current->page, row.size())) {
+        while (true) {
             if (m_current) {
-                m_filled.push_back(*m_current);
+                Pending& p = m_pages[*m_current];
+                if (const auto number = addRow(p.page, row)) {
+                    p.written = true;
+                    p.keepsRoom = roomForRow(p.page) > 0;
+                    return RowRef{p.number, static_cast<std::uint8_t>(*number)};
+                }
+                if (p.isNew && !p.written) {
+                    throw JetError(JetErrorKind::Refused, "row does not fit an empty page");
+                }
+                p.keepsRoom = roomForRow(p.page) >= kUsefulRoom;
+                m_current.reset();
             }
-            Pending fresh;
-            fresh.number = m_file.reservePage();
-            fresh.isNew = true;
-            initDataPage(fresh.page, m_owner);
-            m_current = fresh;
+            Pending next;
+            if (m_nextCandidate < m_candidates.size()) {
+                next.number = m_candidates[m_nextCandidate++];
+                m_file.readPage(next.number, next.page);
+                checkDataPage(next.page, m_owner, next.number);
+            } else {
+                next.number = m_file.reservePage();
+                next.isNew = true;
+                initDataPage(next.page, m_owner);
+            }
+            m_pages.push_back(next);
+            m_current = m_pages.size() - 1;
         }
-        m_touched = true;
-        const auto row_ = addRow(m_current->page, row);
-        if (!row_) {
-            throw JetError(JetErrorKind::Refused, "row does not fit an empty page");
-        }
-        return RowRef{m_current->number, static_cast<std::uint8_t>(*row_)};
     }
 
-    // Every page that changed: the filled ones, then the current one.
-    std::vector<Pending> changed() const {
-        std::vector<Pending> out = m_filled;
-        if (m_current && m_touched) {
-            out.push_back(*m_current);
-        }
-        return out;
-    }
-    std::optional<std::uint32_t> current() const {
-        return m_current ? std::optional<std::uint32_t>(m_current->number) : std::nullopt;
-    }
+    // Every page looked at, in the order taken.
+    const std::vector<Pending>& pages() const { return m_pages; }
 
 private:
     JetFile& m_file;
     std::uint32_t m_owner;
-    std::optional<Pending> m_current;
-    std::vector<Pending> m_filled;
-    bool m_touched = false;
+    std::vector<std::uint32_t> m_candidates;
+    std::size_t m_nextCandidate = 0;
+    std::vector<Pending> m_pages;
+    std::optional<std::size_t> m_current;
 };
 
-std::optional<std::uint32_t> lastMappedPage(JetFile& file, MapRef ref) {
-    const std::vector<std::uint32_t> pages = mapPages(file, ref, file.pageCount());
-    if (pages.empty()) {
-        return std::nullopt;
+// The pages of a free space map that its owned map also lists: a page the free map names but the
+// table does not own is not the table's to write into.
+std::vector<std::uint32_t> freePagesOf(JetFile& file, MapRef owned, MapRef free) {
+    const std::vector<std::uint32_t> ownedPages = mapPages(file, owned, file.pageCount());
+    std::vector<std::uint32_t> pages;
+    for (std::uint32_t p : mapPages(file, free, file.pageCount())) {
+        if (std::binary_search(ownedPages.begin(), ownedPages.end(), p)) {
+            pages.push_back(p);
+        }
     }
-    return pages.back();
+    return pages;
 }
 
 // Long value rows of each long column on pages of that column's own maps.
@@ -99,15 +106,8 @@ public:
             if (maps == nullptr) {
                 throw JetError(JetErrorKind::Corrupt, "long value column without usage maps");
             }
-            std::optional<std::uint32_t> last = lastMappedPage(m_file, maps->owned);
-            if (last) {
-                Page probe{};
-                m_file.readPage(*last, probe);
-                if (probe[0] != kPageData || pageOwner(probe) != kLvalSignature) {
-                    last.reset(); // not ours to append to; start a page of our own
-                }
-            }
-            it = m_appenders.emplace(m_column, PageAppender(m_file, kLvalSignature, last)).first;
+            const std::vector<std::uint32_t> candidates = freePagesOf(m_file, maps->owned, maps->free);
+            it = m_appenders.emplace(m_column, PageAppender(m_file, kLvalSignature, candidates)).first;
         }
         const RowRef ref = it->second.add(row);
         return (ref.page << 8) | ref.row;
@@ -122,19 +122,22 @@ private:
     std::map<std::uint16_t, PageAppender> m_appenders;
 };
 
-// Links the pages an appender changed: new pages join the owned map, the page left current
-// stays in (or joins) the free space map, filled pages leave it.
-void linkPages(JetFile& file, const std::vector<PageAppender::Pending>& changed,
-               std::optional<std::uint32_t> current, MapRef owned, MapRef free) {
-    for (const auto& p : changed) {
-        if (p.isNew) {
+// Links the pages an appender used: new pages join the owned map; the free space map lists
+// the pages that keep room and no others.
+void linkPages(JetFile& file, const std::vector<PageAppender::Pending>& pages, MapRef owned, MapRef free) {
+    for (const auto& p : pages) {
+        if (p.isNew && p.written) {
             setMapBit(file, owned, p.number, true, false);
         }
-        const bool keepsRoom = current && *current == p.number;
-        if (keepsRoom && p.isNew) {
-            setMapBit(file, free, p.number, true, false);
-        } else if (!keepsRoom && !p.isNew) {
-            setMapBit(file, free, p.number, false, false);
+    }
+    for (const auto& p : pages) {
+        if (p.isNew && !p.written) {
+            continue;
+        }
+        if (p.isNew || mapBit(file, free, p.number, false) != p.keepsRoom) {
+            if (p.keepsRoom || !p.isNew) {
+                setMapBit(file, free, p.number, p.keepsRoom, false);
+            }
         }
     }
 }
@@ -417,6 +420,127 @@ void JetFile::checkTable(const TableDef& def) {
     }
 }
 
+void JetFile::checkWithinFile(const TableDef& def) {
+    const std::string table = "table on page " + std::to_string(def.page);
+    // The free page map on page 1 must be readable before anything is linked through it.
+    (void)mapBit(*this, kGlobalUsageMap, 0, true);
+    // A page past the end means the file lost its tail: writing would take those page numbers
+    // for new pages while the table still points at them.
+    const auto requireInFile = [&](MapRef ref) {
+        const std::vector<std::uint32_t> pages = mapPages(*this, ref, kAllPages);
+        if (!pages.empty() && pages.back() >= m_file->pageCount()) {
+            throw JetError(JetErrorKind::Torn, "the " + table + " names page " + std::to_string(pages.back()) +
+                                                   ", past the end of the file: the file was cut short");
+        }
+    };
+    requireInFile(def.ownedPages);
+    requireInFile(def.freePages);
+    for (const LongValueMaps& maps : def.longValueMaps) {
+        requireInFile(maps.owned);
+        requireInFile(maps.free);
+    }
+    for (const IndexDef& index : def.indexes) {
+        requireInFile(index.usageMap);
+        if (index.rootPage >= m_file->pageCount()) {
+            throw JetError(JetErrorKind::Torn, "an index of the " + table +
+                                                   " starts past the end of the file: the file was cut short");
+        }
+    }
+}
+
+namespace {
+
+// Per file path: the table and file stamp last left sound by this process.
+struct Verified {
+    std::uint32_t table = 0;
+    PageFile::Stamp stamp;
+};
+
+std::map<std::string, Verified>& verifiedFiles() {
+    static std::map<std::string, Verified> files;
+    return files;
+}
+
+} // namespace
+
+void JetFile::rememberVerified(const TableDef& def) {
+    verifiedFiles()[m_file->path()] = Verified{def.page, m_file->stamp()};
+}
+
+void JetFile::forgetVerified() {
+    verifiedFiles().erase(m_file->path());
+}
+
+void JetFile::prepareForWriting(TableDef& def) {
+    checkWithinFile(def);
+    // The data pages were found sound and counted when this process last wrote the table, and
+    // nobody has written the file since: no crash can lie between.
+    const auto known = verifiedFiles().find(m_file->path());
+    if (known != verifiedFiles().end() && known->second.table == def.page &&
+        known->second.stamp == m_file->stamp()) {
+        return;
+    }
+    forgetVerified();
+    // Every data page must be sound, and the row count is set to the rows they hold: a crash
+    // between writing rows and writing the count leaves the two apart.
+    std::uint32_t live = 0;
+    scan(def, [&](RowRef, ByteSpan) { ++live; });
+    if (live != def.rowCount) {
+        def.rowCount = live;
+        writeCounts(def);
+    }
+}
+
+std::size_t JetFile::scanTolerant(const TableDef& def, const std::function<void(RowRef, ByteSpan)>& visit,
+                                  std::string& firstProblem) {
+    std::size_t damaged = 0;
+    const auto note = [&](const JetError& e) {
+        if (damaged++ == 0) {
+            firstProblem = e.what();
+        }
+    };
+    Page page{};
+    Page target{};
+    for (std::uint32_t number : mapPages(*this, def.ownedPages, kAllPages)) {
+        try {
+            readPage(number, page);
+            checkDataPage(page, def.page, number);
+        } catch (const JetError& e) {
+            if (e.kind() == JetErrorKind::Io) {
+                throw;
+            }
+            note(e);
+            continue;
+        }
+        const unsigned rows = rowCount(page);
+        for (unsigned r = 0; r < rows; ++r) {
+            const RowSlot slot = rowSlot(page, r);
+            if (slot.deleted) {
+                continue;
+            }
+            if (!slot.overflow) {
+                visit(RowRef{number, static_cast<std::uint8_t>(r)}, rowBytes(page, slot));
+                continue;
+            }
+            try {
+                const ByteSpan pointerBytes = rowBytes(page, slot);
+                const std::uint32_t pointer = getU32(pointerBytes, 0);
+                const std::uint32_t where = pointer >> 8;
+                readPage(where, target);
+                checkDataPage(target, def.page, where);
+                const RowSlot moved = rowSlot(target, pointer & 0xFF);
+                visit(RowRef{where, static_cast<std::uint8_t>(pointer & 0xFF)}, rowBytes(target, moved));
+            } catch (const JetError& e) {
+                if (e.kind() == JetErrorKind::Io) {
+                    throw;
+                }
+                note(e);
+            }
+        }
+    }
+    return damaged;
+}
+
 void JetFile::checkUnique(const TableDef& def, std::vector<std::vector<Bytes>>& keys) {
     keys.assign(def.indexes.size(), {});
     bool anyUnique = false;
@@ -444,7 +568,7 @@ std::vector<std::optional<RowRef>> JetFile::insertRows(TableDef& def, const std:
         taken[i].insert(existing[i].begin(), existing[i].end());
     }
 
-    PageAppender data(*this, def.page, lastMappedPage(*this, def.ownedPages));
+    PageAppender data(*this, def.page, freePagesOf(*this, def.ownedPages, def.freePages));
     LongValueAppender longValues(*this, def);
     std::vector<std::optional<RowRef>> placed;
     std::uint32_t added = 0;
@@ -492,32 +616,71 @@ std::vector<std::optional<RowRef>> JetFile::insertRows(TableDef& def, const std:
         }
     }
 
-    // Long values before the rows that point at them, both before anything links them.
-    for (const auto& [column, appender] : longValues.appenders()) {
-        for (const auto& p : appender.changed()) {
-            writePage(p.number, p.page);
+    if (added == 0) {
+        return placed;
+    }
+    try {
+        // Long values before the rows that point at them, both before anything links them.
+        for (const auto& [column, appender] : longValues.appenders()) {
+            for (const auto& p : appender.pages()) {
+                if (p.written) {
+                    writePage(p.number, p.page);
+                }
+            }
         }
+        for (const auto& p : data.pages()) {
+            if (p.written) {
+                writePage(p.number, p.page);
+            }
+        }
+        commitNewPages();
+        for (const auto& [column, appender] : longValues.appenders()) {
+            const LongValueMaps* maps = def.longValueMapsOf(column);
+            linkPages(*this, appender.pages(), maps->owned, maps->free);
+        }
+        linkPages(*this, data.pages(), def.ownedPages, def.freePages);
+        commitNewPages();
+        def.rowCount += added;
+        writeCounts(def);
+    } catch (const JetError& e) {
+        // A row is in the table once its page is written and linked, whatever failed after; the
+        // row count is then repaired the next time the file is opened for writing. Rows not yet
+        // in stay out, and the error tells why.
+        bool anyIn = false;
+        for (auto& ref : placed) {
+            if (ref && !rowIsLinked(def, *ref)) {
+                ref.reset();
+            }
+            anyIn = anyIn || ref.has_value();
+        }
+        if (!anyIn) {
+            throw;
+        }
+        m_lastFailure = e.what();
     }
-    for (const auto& p : data.changed()) {
-        writePage(p.number, p.page);
-    }
-    commitNewPages();
-    for (const auto& [column, appender] : longValues.appenders()) {
-        const LongValueMaps* maps = def.longValueMapsOf(column);
-        linkPages(*this, appender.changed(), appender.current(), maps->owned, maps->free);
-    }
-    linkPages(*this, data.changed(), data.current(), def.ownedPages, def.freePages);
-    commitNewPages();
-    def.rowCount += added;
-    writeCounts(def);
     return placed;
 }
 
-std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(const ValueRow&)>& match) {
+bool JetFile::rowIsLinked(const TableDef& def, RowRef ref) {
+    try {
+        if (!mapBit(*this, def.ownedPages, ref.page, false)) {
+            return false;
+        }
+        Page page{};
+        readPage(ref.page, page);
+        checkDataPage(page, def.page, ref.page);
+        return !rowSlot(page, ref.row).deleted;
+    } catch (const JetError&) {
+        return false;
+    }
+}
+
+std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(ByteSpan)>& match) {
     std::size_t deleted = 0;
     std::uint32_t live = 0;
     Page page{};
     std::vector<std::uint32_t> longValueRowsToDelete;
+    std::vector<std::uint32_t> pagesWithRoom;
     for (std::uint32_t number : mapPages(*this, def.ownedPages, kAllPages)) {
         if (number >= m_file->pageCount()) {
             throw JetError(JetErrorKind::Torn, "a usage map names a page past the end of the file");
@@ -533,7 +696,7 @@ std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(const Va
                 continue;
             }
             const ByteSpan bytes = rowBytes(page, slot);
-            if (!match(decodeRow(def, bytes, *this, false))) {
+            if (!match(bytes)) {
                 ++live;
                 continue;
             }
@@ -548,10 +711,21 @@ std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(const Va
         }
         if (changed) {
             writePage(number, page);
+            pagesWithRoom.push_back(number);
         }
     }
+    if (deleted == 0) {
+        if (live != def.rowCount) {
+            def.rowCount = live;
+            writeCounts(def);
+        }
+        return 0;
+    }
+    def.rowCount = live;
+    writeCounts(def);
     // The rows no longer point at their long values; now those can go too.
     std::sort(longValueRowsToDelete.begin(), longValueRowsToDelete.end());
+    std::vector<std::uint32_t> longValuePagesWithRoom;
     for (std::size_t i = 0; i < longValueRowsToDelete.size();) {
         const std::uint32_t number = longValueRowsToDelete[i] >> 8;
         readPage(number, page);
@@ -559,9 +733,24 @@ std::size_t JetFile::deleteRows(TableDef& def, const std::function<bool(const Va
             markRowDeleted(page, longValueRowsToDelete[i] & 0xFF);
         }
         writePage(number, page);
+        longValuePagesWithRoom.push_back(number);
     }
-    def.rowCount = live;
-    writeCounts(def);
+    // The freed room joins the free space maps last: a crash on the way costs room, never rows.
+    for (std::uint32_t number : pagesWithRoom) {
+        if (!mapBit(*this, def.freePages, number, false)) {
+            setMapBit(*this, def.freePages, number, true, false);
+        }
+    }
+    for (std::uint32_t number : longValuePagesWithRoom) {
+        for (const LongValueMaps& maps : def.longValueMaps) {
+            if (mapBit(*this, maps.owned, number, false)) {
+                if (!mapBit(*this, maps.free, number, false)) {
+                    setMapBit(*this, maps.free, number, true, false);
+                }
+                break;
+            }
+        }
+    }
     return deleted;
 }
 

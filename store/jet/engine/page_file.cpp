@@ -19,7 +19,16 @@ namespace {
 // about 2 GB); a larger file is not ours.
 constexpr std::uint64_t kMaxFileBytes = 0x7FFFF000ULL;
 
+WriteObserver& writeObserver() {
+    static WriteObserver observer;
+    return observer;
+}
+
 } // namespace
+
+void setWriteObserver(WriteObserver observer) {
+    writeObserver() = std::move(observer);
+}
 
 PageFile::PageFile(const std::string& path, OpenMode mode) : m_path(path), m_mode(mode) {
     int flags = O_CLOEXEC;
@@ -103,6 +112,9 @@ void PageFile::write(std::uint32_t pageNumber, const Page& page) {
     if (static_cast<std::uint64_t>(pageNumber + 1) * kPageSize > kMaxFileBytes) {
         throw JetError(JetErrorKind::Refused, m_path + " has reached the 2 GB limit of a Jet file");
     }
+    if (writeObserver()) {
+        writeObserver()(m_path, pageNumber);
+    }
     std::size_t done = 0;
     const off_t base = static_cast<off_t>(pageNumber) * static_cast<off_t>(kPageSize);
     while (done < kPageSize) {
@@ -121,7 +133,23 @@ void PageFile::write(std::uint32_t pageNumber, const Page& page) {
     }
 }
 
+PageFile::Stamp PageFile::stamp() const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        throwIo("cannot stat", m_path);
+    }
+    Stamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.changed = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
 void PageFile::sync() {
+    if (writeObserver()) {
+        writeObserver()(m_path, std::nullopt);
+    }
     if (::fdatasync(m_fd) != 0) {
         throwIo("cannot sync", m_path);
     }

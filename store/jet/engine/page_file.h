@@ -10,12 +10,20 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace store::jet {
 
 inline constexpr std::size_t kPageSize = 4096;
 using Page = std::array<std::uint8_t, kPageSize>;
+
+// Called before every page write and every sync of any open file, with the file's path and the
+// page number (sync: none). Tests of crash safety set it to fail a chosen write (throw) or to
+// copy the file as a crash at that moment would leave it. Empty by default.
+using WriteObserver = std::function<void(const std::string& path, std::optional<std::uint32_t> page)>;
+void setWriteObserver(WriteObserver observer);
 
 enum class OpenMode {
     Read,      // existing file, shared lock
@@ -43,6 +51,17 @@ public:
     // Makes every write so far durable before the caller links what it wrote.
     void sync();
     bool writable() const { return m_mode != OpenMode::Read; }
+    // What identifies the file's present state: device, inode, size and change time. Equal
+    // stamps mean nobody has written the file in between.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t changed = 0; // ns
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp() const;
+    const std::string& path() const { return m_path; }
 
 private:
     std::string m_path;

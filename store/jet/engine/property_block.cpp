@@ -45,8 +45,13 @@ Bytes encodePropertyBlock(const std::vector<PropertySet>& sets) {
     }
     appendChunk(out, kChunkNames, body);
     for (const PropertySet& set : sets) {
+        // The name record's length covers its own four bytes and the name, not the values.
+        Bytes nameRecord;
+        appendName(nameRecord, set.column);
+        Bytes chunk;
+        appendU32(chunk, static_cast<std::uint32_t>(nameRecord.size() + 4));
+        appendBytes(chunk, nameRecord);
         Bytes records;
-        appendName(records, set.column);
         for (const Property& p : set.properties) {
             const auto nameIndex = std::find(names.begin(), names.end(), p.name) - names.begin();
             appendU16(records, static_cast<std::uint32_t>(8 + p.value.size()));
@@ -56,8 +61,6 @@ Bytes encodePropertyBlock(const std::vector<PropertySet>& sets) {
             appendU16(records, static_cast<std::uint32_t>(p.value.size()));
             appendBytes(records, p.value);
         }
-        Bytes chunk;
-        appendU32(chunk, static_cast<std::uint32_t>(records.size() + 4));
         appendBytes(chunk, records);
         appendChunk(out, set.column.empty() ? kChunkObject : kChunkColumn, chunk);
     }
@@ -89,10 +92,19 @@ std::vector<PropertySet> decodePropertyBlock(ByteSpan block) {
             }
         } else if (type == kChunkObject || type == kChunkColumn) {
             PropertySet set;
-            const std::uint16_t nameLength = getU16(body, 4);
-            requireRange(body.size(), 6, nameLength);
-            set.column = decodeText(body.subspan(6, nameLength));
-            for (std::size_t p = 6 + nameLength; p < body.size();) {
+            // The name record: u32 length (itself included), then the name as u16 length and
+            // text; a record of 6 bytes or less names nothing (the object's own properties).
+            const std::uint32_t nameRecord = getU32(body, 0);
+            if (nameRecord < 4) {
+                throw JetError(JetErrorKind::Corrupt, "property name record too short");
+            }
+            requireRange(body.size(), 0, nameRecord);
+            if (nameRecord > 6) {
+                const std::uint16_t nameLength = getU16(body, 4);
+                requireRange(nameRecord, 6, nameLength);
+                set.column = decodeText(body.subspan(6, nameLength));
+            }
+            for (std::size_t p = nameRecord; p < body.size();) {
                 const std::uint16_t recordLength = getU16(body, p);
                 const std::uint16_t nameIndex = getU16(body, p + 4);
                 const std::uint16_t valueLength = getU16(body, p + 6);

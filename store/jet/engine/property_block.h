@@ -3,9 +3,11 @@
 // u32 length (the chunk's own 6 header bytes included) and u16 type:
 //
 //   0x80  the property names, each u16 byte length and UCS-2, shared by the chunks after it
-//   0x00  the properties of the object itself; 0x01 those of one column, named in the chunk:
-//         u32 length, u16 name length, name (UCS-2), then per property u16 record length,
-//         u8 flags, u8 data type, u16 index into the names, u16 value length, value
+//   0x00  the properties of the object itself; 0x01 those of one column, named in the chunk by
+//         a name record: u32 length of the name record alone (these 4 bytes, the u16 and the
+//         name: 10 for "id"; 6 for none), u16 name length, name (UCS-2); then per property
+//         u16 record length (the whole record), u8 flags, u8 data type, u16 index into the
+//         names, u16 value length, value
 //
 // A column's "Description" (text) and "Required" (boolean) live here.
 

@@ -212,11 +212,20 @@ Bytes encodeRow(const TableDef& def, const ValueRow& values, LongValueSink& sink
 }
 
 ValueRow decodeRow(const TableDef& def, ByteSpan row, PageStore& store, bool withLongValues) {
+    return decodeColumns(def, row, store, withLongValues, {});
+}
+
+ValueRow decodeColumns(const TableDef& def, ByteSpan row, PageStore& store, bool withLongValues,
+                       const std::vector<bool>& wanted) {
     const RowLayout layout = layoutOf(def, row);
     const std::size_t fixedEnd = 2 + def.fixedAreaSize();
     ValueRow values;
     values.reserve(def.columns.size());
     for (const ColumnDef& c : def.columns) {
+        if (!wanted.empty() && (c.number >= wanted.size() || !wanted[c.number])) {
+            values.emplace_back(std::monostate{});
+            continue;
+        }
         const bool present = notNull(row, layout, c.number);
         if (c.type == ColumnType::Bool) {
             values.emplace_back(std::int64_t{present ? 1 : 0});

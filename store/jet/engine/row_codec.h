@@ -26,6 +26,10 @@ Bytes encodeRow(const TableDef& def, const ValueRow& values, LongValueSink& sink
 // Decodes one row; long values are read through `store` unless `withLongValues` is false (they
 // are then null).
 ValueRow decodeRow(const TableDef& def, ByteSpan row, PageStore& store, bool withLongValues = true);
+// Decodes only the columns whose number is set in `wanted` (all when it is empty); the others
+// are null.
+ValueRow decodeColumns(const TableDef& def, ByteSpan row, PageStore& store, bool withLongValues,
+                       const std::vector<bool>& wanted);
 // The 12-byte fields of the row's long values that are not null and not inline.
 std::vector<Bytes> longValueFields(const TableDef& def, ByteSpan row);
 

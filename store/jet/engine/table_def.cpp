@@ -184,6 +184,74 @@ Page encodeTableDef(const TableDef& def) {
     return page;
 }
 
+namespace {
+
+bool knownType(ColumnType type) {
+    switch (type) {
+    case ColumnType::Bool:
+    case ColumnType::Byte:
+    case ColumnType::Int16:
+    case ColumnType::Int32:
+    case ColumnType::Money:
+    case ColumnType::Float:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Binary:
+    case ColumnType::Text:
+    case ColumnType::Ole:
+    case ColumnType::Memo:
+    case ColumnType::Guid:
+    case ColumnType::Numeric:
+        return true;
+    }
+    return false;
+}
+
+// Every number the rest of the engine uses as an index or an offset: columns numbered 0 to n-1
+// (rows are held in that order), fixed columns inside the largest row, variable column numbers
+// below the variable column count, index and long value columns naming columns that exist.
+void checkDecodedDef(const TableDef& def) {
+    const auto corrupt = [&](const std::string& what) {
+        throw JetError(JetErrorKind::Corrupt,
+                       "table definition on page " + std::to_string(def.page) + ": " + what);
+    };
+    const std::size_t count = def.columns.size();
+    std::size_t variable = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ColumnDef& c = def.columns[i];
+        if (c.number != i) {
+            corrupt("column numbers are not 0 to " + std::to_string(count - 1));
+        }
+        if (!knownType(c.type)) {
+            corrupt("column " + std::to_string(i) + " has an unknown type");
+        }
+        if (!c.fixed()) {
+            ++variable;
+        } else if (static_cast<std::size_t>(c.fixedOffset) + c.length > kPageSize) {
+            corrupt("column " + std::to_string(i) + " lies outside a row");
+        }
+    }
+    for (const ColumnDef& c : def.columns) {
+        if (!c.fixed() && c.varIndex >= variable) {
+            corrupt("a variable column number is out of range");
+        }
+    }
+    for (const IndexDef& index : def.indexes) {
+        for (std::uint16_t column : index.columns) {
+            if (column >= count) {
+                corrupt("an index names column " + std::to_string(column));
+            }
+        }
+    }
+    for (const LongValueMaps& maps : def.longValueMaps) {
+        if (maps.column >= count) {
+            corrupt("long value maps name column " + std::to_string(maps.column));
+        }
+    }
+}
+
+} // namespace
+
 TableDef decodeTableDef(PageStore& store, std::uint32_t pageNumber) {
     Page page{};
     store.readPage(pageNumber, page);
@@ -300,6 +368,7 @@ TableDef decodeTableDef(PageStore& store, std::uint32_t pageNumber) {
     }
     std::sort(def.columns.begin(), def.columns.end(),
               [](const ColumnDef& a, const ColumnDef& b) { return a.number < b.number; });
+    checkDecodedDef(def);
     return def;
 }
 

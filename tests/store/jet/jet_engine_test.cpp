@@ -9,6 +9,7 @@
 #include "store/jet/engine/index_pages.h"
 #include "store/jet/engine/jet_engine.h"
 #include "store/jet/engine/long_value.h"
+#include "store/jet/engine/property_block.h"
 #include "store/jet/engine/rc4.h"
 #include "store/jet/engine/text_codec.h"
 
@@ -91,6 +92,41 @@ class JetEngineTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The name record in front of a column's properties counts only itself and the name, so a
+    // reader that skips by it lands on the first property.
+    void propertyNameRecordCoversTheNameOnly_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("nameRecord");
+        QTest::newRow("object itself, no name") << "" << 6;
+        QTest::newRow("one letter") << "A" << 8;
+        QTest::newRow("two letters") << "id" << 10;
+        QTest::newRow("Num") << "Num" << 12;
+    }
+
+    void propertyNameRecordCoversTheNameOnly() {
+        QFETCH(QString, column);
+        QFETCH(int, nameRecord);
+        using namespace store::jet;
+        const std::vector<PropertySet> sets{
+            {"", {textProperty("Description", "table")}},
+            {column.toStdString(), {textProperty("Description", "Labels"), boolProperty("Required", true)}}};
+        const Bytes block = encodePropertyBlock(sets);
+        // Skip "MR2\0", the names chunk and the object's chunk to the last chunk's body.
+        std::size_t at = 4;
+        at += getU32(block, at);
+        at += getU32(block, at);
+        QCOMPARE(getU16(block, at + 4), std::uint16_t(column.isEmpty() ? 0x00 : 0x01));
+        const std::size_t body = at + 6;
+        QCOMPARE(int(getU32(block, body)), nameRecord);
+        // The first property record follows the name record: length 8 + "Labels" in UCS-2.
+        QCOMPARE(int(getU16(block, body + nameRecord)), 8 + 12);
+        const std::vector<PropertySet> back = decodePropertyBlock(block);
+        QCOMPARE(back.size(), std::size_t{2});
+        QCOMPARE(back[1].column, column.toStdString());
+        QCOMPARE(back[1].properties.size(), std::size_t{2});
+        QCOMPARE(back[1].properties[1].name, std::string("Required"));
+    }
+
     void headerMaskIsRc4OfTheFixedKey() {
         Bytes stream(4, 0);
         const Bytes key = bytesOf({0xC7, 0xDA, 0x39, 0x6B});

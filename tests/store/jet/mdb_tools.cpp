@@ -1,7 +1,15 @@
 #include "tests/store/jet/mdb_tools.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
 
 namespace jettest {
 
@@ -54,6 +62,67 @@ int countRows(const std::string& fileName, const std::string& table) {
     bool ok = false;
     const int count = QString::fromUtf8(run.out).trimmed().toInt(&ok);
     return run.exitCode == 0 && run.err.isEmpty() && ok ? count : -1;
+}
+
+int jsonRows(const std::string& fileName, const std::string& table) {
+    const ToolRun run = runTool(QStringLiteral("mdb-json"),
+                                {QString::fromStdString(fileName), QString::fromStdString(table)});
+    if (run.exitCode != 0) {
+        return -1;
+    }
+    int rows = 0;
+    for (const QByteArray& line : run.out.split('\n')) {
+        rows += line.trimmed().startsWith('{') ? 1 : 0;
+    }
+    return rows;
+}
+
+ReaderRun runMdbReader(const std::string& fileName) {
+    ReaderRun result;
+    const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZARVEX_MDB_READER"));
+    if (dir.isEmpty() || !QFile::exists(dir + QStringLiteral("/node_modules/mdb-reader/package.json"))) {
+        result.error = QStringLiteral("mdb-reader is not installed in \"") + dir +
+                       QStringLiteral("\" (ZARVEX_MDB_READER): run scripts/install-deps.sh");
+        return result;
+    }
+    QTemporaryFile script(QDir::tempPath() + QStringLiteral("/read-XXXXXX.mjs"));
+    if (!script.open()) {
+        result.error = QStringLiteral("cannot write the reader's script");
+        return result;
+    }
+    script.write("import { readFileSync } from 'fs';\n"
+                 "const { default: MDBReader } = await import(process.argv[2]);\n"
+                 "const reader = new MDBReader(readFileSync(process.argv[3]));\n"
+                 "for (const name of reader.getTableNames()) {\n"
+                 "  const t = reader.getTable(name);\n"
+                 "  const data = t.getData();\n"
+                 "  console.log(JSON.stringify({table: name, rowCount: t.rowCount, rows: data.length,\n"
+                 "    planes: name === 'Planes' ? data.map(r => r.Data) : undefined}));\n"
+                 "}\n");
+    script.close();
+    const QString module =
+        QUrl::fromLocalFile(dir + QStringLiteral("/node_modules/mdb-reader/lib/node/index.js")).toString();
+    const ToolRun run = runTool(QStringLiteral("node"), {script.fileName(), module, QString::fromStdString(fileName)});
+    if (run.exitCode != 0) {
+        result.error = QString::fromUtf8(run.err).left(400);
+        return result;
+    }
+    for (const QByteArray& line : run.out.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.isEmpty()) {
+            continue;
+        }
+        const QString name = o.value(QStringLiteral("table")).toString();
+        result.tables[name] = ReaderTable{o.value(QStringLiteral("rowCount")).toInt(-1),
+                                          o.value(QStringLiteral("rows")).toInt(-1)};
+        if (name == QStringLiteral("Planes")) {
+            for (const QJsonValue v : o.value(QStringLiteral("planes")).toArray()) {
+                result.planesData << v.toString();
+            }
+        }
+    }
+    result.ok = true;
+    return result;
 }
 
 QString exportedText(const std::string& latin1) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <string>
 
 namespace jettest {
@@ -30,6 +31,24 @@ struct ExportedTable {
 ExportedTable exportTable(const std::string& fileName, const std::string& table);
 // The row count mdb-count prints (the one stored in the table definition), or -1.
 int countRows(const std::string& fileName, const std::string& table);
+
+// The rows mdb-json prints for the table (one JSON object per line), or -1 when it fails.
+int jsonRows(const std::string& fileName, const std::string& table);
+
+// The npm package mdb-reader, from the folder ZARVEX_MDB_READER names (CMake sets it to
+// tests/store/jet/mdb-reader, where scripts/install-deps.sh installs it), over a file: per table
+// the row count it reads from the definition and the rows it reads, or why it could not run.
+struct ReaderTable {
+    int rowCount = -1;
+    int rows = -1;
+};
+struct ReaderRun {
+    bool ok = false;
+    QString error; // the reader missing, or what it raised
+    std::map<QString, ReaderTable> tables;
+    QStringList planesData; // the Data column of Planes, in stored order
+};
+ReaderRun runMdbReader(const std::string& fileName);
 
 // Latin-1 text as mdb-export prints it (UTF-8, with its escapes).
 QString exportedText(const std::string& latin1);

@@ -112,28 +112,17 @@ void insert(const Message& m) {
     store::DBInsert(2, kFile, m.date, m.hour, "2", m.address, m.flight, "H1", "3", "M12A", m.data);
 }
 
-// Runs mdb-reader over the file; empty when it is not available.
+// Runs mdb-reader over the file: "table rowCount rows" per table, or why it could not run.
 QString mdbReaderSummary() {
-    const QString dir = QProcessEnvironment::systemEnvironment().value("ZARVEX_MDB_READER");
-    if (dir.isEmpty() || !QFile::exists(dir + "/node_modules/mdb-reader/package.json")) {
-        return {};
+    const jettest::ReaderRun run = jettest::runMdbReader(kFile);
+    if (!run.ok) {
+        return run.error;
     }
-    QFile script("read.mjs");
-    if (!script.open(QIODevice::WriteOnly)) {
-        return {};
+    QStringList lines;
+    for (const auto& [name, t] : run.tables) {
+        lines << QStringLiteral("%1 %2 %3").arg(name).arg(t.rowCount).arg(t.rows);
     }
-    script.write("import { readFileSync } from 'fs';\n"
-                 "const { default: MDBReader } = await import('file://" +
-                 dir.toUtf8() +
-                 "/node_modules/mdb-reader/lib/node/index.js');\n"
-                 "const reader = new MDBReader(readFileSync(process.argv[2]));\n"
-                 "for (const name of reader.getTableNames()) {\n"
-                 "  const t = reader.getTable(name);\n"
-                 "  console.log(name + ' ' + t.rowCount + ' ' + t.getData().length);\n"
-                 "}\n");
-    script.close();
-    const jettest::ToolRun run = jettest::runTool("node", {"read.mjs", QString::fromStdString(kFile)});
-    return QString::fromUtf8(run.out + run.err).trimmed();
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -208,11 +197,8 @@ private slots:
         QCOMPARE(expectedRows("Airports").size(), 434);
         checkExport("Planes", {});
 
-        const QString reader = mdbReaderSummary();
-        if (!reader.isEmpty()) {
-            QCOMPARE(reader,
-                     QString("Labels 132 132\nCodes 51 51\nCountries 89 89\nAirports 434 434\nPlanes 0 0"));
-        }
+        QCOMPARE(mdbReaderSummary(),
+                 QString("Airports 434 434\nCodes 51 51\nCountries 89 89\nLabels 132 132\nPlanes 0 0"));
     }
 
     // The primary keys' index pages hold one entry per row, in key order, each pointing at a row
@@ -287,14 +273,12 @@ private slots:
         QVERIFY(expected.size() < 10000 && expected.size() > 9700);
 
         const QString reader = mdbReaderSummary();
-        if (!reader.isEmpty()) {
-            QVERIFY2(reader.contains(QString("Planes %1 %1").arg(expected.size())), qPrintable(reader));
-        }
+        QVERIFY2(reader.contains(QString("Planes %1 %1").arg(expected.size())), qPrintable(reader));
         // The reference tables are untouched by it all.
         checkExport("Labels", expectedRows("Labels"));
     }
 
-    void loadFallsBackToBuiltInTables_data() {
+    void loadFallsBackToBuiltInTablesAndReportsDamage_data() {
         QTest::addColumn<QString>("damage");
         QTest::newRow("country ID outside the row count") << "country";
         QTest::newRow("codes empty") << "codes";
@@ -304,7 +288,7 @@ private slots:
         QTest::newRow("row count above the rows held") << "count";
     }
 
-    void loadFallsBackToBuiltInTables() {
+    void loadFallsBackToBuiltInTablesAndReportsDamage() {
         QFETCH(QString, damage);
         ScratchDirectory dir;
         if (damage == "text") {
@@ -340,7 +324,16 @@ private slots:
         acars::ReferenceTables tables;
         tables.countries.assign(3, "stale");
         store::DatabaseJet jet;
-        jet.LoadTables(kFile, tables);
+        // A file that is no sound store is reported (the program then runs on without it); a
+        // store whose tables only hold values the program cannot use is not.
+        const bool damaged = damage != "country" && damage != "codes";
+        try {
+            jet.LoadTables(kFile, tables);
+            QVERIFY2(!damaged, "a damaged store was loaded without an error");
+        } catch (const store::StoreError& e) {
+            QVERIFY2(damaged, e.what());
+            QVERIFY2(std::string(e.what()).find(kFile) != std::string::npos, e.what());
+        }
         const acars::ReferenceTables builtIn = storetest::builtInTables();
         QCOMPARE(storetest::rowTexts(tables.countries), storetest::rowTexts(builtIn.countries));
         QCOMPARE(storetest::rowTexts(tables.codes), storetest::rowTexts(builtIn.codes));
