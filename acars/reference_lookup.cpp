@@ -90,17 +90,17 @@ void BuildAirportIndex(ReferenceTables& tables) {
     }
 }
 
-bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code) {
+std::optional<AirportName> FindAirport(const ReferenceTables& tables, std::string_view code) {
     if (code.empty()) {
-        return false;
+        return std::nullopt;
     }
     const int slot = slotOf(code);
     if (slot < 0 || slot >= kSlotCount) {
-        return false;
+        return std::nullopt;
     }
     const AirportSlot& range = tables.airportIndex[static_cast<std::size_t>(slot)];
     if (range.first < 0) {
-        return false;
+        return std::nullopt;
     }
     const auto& airports = tables.airports;
     const auto first = static_cast<std::size_t>(range.first);
@@ -111,16 +111,28 @@ bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::s
             continue;
         }
         if (airport.name.empty()) {
-            return false;
+            return std::nullopt;
         }
-        out += airport.name;
-        if (airport.name.size() < kAirportNameWidth) {
-            out.append(kAirportNameWidth - airport.name.size(), ' ');
-        }
-        out += countryName(tables.countries, airport.countryId);
-        return true;
+        return AirportName{airport.name, countryName(tables.countries, airport.countryId)};
     }
-    return false;
+    return std::nullopt;
+}
+
+void appendAirportName(std::string& out, const AirportName& airport) {
+    out += airport.name;
+    if (airport.name.size() < kAirportNameWidth) {
+        out.append(kAirportNameWidth - airport.name.size(), ' ');
+    }
+    out += airport.country;
+}
+
+bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code) {
+    const auto airport = FindAirport(tables, code);
+    if (!airport) {
+        return false;
+    }
+    appendAirportName(out, *airport);
+    return true;
 }
 
 std::string AirportLookup(const ReferenceTables& tables, std::string_view code) {
