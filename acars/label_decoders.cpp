@@ -40,17 +40,31 @@ std::string codeAndName(const AirportField& field) {
     return result;
 }
 
+
 void appendAt(std::string& out, const DayTime& at) {
     if (at.present) {
         append(out, {at.time, "Z/", at.day});
     }
 }
 
-std::string atText(const DayTime& at) {
-    std::string result;
-    appendAt(result, at);
-    return result;
-}
+// Captions of one pane written one after the other through one buffer, so that a shown message
+// does not allocate a text per caption.
+class Captions {
+public:
+    std::string_view codeAndName(const AirportField& field) {
+        m_text.clear();
+        appendCodeAndName(m_text, field);
+        return m_text;
+    }
+    std::string_view at(const DayTime& at) {
+        m_text.clear();
+        appendAt(m_text, at);
+        return m_text;
+    }
+
+private:
+    std::string m_text;
+};
 
 AirportField airportField(const ReferenceTables& tables, std::string_view code) {
     return AirportField{true, code, FindAirport(tables, code)};
@@ -358,6 +372,7 @@ void showPanes(DecodeView& panes, const SquitterRecord& r) {
 
 void showPanes(DecodeView& panes, const TaggedLinesRecord& r) {
     using Third = TaggedLinesRecord::Third;
+    Captions c;
     if (r.hasVersion) {
         panes.setElementCaption(PaneArray::vVER, 1, r.plane);
         panes.setPaneVisible(DecodePane::fPXX, true);
@@ -366,9 +381,9 @@ void showPanes(DecodeView& panes, const TaggedLinesRecord& r) {
         panes.setElementVisible(PaneArray::vSCH, 0, false);
         panes.setElementVisible(PaneArray::lSCH, 0, false);
         panes.setElementCaption(PaneArray::vSCH, 0, r.flight);
-        panes.setElementCaption(PaneArray::vSCH, 1, atText(r.scheduleAt));
-        panes.setElementCaption(PaneArray::vSCH, 2, codeAndName(r.departure));
-        panes.setElementCaption(PaneArray::vSCH, 3, codeAndName(r.arrival));
+        panes.setElementCaption(PaneArray::vSCH, 1, c.at(r.scheduleAt));
+        panes.setElementCaption(PaneArray::vSCH, 2, c.codeAndName(r.departure));
+        panes.setElementCaption(PaneArray::vSCH, 3, c.codeAndName(r.arrival));
         if (!r.flight.empty()) {
             panes.setElementVisible(PaneArray::vSCH, 0, true);
             panes.setElementVisible(PaneArray::lSCH, 0, true);
@@ -379,28 +394,28 @@ void showPanes(DecodeView& panes, const TaggedLinesRecord& r) {
     case Third::None:
         break;
     case Third::ETA:
-        panes.setElementCaption(PaneArray::vETA, 1, atText(r.thirdAt));
+        panes.setElementCaption(PaneArray::vETA, 1, c.at(r.thirdAt));
         panes.setElementCaption(PaneArray::vETA, 2, r.runway);
         panes.setPaneVisible(DecodePane::fETA, true);
         break;
     case Third::REL:
-        panes.setElementCaption(PaneArray::vREL, 1, atText(r.thirdAt));
-        panes.setElementCaption(PaneArray::vREL, 2, codeAndName(r.airports[0]));
-        panes.setElementCaption(PaneArray::vREL, 3, codeAndName(r.airports[1]));
+        panes.setElementCaption(PaneArray::vREL, 1, c.at(r.thirdAt));
+        panes.setElementCaption(PaneArray::vREL, 2, c.codeAndName(r.airports[0]));
+        panes.setElementCaption(PaneArray::vREL, 3, c.codeAndName(r.airports[1]));
         panes.setPaneVisible(DecodePane::fREL, true);
         break;
     case Third::MTR:
-        panes.setElementCaption(PaneArray::vMTR, 1, atText(r.thirdAt));
-        panes.setElementCaption(PaneArray::vMTR, 2, codeAndName(r.airports[0]));
-        panes.setElementCaption(PaneArray::vMTR, 3, codeAndName(r.airports[1]));
+        panes.setElementCaption(PaneArray::vMTR, 1, c.at(r.thirdAt));
+        panes.setElementCaption(PaneArray::vMTR, 2, c.codeAndName(r.airports[0]));
+        panes.setElementCaption(PaneArray::vMTR, 3, c.codeAndName(r.airports[1]));
         hideThenShow(panes, PaneArray::vMTR, PaneArray::lMTR, 3, r.airports[1].shown());
         panes.setPaneVisible(DecodePane::fMTR, true);
         break;
     case Third::WXR:
         panes.setElementCaption(PaneArray::vWXR, 1, r.mode);
-        panes.setElementCaption(PaneArray::vWXR, 2, codeAndName(r.airports[0]));
-        panes.setElementCaption(PaneArray::vWXR, 3, codeAndName(r.airports[1]));
-        panes.setElementCaption(PaneArray::vWXR, 4, codeAndName(r.airports[2]));
+        panes.setElementCaption(PaneArray::vWXR, 2, c.codeAndName(r.airports[0]));
+        panes.setElementCaption(PaneArray::vWXR, 3, c.codeAndName(r.airports[1]));
+        panes.setElementCaption(PaneArray::vWXR, 4, c.codeAndName(r.airports[2]));
         hideThenShow(panes, PaneArray::vWXR, PaneArray::lWXR, 3, r.airports[1].shown());
         hideThenShow(panes, PaneArray::vWXR, PaneArray::lWXR, 4, r.airports[2].shown());
         panes.setPaneVisible(DecodePane::fWXR, true);

@@ -125,6 +125,6 @@ int main(int argc, char** argv) {
     std::printf("parse + format + decode: %12.0f messages/s\n", best);
     std::printf("baseline (copy bytes):   %12.0f messages/s\n", baseline);
     std::printf("ratio baseline/handling: %12.1f\n", baseline / best);
-    std::printf("goal 500000 messages/s:  %s\n", best >= 500000 ? "met" : "NOT met");
+    std::printf("goal 1500000 messages/s: %s\n", best >= 1500000 ? "met" : "NOT met");
     return 0;
 }
