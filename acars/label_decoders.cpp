@@ -533,6 +533,10 @@ void showLabelPanes(DecodeView& panes, const LabelRecord& record) {
 }
 
 void DecodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show) {
+    decodeLabelContent(context, Label, Data, Show);
+}
+
+bool decodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show) {
     if (Show) {
         hideAllPanes(context.panes);
     }
@@ -549,6 +553,7 @@ void DecodeLabelContent(DecoderContext& context, std::string_view Label, std::st
         context.panes.setPaneText(PaneText::fMSG, Data);
         context.panes.setPaneVisible(DecodePane::fMSG, true);
     }
+    return handled;
 }
 
 bool DecodeAtis(DecoderContext& context, std::string_view /*Label*/, std::string_view Data, bool Show) {

@@ -108,6 +108,10 @@ void showLabelPanes(DecodeView& panes, const LabelRecord& record);
 // raw content in fMSG when nothing decoded it.
 void DecodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show);
 
+// The same, returning Handled: whether a decoder recognised the content (the design's step that
+// shows an undecoded content raw, and the extended decoding stage, go by it).
+bool decodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show);
+
 // Each returns Handled: the content was recognised and decoded.
 bool DecodeAtis(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show);
 bool DecodeSquitter(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show);
