@@ -53,10 +53,23 @@ void appendInt(std::string& out, long long value) {
     out.append(buffer, result.ptr);
 }
 
+// A decimal number with a fixed count of decimals (at most 6), rounded half away from zero.
 void appendFixed(std::string& out, double value, int decimals) {
-    char buffer[48];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    out.append(buffer, result.ptr);
+    static constexpr std::array<long long, 7> kScale{1, 10, 100, 1000, 10000, 100000, 1000000};
+    const long long scale = kScale[static_cast<std::size_t>(decimals)];
+    const long long scaled = std::llround(std::fabs(value) * static_cast<double>(scale));
+    if (value < 0 && scaled != 0) {
+        out += '-';
+    }
+    appendInt(out, scaled / scale);
+    out += '.';
+    char digits[8];
+    long long fraction = scaled % scale;
+    for (int i = decimals - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(decimals));
 }
 
 void appendTwoDigits(std::string& out, int value) {
@@ -87,13 +100,17 @@ void appendPosition(std::string& out, const GeoPosition& position) {
 // One line: a blank, the caption and its colon in ten characters, a blank, the value. So
 // " Departure: " and " Mode:      " line up as the design's summaries do.
 void startLine(std::string& out, std::string_view caption) {
-    out += ' ';
-    out += caption;
-    out += ':';
-    if (caption.size() + 1 < 10) {
-        out.append(10 - caption.size() - 1, ' ');
+    char start[16] = " ";
+    std::size_t length = 1;
+    for (const char c : caption.substr(0, 12)) {
+        start[length++] = c;
     }
-    out += ' ';
+    start[length++] = ':';
+    while (length < 11) {
+        start[length++] = ' ';
+    }
+    start[length++] = ' ';
+    out.append(start, length);
 }
 
 void line(std::string& out, std::string_view caption, std::string_view value) {

@@ -3,8 +3,10 @@
 #include "acars/reference_lookup.h"
 #include "acars/text_utils.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace acars {
 
@@ -38,6 +40,17 @@ bool allOf(std::string_view value, bool (*test)(char)) {
         }
     }
     return true;
+}
+
+// Position of the first a or b in value (npos when neither occurs); a plain loop, where the
+// library's find_first_of calls memchr once per character.
+std::size_t findEither(std::string_view value, char a, char b, std::size_t from = 0) {
+    for (std::size_t i = from; i < value.size(); ++i) {
+        if (value[i] == a || value[i] == b) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
 }
 
 bool startsWith(std::string_view value, std::string_view prefix) {
@@ -205,30 +218,73 @@ std::optional<int> signedTemperature(std::string_view value) {
     return value[0] == 'M' ? -*degrees : *degrees;
 }
 
-// The pieces of value between separators, empty pieces included.
-std::vector<std::string_view> split(std::string_view value, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = value.find(separator, start);
-        if (end == std::string_view::npos) {
-            pieces.push_back(value.substr(start));
-            return pieces;
+// The pieces of value between separators, empty pieces included, without allocating: the first
+// kKept are held, size() counts them all, and a piece past the held ones reads as empty.
+class Pieces {
+public:
+    Pieces(std::string_view value, char separator) {
+        std::size_t start = 0;
+        while (true) {
+            const auto end = value.find(separator, start);
+            const auto stop = end == std::string_view::npos ? value.size() : end;
+            if (m_count < kKept) {
+                m_pieces[m_count] = value.substr(start, stop - start);
+            }
+            ++m_count;
+            if (end == std::string_view::npos) {
+                return;
+            }
+            start = end + 1;
         }
-        pieces.push_back(value.substr(start, end - start));
-        start = end + 1;
     }
+
+    [[nodiscard]] std::size_t size() const { return m_count; }
+    std::string_view operator[](std::size_t index) const {
+        return index < m_count && index < kKept ? m_pieces[index] : std::string_view{};
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    std::array<std::string_view, kKept> m_pieces{};
+    std::size_t m_count = 0;
+};
+
+std::string_view at(const Pieces& pieces, std::size_t index) {
+    return pieces[index];
 }
 
-std::string_view at(const std::vector<std::string_view>& pieces, std::size_t index) {
-    return index < pieces.size() ? pieces[index] : std::string_view{};
-}
+// The pieces of value one after the other, for lists of any length.
+class Tokens {
+public:
+    Tokens(std::string_view value, char separator) : m_value(value), m_separator(separator) {}
 
-DecodedRecord recordOf(DecodedKind kind, std::string_view title) {
-    DecodedRecord record;
+    bool next(std::string_view& piece) {
+        if (m_done) {
+            return false;
+        }
+        const auto end = m_value.find(m_separator, m_start);
+        if (end == std::string_view::npos) {
+            piece = m_value.substr(m_start);
+            m_done = true;
+        } else {
+            piece = m_value.substr(m_start, end - m_start);
+            m_start = end + 1;
+        }
+        return true;
+    }
+
+private:
+    std::string_view m_value;
+    char m_separator;
+    std::size_t m_start = 0;
+    bool m_done = false;
+};
+
+// Names the record's kind. A decoder fills the caller's record, fresh for each message, in place,
+// so that a record of strings and lists is built once per message and never copied.
+void start(DecodedRecord& record, DecodedKind kind, std::string_view title) {
     record.kind = kind;
     record.title = title;
-    return record;
 }
 
 // --- label "H1": reports of the flight management computer ------------------------------------
@@ -259,7 +315,7 @@ std::optional<Waypoint> reportFix(std::string_view value) {
 // "/TS215754,092122": time of the report, then its date, which is left out: the order of day and
 // month differs between sources.
 void readTimestamp(DecodedRecord& record, std::string_view value) {
-    const auto pieces = split(value, ',');
+    const Pieces pieces(value, ',');
     if (const auto time = timeOfDay(at(pieces, 0)); time && time->second >= 0) {
         record.reportTime = time;
     }
@@ -268,14 +324,14 @@ void readTimestamp(DecodedRecord& record, std::string_view value) {
 // Position report: "POSN43312W123174,EASON,215754,370,EBINY,220601,ELENN,M48,02216,185/TS..."
 // position, fix passed, time over it, flight level, next fix, its time, the fix after, static
 // air temperature, wind direction and speed, then fields this decoder leaves out.
-std::optional<DecodedRecord> fmcPosition(std::string_view body) {
+bool fmcPosition(DecodedRecord& record, std::string_view body) {
     const auto slash = body.find('/');
-    const auto fields = split(body.substr(0, slash), ',');
+    const Pieces fields(body.substr(0, slash), ',');
     const auto position = minutesPosition(fields[0]);
     if (!position) {
-        return std::nullopt;
+        return false;
     }
-    DecodedRecord record = recordOf(DecodedKind::PositionReport, "Position report");
+    start(record, DecodedKind::PositionReport, "Position report");
     record.position = position;
     record.fixPassed = reportFix(at(fields, 1));
     if (record.fixPassed) {
@@ -300,19 +356,20 @@ std::optional<DecodedRecord> fmcPosition(std::string_view body) {
         }
     }
     if (slash != std::string_view::npos) {
-        for (const std::string_view element : split(body.substr(slash + 1), '/')) {
+        Tokens elements(body.substr(slash + 1), '/');
+        for (std::string_view element; elements.next(element);) {
             if (startsWith(element, "TS")) {
                 readTimestamp(record, element.substr(2));
             }
         }
     }
-    return record;
+    return true;
 }
 
 // "DTEGPF,23O,67,214405,...": destination, its runway, fuel remaining at it, estimated time of
 // arrival.
 void readDestination(const ReferenceTables& tables, DecodedRecord& record, std::string_view value) {
-    const auto pieces = split(value, ',');
+    const Pieces pieces(value, ',');
     if (isIcao(at(pieces, 0))) {
         record.destination = airportRef(tables, at(pieces, 0));
     }
@@ -331,13 +388,14 @@ void readDestination(const ReferenceTables& tables, DecodedRecord& record, std::
 
 // Progress and performance reports: elements after the preamble, each a two-letter name and its
 // value: "FN" flight number, "DT" destination, "TS" timestamp.
-std::optional<DecodedRecord> fmcElements(const ReferenceTables& tables, std::string_view body, DecodedKind kind,
+bool fmcElements(DecodedRecord& record, const ReferenceTables& tables, std::string_view body, DecodedKind kind,
                                          std::string_view title) {
-    const auto elements = split(body, '/');
-    DecodedRecord record = recordOf(kind, title);
+    start(record, kind, title);
     bool recognised = false;
-    for (std::size_t i = 1; i < elements.size(); ++i) {
-        const std::string_view element = elements[i];
+    Tokens elements(body, '/');
+    std::string_view element;
+    elements.next(element); // the preamble
+    while (elements.next(element)) {
         const std::string_view value = element.substr(std::min<std::size_t>(2, element.size()));
         if (startsWith(element, "FN") && !value.empty() && value.size() <= 8 && allOf(value, isAlnum)) {
             record.flight = value;
@@ -351,9 +409,9 @@ std::optional<DecodedRecord> fmcElements(const ReferenceTables& tables, std::str
         }
     }
     if (!recognised) {
-        return std::nullopt;
+        return false;
     }
-    return record;
+    return true;
 }
 
 // A route written as fixes joined by ".." (direct) or by "." airway "." (along an airway); a fix
@@ -400,10 +458,11 @@ std::vector<Waypoint> readRoute(std::string_view value) {
 // colons: DA origin, AA destination (a route may follow it), CR company route, R runways
 // (departure, arrival in parentheses), D departure procedure, A arrival procedure, AP approach,
 // F route.
-std::optional<DecodedRecord> fmcFlightPlan(const ReferenceTables& tables, std::string_view body) {
-    DecodedRecord record = recordOf(DecodedKind::FlightPlan, "Flight plan");
+bool fmcFlightPlan(DecodedRecord& record, const ReferenceTables& tables, std::string_view body) {
+    start(record, DecodedKind::FlightPlan, "Flight plan");
     bool hasRoute = false;
-    for (const std::string_view element : split(body, '/')) {
+    Tokens elements(body, '/');
+    for (std::string_view element; elements.next(element);) {
         const std::string_view value = element.substr(std::min<std::size_t>(2, element.size()));
         if (startsWith(element, "FN") && !value.empty() && value.size() <= 8 && allOf(value, isAlnum)) {
             record.flight = value;
@@ -422,10 +481,8 @@ std::optional<DecodedRecord> fmcFlightPlan(const ReferenceTables& tables, std::s
         } else if (element[1] == 'I') {
             record.routeStatus = "inactive";
         }
-        const auto pieces = split(element.substr(3), ':');
-        for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
-            const std::string_view key = pieces[i];
-            const std::string_view item = pieces[i + 1];
+        Tokens pairs(element.substr(3), ':');
+        for (std::string_view key, item; pairs.next(key) && pairs.next(item);) {
             if (key == "DA" || key == "AA") {
                 const std::string_view code = item.substr(0, 4);
                 if (!isIcao(code)) {
@@ -467,14 +524,14 @@ std::optional<DecodedRecord> fmcFlightPlan(const ReferenceTables& tables, std::s
         }
     }
     if (!hasRoute || (!record.origin && !record.destination && record.route.empty())) {
-        return std::nullopt;
+        return false;
     }
-    return record;
+    return true;
 }
 
 // The FMC text after its prefixes: an optional "- ", "#" with a two-character sublabel ("M1" the
 // first FMC) and a "B" before the preamble; or a ground address header "/ABCDEFG.".
-std::string_view fmcBody(std::string_view data, std::string& sublabel) {
+std::string_view fmcBody(std::string_view data, std::string_view& sublabel) {
     if (startsWith(data, "- #")) {
         data.remove_prefix(2);
     }
@@ -490,34 +547,39 @@ std::string_view fmcBody(std::string_view data, std::string& sublabel) {
     return data;
 }
 
-std::optional<DecodedRecord> decodeH1(const ReferenceTables& tables, std::string_view data) {
-    std::string sublabel;
+bool decodeH1(DecodedRecord& record, const ReferenceTables& tables, std::string_view data) {
+    std::string_view sublabel;
     const std::string_view prefixed = fmcBody(data, sublabel);
     // Long FMC texts are wrapped into lines; the line ends are not part of the fields.
     std::string joined;
-    joined.reserve(prefixed.size());
-    for (const char c : prefixed) {
-        if (c != '\r' && c != '\n') {
-            joined += c;
+    std::string_view unwrapped = prefixed;
+    if (findEither(prefixed, '\r', '\n') != std::string_view::npos) {
+        joined.reserve(prefixed.size());
+        for (const char c : prefixed) {
+            if (c != '\r' && c != '\n') {
+                joined += c;
+            }
         }
+        unwrapped = joined;
     }
-    const std::string_view body = withoutChecksum(joined);
-    std::optional<DecodedRecord> record;
+    const std::string_view body = withoutChecksum(unwrapped);
+    bool decoded = false;
     if (startsWith(body, "POS")) {
-        record = fmcPosition(body.substr(3));
+        decoded = fmcPosition(record, body.substr(3));
     } else if (startsWith(body, "PRG/")) {
-        record = fmcElements(tables, body, DecodedKind::ProgressReport, "Progress report");
+        decoded = fmcElements(record, tables, body, DecodedKind::ProgressReport, "Progress report");
     } else if (startsWith(body, "PER/")) {
-        record = fmcElements(tables, body, DecodedKind::PerformanceReport, "Performance report");
+        decoded = fmcElements(record, tables, body, DecodedKind::PerformanceReport, "Performance report");
     } else if (startsWith(body, "FPN/")) {
-        record = fmcFlightPlan(tables, body.substr(4));
+        decoded = fmcFlightPlan(record, tables, body.substr(4));
     } else if (body == "REQPOS") {
-        record = recordOf(DecodedKind::PositionRequest, "Position report request");
+        start(record, DecodedKind::PositionRequest, "Position report request");
+        decoded = true;
     }
-    if (record) {
-        record->sublabel = std::move(sublabel);
+    if (decoded) {
+        record.sublabel = sublabel;
     }
-    return record;
+    return decoded;
 }
 
 // --- out, off, on and in reports ---------------------------------------------------------------
@@ -567,9 +629,9 @@ std::optional<TimeOfDay> leadingTime(std::string_view value) {
 // "OFF02XA0000/N38568 W077261251152KIADEPRZ1152****1958" carries a position after the "/".
 // Compact form: "OUT0105400525LSZHEGLL", "ONN011317EGJB": the time of the event, then the
 // airports (origin and destination, or the station of an on or in report).
-std::optional<DecodedRecord> decodeOooi(const ReferenceTables& tables, std::string_view data) {
+bool decodeOooi(DecodedRecord& record, const ReferenceTables& tables, std::string_view data) {
     if (data.size() < 9) {
-        return std::nullopt;
+        return false;
     }
     const OooiPreamble* preamble = nullptr;
     for (const OooiPreamble& candidate : kOooi) {
@@ -578,15 +640,15 @@ std::optional<DecodedRecord> decodeOooi(const ReferenceTables& tables, std::stri
         }
     }
     if (preamble == nullptr) {
-        return std::nullopt;
+        return false;
     }
-    DecodedRecord record = recordOf(preamble->kind, preamble->title);
+    start(record, preamble->kind, preamble->title);
     const std::string_view rest = data.substr(5);
     const auto slash = rest.find('/');
     if (slash != std::string_view::npos && slash <= 10) {
         const std::string_view flight = stripBlanks(rest.substr(0, slash));
         if (flight.empty() || !allOf(flight, isAlnum)) {
-            return std::nullopt;
+            return false;
         }
         std::string_view after = rest.substr(slash + 1);
         std::optional<GeoPosition> position;
@@ -594,14 +656,14 @@ std::optional<DecodedRecord> decodeOooi(const ReferenceTables& tables, std::stri
             const auto lat = minutesAngle(after.substr(0, 6), true, true);
             const auto lon = minutesAngle(after.substr(7, 7), false, true);
             if (!lat || !lon) {
-                return std::nullopt;
+                return false;
             }
             position = GeoPosition{*lat, *lon};
             after.remove_prefix(14);
             // Day and time of the report follow the position without the departure day.
             if (after.size() < 14 || !dayOfMonth(after.substr(0, 2)) || !timeOfDay(after.substr(2, 4)) ||
                 !isIcao(after.substr(6, 4)) || !isIcao(after.substr(10, 4))) {
-                return std::nullopt;
+                return false;
             }
             record.day = dayOfMonth(after.substr(0, 2));
             record.reportTime = timeOfDay(after.substr(2, 4));
@@ -609,7 +671,7 @@ std::optional<DecodedRecord> decodeOooi(const ReferenceTables& tables, std::stri
         } else {
             if (after.size() < 16 || !dayOfMonth(after.substr(0, 2)) || !dayOfMonth(after.substr(2, 2)) ||
                 !timeOfDay(after.substr(4, 4)) || !isIcao(after.substr(8, 4)) || !isIcao(after.substr(12, 4))) {
-                return std::nullopt;
+                return false;
             }
             record.day = dayOfMonth(after.substr(2, 2));
             record.reportTime = timeOfDay(after.substr(4, 4));
@@ -625,7 +687,7 @@ std::optional<DecodedRecord> decodeOooi(const ReferenceTables& tables, std::stri
         }
         eventTime(record) = leadingTime(tail);
         if (!eventTime(record)) {
-            return std::nullopt; // the time of the event is what the report is for
+            return false; // the time of the event is what the report is for
         }
         if (position && record.kind == DecodedKind::OffReport) {
             // "...1152****1958": the time of takeoff, then the estimated time of arrival.
@@ -634,12 +696,12 @@ std::optional<DecodedRecord> decodeOooi(const ReferenceTables& tables, std::stri
                 record.eta = timeOfDay(eta);
             }
         }
-        return record;
+        return true;
     }
     // Compact form.
     const auto time = timeOfDay(rest.substr(0, 4));
     if (!time) {
-        return std::nullopt;
+        return false;
     }
     eventTime(record) = time;
     std::string_view tail = rest.substr(4);
@@ -670,7 +732,11 @@ std::optional<DecodedRecord> decodeOooi(const ReferenceTables& tables, std::stri
             }
             const std::string_view after = tail.substr(run);
             if (startsWith(after, ".FOB")) {
-                const std::string_view fuel = after.substr(4, after.find_first_not_of("0123456789", 4) - 4);
+                std::size_t end = 4;
+                while (end < after.size() && isDigit(after[end])) {
+                    ++end;
+                }
+                const std::string_view fuel = after.substr(4, end - 4);
                 if (!fuel.empty() && fuel.size() <= 6) {
                     record.fuel = fuel;
                 }
@@ -682,18 +748,18 @@ std::optional<DecodedRecord> decodeOooi(const ReferenceTables& tables, std::stri
         }
         i = run;
     }
-    return record;
+    return true;
 }
 
 // --- position reports of labels 10, 15, 16, 21, 44 ------------------------------------------------
 
 // Label "10": "POS082150, N 3885,W 7841,---,308,26922,  51,22290,...": time, then latitude and
 // longitude in degrees with two decimals, the altitude in feet as the eighth field.
-std::optional<DecodedRecord> decodeLabel10(std::string_view data) {
+bool decodeLabel10(DecodedRecord& record, std::string_view data) {
     if (!startsWith(data, "POS")) {
-        return std::nullopt;
+        return false;
     }
-    const auto fields = split(data.substr(3), ',');
+    const Pieces fields(data.substr(3), ',');
     const auto lat = stripBlanks(at(fields, 1));
     const auto lon = stripBlanks(at(fields, 2));
     const auto hundredths = [](std::string_view value, bool latitude) -> std::optional<double> {
@@ -716,9 +782,9 @@ std::optional<DecodedRecord> decodeLabel10(std::string_view data) {
     const auto latitude = hundredths(lat, true);
     const auto longitude = hundredths(lon, false);
     if (!latitude || !longitude) {
-        return std::nullopt;
+        return false;
     }
-    DecodedRecord record = recordOf(DecodedKind::PositionReport, "Position report");
+    start(record, DecodedKind::PositionReport, "Position report");
     record.position = GeoPosition{*latitude, *longitude};
     if (const auto time = timeOfDay(at(fields, 0)); time && time->second >= 0) {
         record.reportTime = time;
@@ -726,25 +792,25 @@ std::optional<DecodedRecord> decodeLabel10(std::string_view data) {
     if (const auto altitude = number(stripBlanks(at(fields, 7))); altitude && *altitude <= 60000) {
         record.altitudeFeet = altitude;
     }
-    return record;
+    return true;
 }
 
 // Label "15": "(2N39413W 73354--- 66349-43(Z": latitude and longitude in degrees and minutes in
 // fixed columns, then the flight level in columns 22 to 24. Or "FST01EGKKKMCON373488W0756927...":
 // origin, destination, latitude and longitude in degrees with four decimals.
-std::optional<DecodedRecord> decodeLabel15(const ReferenceTables& tables, std::string_view data) {
+bool decodeLabel15(DecodedRecord& record, const ReferenceTables& tables, std::string_view data) {
     if (startsWith(data, "(2") && data.size() >= 24) {
         const auto lat = minutesAngle(data.substr(2, 6), true, true);
         const auto lon = minutesAngle(data.substr(8, 7), false, true);
         if (!lat || !lon) {
-            return std::nullopt;
+            return false;
         }
-        DecodedRecord record = recordOf(DecodedKind::PositionReport, "Position report");
+        start(record, DecodedKind::PositionReport, "Position report");
         record.position = GeoPosition{*lat, *lon};
         if (const auto level = number(data.substr(21, 3))) {
             record.altitudeFeet = *level * 100;
         }
-        return record;
+        return true;
     }
     if (startsWith(data, "FST01") && data.size() >= 28) {
         const std::string_view origin = data.substr(5, 4);
@@ -755,58 +821,58 @@ std::optional<DecodedRecord> decodeLabel15(const ReferenceTables& tables, std::s
         const int lonSign = hemisphere(data[20], false);
         if (!isIcao(origin) || !isIcao(destination) || !latDigits || !lonDigits || latSign == 0 || lonSign == 0 ||
             *latDigits > 900000 || *lonDigits > 1800000) {
-            return std::nullopt;
+            return false;
         }
-        DecodedRecord record = recordOf(DecodedKind::PositionReport, "Position report");
+        start(record, DecodedKind::PositionReport, "Position report");
         record.position = GeoPosition{latSign * *latDigits / 10000.0, lonSign * *lonDigits / 10000.0};
         record.origin = airportRef(tables, origin);
         record.destination = airportRef(tables, destination);
-        return record;
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 // Label "16": "N 44.203,W 86.546,31965,6, 290" or "N 28.177/W 96.055": position in decimal
 // degrees, then the altitude in feet.
-std::optional<DecodedRecord> decodeLabel16(std::string_view data) {
+bool decodeLabel16(DecodedRecord& record, std::string_view data) {
     if (data.size() < 4 || (data[0] != 'N' && data[0] != 'S') || data[1] != ' ') {
-        return std::nullopt;
+        return false;
     }
-    const auto separator = data.find_first_of(",/");
+    const auto separator = findEither(data, ',', '/');
     if (separator == std::string_view::npos) {
-        return std::nullopt;
+        return false;
     }
-    const auto rest = split(data.substr(separator + 1), ',');
+    const Pieces rest(data.substr(separator + 1), ',');
     const auto position = decimalPosition(data.substr(0, separator), at(rest, 0));
     if (!position) {
-        return std::nullopt;
+        return false;
     }
-    DecodedRecord record = recordOf(DecodedKind::PositionReport, "Position report");
+    start(record, DecodedKind::PositionReport, "Position report");
     record.position = position;
     if (const auto altitude = number(stripBlanks(at(rest, 1))); altitude && *altitude <= 60000) {
         record.altitudeFeet = altitude;
     }
-    return record;
+    return true;
 }
 
 // Label "21": "POSN 39.841W 75.790, 220,184218,17222,22051,  34,- 4,204748,KTPA": position in
 // decimal degrees, a field left out, time, altitude in feet, two fields left out, temperature,
 // estimated time of arrival, destination.
-std::optional<DecodedRecord> decodeLabel21(const ReferenceTables& tables, std::string_view data) {
+bool decodeLabel21(DecodedRecord& record, const ReferenceTables& tables, std::string_view data) {
     if (!startsWith(data, "POS")) {
-        return std::nullopt;
+        return false;
     }
-    const auto fields = split(data.substr(3), ',');
+    const Pieces fields(data.substr(3), ',');
     const std::string_view first = at(fields, 0);
-    const auto west = first.find_first_of("EW");
+    const auto west = findEither(first, 'E', 'W');
     if (west == std::string_view::npos) {
-        return std::nullopt;
+        return false;
     }
     const auto position = decimalPosition(first.substr(0, west), first.substr(west));
     if (!position) {
-        return std::nullopt;
+        return false;
     }
-    DecodedRecord record = recordOf(DecodedKind::PositionReport, "Position report");
+    start(record, DecodedKind::PositionReport, "Position report");
     record.position = position;
     record.reportTime = timeOfDay(stripBlanks(at(fields, 2)));
     if (const auto altitude = number(stripBlanks(at(fields, 3))); altitude && *altitude <= 60000) {
@@ -824,50 +890,49 @@ std::optional<DecodedRecord> decodeLabel21(const ReferenceTables& tables, std::s
     if (isIcao(stripBlanks(at(fields, 8)))) {
         record.destination = airportRef(tables, stripBlanks(at(fields, 8)));
     }
-    return record;
+    return true;
 }
 
 // Label "22": out/off/on/in reports as above, and "OFF02\r\nKBWI,KIND,1237,18.4": origin,
 // destination, time of takeoff, fuel.
-std::optional<DecodedRecord> decodeLabel22(const ReferenceTables& tables, std::string_view data) {
+bool decodeLabel22(DecodedRecord& record, const ReferenceTables& tables, std::string_view data) {
     if (startsWith(data, "OFF02\r\n")) {
-        const auto fields = split(data.substr(7), ',');
+        const Pieces fields(data.substr(7), ',');
         if (!isIcao(at(fields, 0)) || !isIcao(at(fields, 1))) {
-            return std::nullopt;
+            return false;
         }
         const auto time = timeOfDay(at(fields, 2));
         if (!time) {
-            return std::nullopt;
+            return false;
         }
-        DecodedRecord record = recordOf(DecodedKind::OffReport, "Takeoff report");
+        start(record, DecodedKind::OffReport, "Takeoff report");
         record.origin = airportRef(tables, at(fields, 0));
         record.destination = airportRef(tables, at(fields, 1));
         record.offTime = time;
-        return record;
+        return true;
     }
-    return decodeOooi(tables, data);
+    return decodeOooi(record, tables, data);
 }
 
 // Label "44": "POS02,N38338W121179,GRD,KMHR,KPDX,0807,0003,0112,005.1" and the out/off/on/in
 // forms "OFF02,...", "ON02,...", "IN02,...", "00ETA02,...": position, (flight level or GRD for a
 // position report), origin, destination, month and day, the time of the event, then (takeoff
 // and position reports) the estimated time of arrival, and the fuel on board.
-std::optional<DecodedRecord> decodeLabel44(const ReferenceTables& tables, std::string_view data) {
-    const auto fields = split(data, ',');
+bool decodeLabel44(DecodedRecord& record, const ReferenceTables& tables, std::string_view data) {
+    const Pieces fields(data, ',');
     const std::string_view preamble = at(fields, 0);
-    DecodedRecord record;
     if (preamble == "POS02") {
-        record = recordOf(DecodedKind::PositionReport, "Position report");
+        start(record, DecodedKind::PositionReport, "Position report");
     } else if (preamble == "OFF02") {
-        record = recordOf(DecodedKind::OffReport, "Takeoff report");
+        start(record, DecodedKind::OffReport, "Takeoff report");
     } else if (preamble == "ON02") {
-        record = recordOf(DecodedKind::OnReport, "Landing report");
+        start(record, DecodedKind::OnReport, "Landing report");
     } else if (preamble == "IN02") {
-        record = recordOf(DecodedKind::InReport, "In gate report");
+        start(record, DecodedKind::InReport, "In gate report");
     } else if (preamble == "00ETA02") {
-        record = recordOf(DecodedKind::ArrivalReport, "Arrival estimate");
+        start(record, DecodedKind::ArrivalReport, "Arrival estimate");
     } else {
-        return std::nullopt;
+        return false;
     }
     std::string position(at(fields, 1));
     if (position.size() == 14 && position[6] == ' ') {
@@ -875,7 +940,7 @@ std::optional<DecodedRecord> decodeLabel44(const ReferenceTables& tables, std::s
     }
     record.position = minutesPosition(position);
     if (!record.position) {
-        return std::nullopt;
+        return false;
     }
     std::size_t next = 2;
     if (record.kind == DecodedKind::PositionReport) {
@@ -887,7 +952,7 @@ std::optional<DecodedRecord> decodeLabel44(const ReferenceTables& tables, std::s
         next = 3;
     }
     if (!isIcao(at(fields, next)) || !isIcao(at(fields, next + 1))) {
-        return std::nullopt;
+        return false;
     }
     record.origin = airportRef(tables, at(fields, next));
     record.destination = airportRef(tables, at(fields, next + 1));
@@ -913,10 +978,11 @@ std::optional<DecodedRecord> decodeLabel44(const ReferenceTables& tables, std::s
     }
     const bool withEta = record.kind == DecodedKind::OffReport || record.kind == DecodedKind::PositionReport;
     const std::string_view fuel = at(fields, next + (withEta ? 5 : 4));
-    if (!fuel.empty() && fuel.size() <= 7 && fuel.find_first_not_of("0123456789.") == std::string_view::npos) {
+    const auto fuelCharacter = [](char c) { return isDigit(c) || c == '.'; };
+    if (!fuel.empty() && fuel.size() <= 7 && std::all_of(fuel.begin(), fuel.end(), fuelCharacter)) {
         record.fuel = fuel;
     }
-    return record;
+    return true;
 }
 
 // --- the "Q" labels: out/off/on/in in fixed columns -----------------------------------------------
@@ -945,29 +1011,29 @@ constexpr std::array<QLayout, 12> kQLayouts{{
     {'S', "SDI", DecodedKind::InReport, "In gate report"},
 }};
 
-std::optional<DecodedRecord> decodeQ(const ReferenceTables& tables, char second, std::string_view data) {
+bool decodeQ(DecodedRecord& record, const ReferenceTables& tables, char second, std::string_view data) {
     for (const QLayout& layout : kQLayouts) {
         if (layout.label != second) {
             continue;
         }
         if (data.size() < layout.columns.size() * 4) {
-            return std::nullopt;
+            return false;
         }
-        DecodedRecord record = recordOf(layout.kind, layout.title);
+        start(record, layout.kind, layout.title);
         record.messageType = std::string("Q") + second;
         for (std::size_t i = 0; i < layout.columns.size(); ++i) {
             const std::string_view column = data.substr(i * 4, 4);
             const char what = layout.columns[i];
             if (what == 'S' || what == 'D') {
                 if (!isIcao(column)) {
-                    return std::nullopt;
+                    return false;
                 }
                 (what == 'S' ? record.origin : record.destination) = airportRef(tables, column);
                 continue;
             }
             const auto time = timeOfDay(column);
             if (!time) {
-                return std::nullopt;
+                return false;
             }
             switch (what) {
             case 'O':
@@ -984,9 +1050,9 @@ std::optional<DecodedRecord> decodeQ(const ReferenceTables& tables, char second,
                 break;
             }
         }
-        return record;
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 // --- "5Z" airline messages ---------------------------------------------------------------------
@@ -994,15 +1060,15 @@ std::optional<DecodedRecord> decodeQ(const ReferenceTables& tables, char second,
 // "/B3 ATLIAD 14 R1C ...", "/C3 IADDFW", "/ET EXP TIME       / KEWR KBNA 20 122559/EON 1336",
 // "/TXT\r\nfree text": a type, then origin and destination (IATA pair or ICAO codes after "/ "),
 // day, time, a runway after "R" and an estimated time on "/EON".
-std::optional<DecodedRecord> decode5Z(const ReferenceTables& tables, std::string_view data) {
+bool decode5Z(DecodedRecord& record, const ReferenceTables& tables, std::string_view data) {
     if (startsWith(data, "/TXT\r\n")) {
-        DecodedRecord record = recordOf(DecodedKind::AirlineMessage, "Text message");
+        start(record, DecodedKind::AirlineMessage, "Text message");
         record.messageType = "TXT";
         record.text = data.substr(6);
-        return record.text.empty() ? std::nullopt : std::optional<DecodedRecord>(record);
+        return !record.text.empty();
     }
     if (data.size() < 5 || data[0] != '/' || !isAlnum(data[1]) || !isAlnum(data[2]) || data[3] != ' ') {
-        return std::nullopt;
+        return false;
     }
     const std::string_view type = data.substr(1, 2);
     std::string_view title = "Airline message";
@@ -1013,15 +1079,15 @@ std::optional<DecodedRecord> decode5Z(const ReferenceTables& tables, std::string
     } else if (type == "ET") {
         title = "Expected time";
     }
-    DecodedRecord record = recordOf(DecodedKind::AirlineMessage, title);
+    start(record, DecodedKind::AirlineMessage, title);
     record.messageType = type;
     std::string_view rest = data.substr(4);
-    std::vector<std::string_view> words;
     const auto marker = rest.find("/ ");
+    const Pieces words(marker != std::string_view::npos ? rest.substr(marker + 2) : rest, ' ');
+    std::size_t next = 0; // the word after the airports, day and time
     if (marker != std::string_view::npos) {
-        words = split(rest.substr(marker + 2), ' ');
         if (!isIcao(at(words, 0)) || !isIcao(at(words, 1))) {
-            return std::nullopt;
+            return false;
         }
         record.origin = airportRef(tables, at(words, 0));
         record.destination = airportRef(tables, at(words, 1));
@@ -1035,40 +1101,39 @@ std::optional<DecodedRecord> decode5Z(const ReferenceTables& tables, std::string
         if (eon != std::string_view::npos) {
             record.eta = timeOfDay(rest.substr(eon + 5, 4));
         }
-        words.erase(words.begin(), words.begin() + std::min<std::size_t>(4, words.size()));
+        next = 4;
     } else {
-        words = split(rest, ' ');
         const std::string_view pair = at(words, 0);
         if (pair.size() != 6 || !isIata(pair.substr(0, 3)) || !isIata(pair.substr(3, 3))) {
-            return std::nullopt;
+            return false;
         }
         record.origin = airportRef(tables, pair.substr(0, 3));
         record.destination = airportRef(tables, pair.substr(3, 3));
         record.day = dayOfMonth(at(words, 1));
-        words.erase(words.begin(), words.begin() + std::min<std::size_t>(2, words.size()));
+        next = 2;
     }
-    if (!words.empty()) {
-        const std::string_view runway = words.front();
+    {
+        const std::string_view runway = at(words, next);
         if (runway.size() >= 2 && runway.size() <= 4 && runway[0] == 'R' && isDigit(runway[1]) &&
             allOf(runway.substr(1), isAlnum)) {
             record.arrivalRunway = runway.substr(1);
         }
     }
-    return record;
+    return true;
 }
 
 // --- ":;" frequency change, "SA" media advisory ----------------------------------------------------
 
 // ":;": the frequency the aircraft's radio changes to, in kHz ("131550" is 131.550 MHz), within
 // the VHF air band.
-std::optional<DecodedRecord> decodeFrequency(std::string_view data) {
+bool decodeFrequency(DecodedRecord& record, std::string_view data) {
     const auto khz = data.size() == 6 ? number(data) : std::nullopt;
     if (!khz || *khz < 118000 || *khz > 137000) {
-        return std::nullopt;
+        return false;
     }
-    DecodedRecord record = recordOf(DecodedKind::FrequencyChange, "Frequency change");
+    start(record, DecodedKind::FrequencyChange, "Frequency change");
     record.frequencyKhz = khz;
-    return record;
+    return true;
 }
 
 std::string_view linkName(char code) {
@@ -1096,16 +1161,16 @@ std::string_view linkName(char code) {
 
 // "SA": "0EV123456V/text": version 0, link established (E) or lost (L), the link it concerns,
 // the time, the links available now, then an optional free text after "/".
-std::optional<DecodedRecord> decodeMediaAdvisory(std::string_view data) {
+bool decodeMediaAdvisory(DecodedRecord& record, std::string_view data) {
     if (data.size() < 9 || data[0] != '0' || (data[1] != 'E' && data[1] != 'L')) {
-        return std::nullopt;
+        return false;
     }
     const std::string_view current = linkName(data[2]);
     const auto time = timeOfDay(data.substr(3, 6));
     if (current.empty() || !time) {
-        return std::nullopt;
+        return false;
     }
-    DecodedRecord record = recordOf(DecodedKind::MediaAdvisory, "Media advisory");
+    start(record, DecodedKind::MediaAdvisory, "Media advisory");
     record.linkEstablished = data[1] == 'E';
     record.currentLink = current;
     record.reportTime = time;
@@ -1114,64 +1179,78 @@ std::optional<DecodedRecord> decodeMediaAdvisory(std::string_view data) {
     for (const char code : rest.substr(0, slash)) {
         const std::string_view name = linkName(code);
         if (name.empty()) {
-            return std::nullopt;
+            return false;
         }
         record.availableLinks.emplace_back(name);
     }
     if (slash != std::string_view::npos) {
         record.text = rest.substr(slash + 1);
     }
-    return record;
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+bool decodeInto(DecodedRecord& record, const ReferenceTables& tables, std::string_view Label, std::string_view Data) {
+    if (Label.size() != 2 || Data.empty()) {
+        return false;
+    }
+    const char first = Label[0];
+    const char second = Label[1];
+    if (first == 'H' && second == '1') {
+        return decodeH1(record, tables, Data);
+    }
+    if (first == '1' && second >= '0' && second <= '4') {
+        if (second == '0') {
+            if (decodeLabel10(record, Data)) {
+                return true;
+            }
+            record = DecodedRecord{};
+        }
+        return decodeOooi(record, tables, Data);
+    }
+    if (Label == "15") {
+        return decodeLabel15(record, tables, Data);
+    }
+    if (Label == "16") {
+        return decodeLabel16(record, Data);
+    }
+    if (Label == "21") {
+        return decodeLabel21(record, tables, Data);
+    }
+    if (Label == "22") {
+        return decodeLabel22(record, tables, Data);
+    }
+    if (Label == "44") {
+        return decodeLabel44(record, tables, Data);
+    }
+    if (first == 'Q') {
+        return decodeQ(record, tables, second, Data);
+    }
+    if (Label == "5Z") {
+        return decode5Z(record, tables, Data);
+    }
+    if (Label == ":;") {
+        return decodeFrequency(record, Data);
+    }
+    if (Label == "SA") {
+        return decodeMediaAdvisory(record, Data);
+    }
+    return false;
 }
 
 } // namespace
 
 std::optional<DecodedRecord> DecodeExtended(const ReferenceTables& tables, std::string_view Label,
                                             std::string_view Data) {
-    if (Label.size() != 2 || Data.empty()) {
-        return std::nullopt;
+    // One record, filled in place and returned without a copy.
+    std::optional<DecodedRecord> result(std::in_place);
+    if (!decodeInto(*result, tables, Label, Data)) {
+        result.reset();
     }
-    const char first = Label[0];
-    const char second = Label[1];
-    if (first == 'H' && second == '1') {
-        return decodeH1(tables, Data);
-    }
-    if (first == '1' && second >= '0' && second <= '4') {
-        if (second == '0') {
-            if (auto record = decodeLabel10(Data)) {
-                return record;
-            }
-        }
-        return decodeOooi(tables, Data);
-    }
-    if (Label == "15") {
-        return decodeLabel15(tables, Data);
-    }
-    if (Label == "16") {
-        return decodeLabel16(Data);
-    }
-    if (Label == "21") {
-        return decodeLabel21(tables, Data);
-    }
-    if (Label == "22") {
-        return decodeLabel22(tables, Data);
-    }
-    if (Label == "44") {
-        return decodeLabel44(tables, Data);
-    }
-    if (first == 'Q') {
-        return decodeQ(tables, second, Data);
-    }
-    if (Label == "5Z") {
-        return decode5Z(tables, Data);
-    }
-    if (Label == ":;") {
-        return decodeFrequency(Data);
-    }
-    if (Label == "SA") {
-        return decodeMediaAdvisory(Data);
-    }
-    return std::nullopt;
+    return result;
 }
 
 std::optional<DecodedRecord> DecodeExtended(const ReferenceTables& tables, const AcarsMessage& message) {
@@ -1183,7 +1262,7 @@ std::optional<DecodedRecord> DecodeAfterDesign(const ReferenceTables& tables, co
     if (!ExtendedDecoding || designHandled) {
         return std::nullopt;
     }
-    return DecodeExtended(tables, message);
+    return DecodeExtended(tables, message.Label, message.Data);
 }
 
 } // namespace acars
