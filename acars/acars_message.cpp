@@ -29,17 +29,33 @@ Key keyEndingAt(std::string_view text, std::size_t equals) {
     }
     Key key = kKeyCount;
     switch (text[equals - 1]) {
-    case 'M': key = kMode; break;
-    case 'R': key = kAddress; break;
-    case 'A': key = kAck; break;
-    case 'L': key = kLabel; break;
-    case 'B': key = kBlock; break;
-    case 'N': key = kMsn; break;
-    case 'D': key = kFlight; break;
-    default: return kKeyCount;
+    case 'M':
+        key = kMode;
+        break;
+    case 'R':
+        key = kAddress;
+        break;
+    case 'A':
+        key = kAck;
+        break;
+    case 'L':
+        key = kLabel;
+        break;
+    case 'B':
+        key = kBlock;
+        break;
+    case 'N':
+        key = kMsn;
+        break;
+    case 'D':
+        key = kFlight;
+        break;
+    default:
+        return kKeyCount;
     }
     const std::string_view name = kKeys[key];
-    if (equals + 1 < name.size() || !text::sameText(text.substr(equals + 1 - name.size(), name.size()), name)) {
+    if (equals + 1 < name.size() ||
+        !text::sameText(text.substr(equals + 1 - name.size(), name.size()), name)) {
         return kKeyCount;
     }
     return key;

@@ -140,7 +140,8 @@ std::optional<double> minutesAngle(std::string_view value, bool latitude, bool p
         return std::nullopt;
     }
     const int sign = hemisphere(value[0], latitude);
-    const auto degrees = padded ? paddedNumber(value.substr(1, degreeDigits)) : number(value.substr(1, degreeDigits));
+    const auto degrees =
+        padded ? paddedNumber(value.substr(1, degreeDigits)) : number(value.substr(1, degreeDigits));
     const auto tenths = number(value.substr(1 + degreeDigits, 3));
     if (sign == 0 || !degrees || !tenths || *tenths >= 600) {
         return std::nullopt;
@@ -388,8 +389,8 @@ void readDestination(const ReferenceTables& tables, DecodedRecord& record, std::
 
 // Progress and performance reports: elements after the preamble, each a two-letter name and its
 // value: "FN" flight number, "DT" destination, "TS" timestamp.
-bool fmcElements(DecodedRecord& record, const ReferenceTables& tables, std::string_view body, DecodedKind kind,
-                                         std::string_view title) {
+bool fmcElements(DecodedRecord& record, const ReferenceTables& tables, std::string_view body,
+                 DecodedKind kind, std::string_view title) {
     start(record, kind, title);
     bool recognised = false;
     Tokens elements(body, '/');
@@ -670,7 +671,8 @@ bool decodeOooi(DecodedRecord& record, const ReferenceTables& tables, std::strin
             after.remove_prefix(6);
         } else {
             if (after.size() < 16 || !dayOfMonth(after.substr(0, 2)) || !dayOfMonth(after.substr(2, 2)) ||
-                !timeOfDay(after.substr(4, 4)) || !isIcao(after.substr(8, 4)) || !isIcao(after.substr(12, 4))) {
+                !timeOfDay(after.substr(4, 4)) || !isIcao(after.substr(8, 4)) ||
+                !isIcao(after.substr(12, 4))) {
                 return false;
             }
             record.day = dayOfMonth(after.substr(2, 2));
@@ -819,8 +821,8 @@ bool decodeLabel15(DecodedRecord& record, const ReferenceTables& tables, std::st
         const auto lonDigits = number(data.substr(21, 7));
         const int latSign = hemisphere(data[13], true);
         const int lonSign = hemisphere(data[20], false);
-        if (!isIcao(origin) || !isIcao(destination) || !latDigits || !lonDigits || latSign == 0 || lonSign == 0 ||
-            *latDigits > 900000 || *lonDigits > 1800000) {
+        if (!isIcao(origin) || !isIcao(destination) || !latDigits || !lonDigits || latSign == 0 ||
+            lonSign == 0 || *latDigits > 900000 || *lonDigits > 1800000) {
             return false;
         }
         start(record, DecodedKind::PositionReport, "Position report");
@@ -1193,7 +1195,8 @@ bool decodeMediaAdvisory(DecodedRecord& record, std::string_view data) {
 
 namespace {
 
-bool decodeInto(DecodedRecord& record, const ReferenceTables& tables, std::string_view Label, std::string_view Data) {
+bool decodeInto(DecodedRecord& record, const ReferenceTables& tables, std::string_view Label,
+                std::string_view Data) {
     if (Label.size() != 2 || Data.empty()) {
         return false;
     }

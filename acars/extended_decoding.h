@@ -74,9 +74,9 @@ enum class DecodedKind {
 
 struct DecodedRecord {
     DecodedKind kind = DecodedKind::PositionReport;
-    std::string title;      // first line of the summary, e.g. "Position report"
-    std::string sublabel;   // "M1" of a "#M1B" prefix; empty without one
-    std::string flight;     // flight number as the content gives it
+    std::string title;       // first line of the summary, e.g. "Position report"
+    std::string sublabel;    // "M1" of a "#M1B" prefix; empty without one
+    std::string flight;      // flight number as the content gives it
     std::string messageType; // "B3", "C3", ... of a "5Z" message, "QR" ... of a "Q" label
 
     std::optional<GeoPosition> position;
@@ -116,7 +116,7 @@ struct DecodedRecord {
 
     // "SA" media advisories.
     bool linkEstablished = false;
-    std::string currentLink;               // e.g. "VHF ACARS"
+    std::string currentLink; // e.g. "VHF ACARS"
     std::vector<std::string> availableLinks;
     std::string text; // free text of a media advisory or a "5Z" text message
 };

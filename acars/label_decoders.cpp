@@ -40,7 +40,6 @@ std::string codeAndName(const AirportField& field) {
     return result;
 }
 
-
 void appendAt(std::string& out, const DayTime& at) {
     if (at.present) {
         append(out, {at.time, "Z/", at.day});
@@ -145,7 +144,8 @@ bool isTaggedLabel(std::string_view label) {
 // decoding, keeping what the lines before it gave.
 class TaggedLineReader {
 public:
-    TaggedLineReader(const ReferenceTables& tables, std::string_view label) : m_tables(tables), m_label(label) {}
+    TaggedLineReader(const ReferenceTables& tables, std::string_view label)
+        : m_tables(tables), m_label(label) {}
 
     TaggedLinesRecord read(std::string_view data) {
         std::size_t start = 0;
@@ -428,9 +428,9 @@ void showPanes(DecodeView& panes, const TaggedLinesRecord& r) {
 }
 
 void hideAllPanes(DecodeView& panes) {
-    for (const DecodePane pane : {DecodePane::fPXX, DecodePane::fETA, DecodePane::fREL, DecodePane::fMTR,
-                                  DecodePane::fWXR, DecodePane::fINF, DecodePane::fPQS, DecodePane::fPB9,
-                                  DecodePane::fMSG}) {
+    for (const DecodePane pane :
+         {DecodePane::fPXX, DecodePane::fETA, DecodePane::fREL, DecodePane::fMTR, DecodePane::fWXR,
+          DecodePane::fINF, DecodePane::fPQS, DecodePane::fPB9, DecodePane::fMSG}) {
         panes.setPaneVisible(pane, false);
     }
 }
@@ -457,7 +457,8 @@ AtisRecord extractAtis(const ReferenceTables& tables, std::string_view Data) {
     // Content: one character, the airport code, "." and the rest; the code runs from the second
     // character to the first ".", when that "." stands third or later.
     const auto dot = Data.find('.');
-    const std::string_view code = (dot != std::string_view::npos && dot >= 2) ? Data.substr(1, dot - 1) : Data;
+    const std::string_view code =
+        (dot != std::string_view::npos && dot >= 2) ? Data.substr(1, dot - 1) : Data;
     return AtisRecord{airportField(tables, code)};
 }
 
@@ -478,12 +479,14 @@ SquitterRecord extractSquitter(const ReferenceTables& tables, std::string_view D
     return r;
 }
 
-TaggedLinesRecord extractTaggedLines(const ReferenceTables& tables, std::string_view Label, std::string_view Data) {
+TaggedLinesRecord extractTaggedLines(const ReferenceTables& tables, std::string_view Label,
+                                     std::string_view Data) {
     TaggedLineReader reader(tables, Label);
     return reader.read(Data);
 }
 
-LabelRecord extractLabelContent(const ReferenceTables& tables, std::string_view Label, std::string_view Data) {
+LabelRecord extractLabelContent(const ReferenceTables& tables, std::string_view Label,
+                                std::string_view Data) {
     if (Label == "B9") {
         return extractAtis(tables, Data);
     }

@@ -53,12 +53,12 @@ struct AtisRecord {
 
 // Label "SQ": the fixed columns of a ground station squitter.
 struct SquitterRecord {
-    std::string_view mode;      // characters 1-4
-    std::string_view station;   // characters 5-7
-    AirportField airport;       // characters 8-11, always present
-    std::string_view latitude;  // characters 12-17
-    std::string_view longitude; // characters 18-23
-    bool hasFrequency = false;  // the content is longer than 26 characters
+    std::string_view mode;         // characters 1-4
+    std::string_view station;      // characters 5-7
+    AirportField airport;          // characters 8-11, always present
+    std::string_view latitude;     // characters 12-17
+    std::string_view longitude;    // characters 18-23
+    bool hasFrequency = false;     // the content is longer than 26 characters
     std::string_view frequencyMhz; // characters 25-27, MHz
     std::string_view frequencyKhz; // characters 28-30, the three decimals
 };
@@ -77,11 +77,11 @@ struct TaggedLinesRecord {
     AirportField departure;
     AirportField arrival;
     Third third = Third::None;
-    DayTime thirdAt;          // ETA, REL, MTR
-    std::string_view runway;  // ETA
-    std::string_view mode;    // WXR
+    DayTime thirdAt;                        // ETA, REL, MTR
+    std::string_view runway;                // ETA
+    std::string_view mode;                  // WXR
     std::array<AirportField, 3> airports{}; // REL: departure, arrival; MTR: 1, 2; WXR: 1, 2, 3
-    bool hasInfo = false;     // a free line came after a decoded line
+    bool hasInfo = false;                   // a free line came after a decoded line
     std::string_view infoLine;
 };
 
@@ -90,7 +90,8 @@ using LabelRecord = std::variant<std::monostate, AtisRecord, SquitterRecord, Tag
 
 AtisRecord extractAtis(const ReferenceTables& tables, std::string_view Data);
 SquitterRecord extractSquitter(const ReferenceTables& tables, std::string_view Data);
-TaggedLinesRecord extractTaggedLines(const ReferenceTables& tables, std::string_view Label, std::string_view Data);
+TaggedLinesRecord extractTaggedLines(const ReferenceTables& tables, std::string_view Label,
+                                     std::string_view Data);
 
 // The record of the label's decoder, or monostate for a label without one.
 LabelRecord extractLabelContent(const ReferenceTables& tables, std::string_view Label, std::string_view Data);

@@ -140,8 +140,8 @@ std::optional<AirportName> FindAirport(const ReferenceTables& tables, std::strin
     if (tables.airportRunsSorted && first <= last && last < airports.size()) {
         const auto begin = airports.begin() + static_cast<std::ptrdiff_t>(first);
         const auto end = airports.begin() + static_cast<std::ptrdiff_t>(last) + 1;
-        const auto it = std::lower_bound(begin, end, code,
-                                         [](const AirportRow& row, std::string_view key) { return row.icao < key; });
+        const auto it = std::lower_bound(
+            begin, end, code, [](const AirportRow& row, std::string_view key) { return row.icao < key; });
         if (it != end && text::sameText(it->icao, code)) {
             return found(*it);
         }

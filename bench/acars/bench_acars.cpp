@@ -88,10 +88,12 @@ std::vector<std::string> stationMix() {
         "M=2 ADDR=.EI-DVM TA=Q ML=Q0 B=2\r\n",
         "M=2 ADDR=.......  TA=Q ML=SQ B=0\r\n02XSPARLFPGN49003E002552136975",
         "M=2 ADDR=.EC-MXV TA=Q ML=_\x7f B=A\r\n",
-        "M=2 ADDR=.N8713M TA=Q ML=11 B=6 MSN=M12A FID=ET0309\r\nOUT01    ETH309/22220151HKJKHAAB\r\n0151 16510600",
+        "M=2 ADDR=.N8713M TA=Q ML=11 B=6 MSN=M12A FID=ET0309\r\nOUT01    ETH309/22220151HKJKHAAB\r\n0151 "
+        "16510600",
         "M=2 ADDR=.N8713M TA=Q ML=16 B=7 MSN=M13A FID=DL0091\r\nN 44.203,W 86.546,31965,6, 290",
         "M=2 ADDR=.EI-DVM TA=Q ML=QR B=8 MSN=M14A FID=FR1234\r\nLIMCEPMO1009",
-        "M=2 ADDR=.N37502 TA=Q ML=5Z B=9 MSN=M15A FID=UA0455\r\n/ET EXP TIME       / KEWR KBNA 20 122559/EON 1336 AUTO",
+        "M=2 ADDR=.N37502 TA=Q ML=5Z B=9 MSN=M15A FID=UA0455\r\n/ET EXP TIME       / KEWR KBNA 20 122559/EON "
+        "1336 AUTO",
         "M=2 ADDR=.G-EUPT TA=Q ML=2A B=3 MSN=M22B FID=BA0304\r\n"
         "VER/077/G-EUPT\r\nSCH/BA0304/LFPG/EGLL/25/1230\r\nETA/BA0304/EGLL/27R/25/1330",
         "M=2 ADDR=.HB-JVA TA=Q ML=B9 B=6 MSN=M40D FID=LX0448\r\n/LSZH.TI2/024LSZHAB3C8",
@@ -231,6 +233,7 @@ int main(int argc, char** argv) {
         std::printf("%-24s %12.0f messages/s\n", row.name, row.rate);
     }
     const double stageOn = rows[3].rate;
-    std::printf("goal 1000000 messages/s with the stage on (H1-heavy): %s\n", stageOn >= 1000000 ? "met" : "NOT met");
+    std::printf("goal 1000000 messages/s with the stage on (H1-heavy): %s\n",
+                stageOn >= 1000000 ? "met" : "NOT met");
     return 0;
 }

@@ -207,9 +207,9 @@ void AcarsMessageTest::formatsReceptionTime_data() {
                                   << QByteArray("235959.999") << QByteArray("31/10/2031 23:59:59")
                                   << QByteArray("23:59:59");
     // A clock outside the usual ranges is written digit for digit, as it reads.
-    QTest::newRow("year of two digits") << 24 << 12 << 25 << 13 << 45 << 10 << 7 << QByteArray("1225")
-                                        << QByteArray("134510.007") << QByteArray("25/12/24 13:45:10")
-                                        << QByteArray("13:45:10");
+    QTest::newRow("year of two digits")
+        << 24 << 12 << 25 << 13 << 45 << 10 << 7 << QByteArray("1225") << QByteArray("134510.007")
+        << QByteArray("25/12/24 13:45:10") << QByteArray("13:45:10");
     QTest::newRow("fields past their range")
         << 12345 << 100 << 7 << 24 << 60 << 61 << 1000 << QByteArray("3410007") << QByteArray("246061.1000")
         << QByteArray("07/100/12345 24:60:61") << QByteArray("24:60:61");

@@ -220,11 +220,11 @@ void ReferenceLookupTest::findsAirportsInUnsortedRuns() {
     ReferenceTables tables;
     tables.countries = {"Albania"};
     if (sorted) {
-        tables.airports = {{"KAAA", "0", "Kilo"},         {"LAAA", "0", "Lima A"}, {"LDUP", "0", "Lima first"},
+        tables.airports = {{"KAAA", "0", "Kilo"},        {"LAAA", "0", "Lima A"}, {"LDUP", "0", "Lima first"},
                            {"LDUP", "0", "Lima second"}, {"LMMM", "0", "Lima M"}, {"LZZZ", "0", "Lima Z"}};
     } else {
-        tables.airports = {{"KAAA", "0", "Kilo"},        {"LZZZ", "0", "Lima Z"},      {"LDUP", "0", "Lima first"},
-                           {"LAAA", "0", "Lima A"},      {"LDUP", "0", "Lima second"}, {"LMMM", "0", "Lima M"}};
+        tables.airports = {{"KAAA", "0", "Kilo"},   {"LZZZ", "0", "Lima Z"},      {"LDUP", "0", "Lima first"},
+                           {"LAAA", "0", "Lima A"}, {"LDUP", "0", "Lima second"}, {"LMMM", "0", "Lima M"}};
     }
     acars::BuildAirportIndex(tables);
     QCOMPARE(tables.airportRunsSorted, sorted);

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string summary = acars::FormatDecodedSummary(*record);
     const std::string json = acars::FormatDecodedJson(*record);
-    if (summary.empty() || json.empty() || json.front() != '{' || json.back() != '}' || !validJsonText(json)) {
+    if (summary.empty() || json.empty() || json.front() != '{' || json.back() != '}' ||
+        !validJsonText(json)) {
         std::abort();
     }
     if (record->position && (record->position->latitude < -90 || record->position->latitude > 90 ||
