@@ -1005,7 +1005,7 @@ constexpr std::array<QLayout, 12> kQLayouts{{
     {'D', "SI", DecodedKind::InReport, "In gate report"},
     {'E', "SOD", DecodedKind::OutReport, "Out of gate report"},
     {'F', "SFD", DecodedKind::OffReport, "Takeoff report"},
-    {'G', "SOI", DecodedKind::InReport, "Return to gate report"},
+    {'G', "SOI", DecodedKind::InReport, "Out and in report"},
     {'K', "SND", DecodedKind::OnReport, "Landing report"},
     {'P', "SDO", DecodedKind::OutReport, "Out of gate report"},
     {'Q', "SDF", DecodedKind::OffReport, "Takeoff report"},
@@ -1105,6 +1105,11 @@ bool decode5Z(DecodedRecord& record, const ReferenceTables& tables, std::string_
         }
         next = 4;
     } else {
+        // Only these two types are known to start with the pair of IATA codes; in any other type
+        // six letters may be a word.
+        if (type != "B3" && type != "C3") {
+            return false;
+        }
         const std::string_view pair = at(words, 0);
         if (pair.size() != 6 || !isIata(pair.substr(0, 3)) || !isIata(pair.substr(3, 3))) {
             return false;
@@ -1244,14 +1249,29 @@ bool decodeInto(DecodedRecord& record, const ReferenceTables& tables, std::strin
     return false;
 }
 
+// The labels this stage has decoders for; other messages cost no record at all.
+bool hasDecoder(std::string_view Label) {
+    if (Label.size() != 2) {
+        return false;
+    }
+    const char first = Label[0];
+    const char second = Label[1];
+    return (first == 'H' && second == '1') || (first == '1' && second >= '0' && second <= '6') ||
+           (first == '2' && (second == '1' || second == '2')) || Label == "44" ||
+           (first == 'Q' && isUpper(second)) || Label == "5Z" || Label == ":;" || Label == "SA";
+}
+
 } // namespace
 
 std::optional<DecodedRecord> DecodeExtended(const ReferenceTables& tables, std::string_view Label,
                                             std::string_view Data) {
     // One record, filled in place and returned without a copy.
-    std::optional<DecodedRecord> result(std::in_place);
-    if (!decodeInto(*result, tables, Label, Data)) {
-        result.reset();
+    std::optional<DecodedRecord> result;
+    if (hasDecoder(Label) && !Data.empty()) {
+        result.emplace();
+        if (!decodeInto(*result, tables, Label, Data)) {
+            result.reset();
+        }
     }
     return result;
 }

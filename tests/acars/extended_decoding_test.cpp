@@ -372,6 +372,8 @@ void ExtendedDecodingTest::decodesAirlineMessages_data() {
     QTest::newRow("5Z bogus") << QByteArray("5Z") << QByteArray("/ Bogus message") << kNone;
     QTest::newRow("5Z free text with slashes")
         << QByteArray("5Z") << QByteArray("/DOORS CLOSED 1305Z/PUSHBACK 1311Z") << kNone;
+    QTest::newRow("5Z six letters in a type not known to carry airports")
+        << QByteArray("5Z") << QByteArray("/AB GATERE 14") << kNone;
     QTest::newRow("5Z pair with digits") << QByteArray("5Z") << QByteArray("/C3 IAD1FW") << kNone;
     QTest::newRow("5Z empty text") << QByteArray("5Z") << QByteArray("/TXT\r\n") << kNone;
 }
