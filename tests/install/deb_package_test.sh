@@ -59,7 +59,7 @@ for program in zarvex zarvexd cardsim; do
 done
 scripts=$(dpkg-deb -I "$deb")
 for script in postinst prerm postrm; do
-  grep -Eq " $script +.*\*? *#!/bin/sh" <<<"$scripts" || grep -Eq "^ +[0-9]+ bytes, +[0-9]+ lines +\* +$script" <<<"$scripts" \
+  grep -Eq "^ +[0-9]+ bytes, +[0-9]+ lines +\* +$script +#!/bin/sh" <<<"$scripts" \
     || fail "no executable $script: $scripts"
 done
 

@@ -19,8 +19,9 @@ case "$found" in
   *) echo "FAIL: Quorinlib found in $found, not in the prefix $prefix" >&2; exit 1 ;;
 esac
 cmake --build "$work/build" >"$work/build.log" || { cat "$work/build.log" >&2; exit 1; }
-if env -u LD_LIBRARY_PATH ldd "$work/build/card_list" | grep libQuorinlib | grep -vq "=> $prefix/"; then
-  echo "FAIL: card_list does not take libQuorinlib.so from the prefix" >&2
+library=$(env -u LD_LIBRARY_PATH ldd "$work/build/card_list" | awk '/libQuorinlib/ {print $3}')
+if [ -z "$library" ] || [[ "$(realpath "$library")" != "$(realpath "$prefix")"/* ]]; then
+  echo "FAIL: card_list takes libQuorinlib.so from ${library:-nowhere}, not from the prefix" >&2
   exit 1
 fi
 

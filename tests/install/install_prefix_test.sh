@@ -53,9 +53,10 @@ for program in zarvex zarvexd cardsim; do
   if grep -q 'not found' <<<"$libraries"; then
     fail "bin/$program misses libraries:"; grep 'not found' <<<"$libraries" >&2
   fi
-  if grep -q 'libQuorin' <<<"$libraries" && grep 'libQuorin' <<<"$libraries" | grep -vq "=> $prefix/$libdir/"; then
-    fail "bin/$program takes the card control from outside the prefix:"; grep libQuorin <<<"$libraries" >&2
-  fi
+  while read -r library; do
+    [ "$(dirname "$(realpath "$library")")" = "$(realpath "$prefix/$libdir")" ] \
+      || fail "bin/$program takes $library from outside the prefix"
+  done < <(awk '/libQuorin/ && $2 == "=>" {print $3}' <<<"$libraries")
 done
 if ! out=$(env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen "$prefix/bin/zarvexd" --version 2>&1) \
    || ! grep -q "$version" <<<"$out"; then
