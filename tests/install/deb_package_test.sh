@@ -29,9 +29,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
+depends_names=$(tr ',|' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6dbus6 \
                libqt6xml6 libsqlite3-0; do
-  grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
+  grep -qxF "$package" <<<"$depends_names" || fail "Depends lacks $package: $depends"
 done
 grep -q 'dbus' <<<"$(field Recommends)" || fail "Recommends: $(field Recommends)"
 
@@ -70,8 +71,10 @@ grep -qx 'ExecStart=/usr/bin/zarvexd --config-dir /etc/zarvexd' <<<"$unit" \
 
 # The programs run from the unpacked package, taking the card control from it.
 dpkg-deb -x "$deb" "$work/root"
-ldd_out=$(env -u LD_LIBRARY_PATH ldd "$work/root/usr/bin/zarvexd")
-grep -q "libQuorinlib.so => $work/root/usr/lib/libQuorinlib.so" <<<"$ldd_out" || fail "zarvexd: $ldd_out"
+library=$(env -u LD_LIBRARY_PATH ldd "$work/root/usr/bin/zarvexd" | awk '/libQuorinlib/ {print $3}')
+if [ -z "$library" ] || [ "$(realpath "$library")" != "$(realpath "$work/root/usr/lib/libQuorinlib.so")" ]; then
+  fail "zarvexd takes libQuorinlib.so from ${library:-nowhere}"
+fi
 if ! out=$(env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/zarvexd" --version 2>&1) \
    || ! grep -q "$version" <<<"$out"; then
   fail "zarvexd --version from the package: $out"

@@ -26,8 +26,8 @@ expected=(
   include/Quorinlib/cardctl/quorin_types.h
   lib/systemd/system/zarvexd.service
   share/applications/com.tollaris.Zarvex.desktop
-  share/doc/Zarvex/README.md
-  share/doc/Zarvex/README.zarvexd.md
+  share/doc/zarvex/README.md
+  share/doc/zarvex/README.zarvexd.md
   share/icons/hicolor/scalable/apps/com.tollaris.Zarvex.svg
   share/man/man1/cardsim.1
   share/man/man1/zarvex.1
