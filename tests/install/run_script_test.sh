@@ -16,6 +16,19 @@ ln -s "$build/tools/cardsim" "$work/build/tools/cardsim"
 ln -s "$build/app/zarvex" "$work/build/app/zarvex"
 export QT_QPA_PLATFORM=offscreen ZARVEX_RUN_PREBUILT=1 ZARVEX_RUN_BUILD_DIR="$work/build"
 
+# The pid of the zarvex that process $1 started, if any (from /proc: procps may be missing).
+zarvex_child() {
+  local stat line comm rest
+  for stat in /proc/[0-9]*/stat; do
+    read -r line <"$stat" 2>/dev/null || continue
+    comm=${line#*(} comm=${comm%%)*} rest=${line##*) }
+    rest=${rest#* }
+    if [ "$comm" = zarvex ] && [ "${rest%% *}" = "$1" ]; then
+      echo "${line%% *}"
+    fi
+  done
+}
+
 # Another server on a free port.
 "$build/tools/cardsim" --port 0 >"$work/holder.out" &
 holder=$!
@@ -55,7 +68,7 @@ for row in "${rows[@]}"; do
   script_pid=$!
   started=no
   for _ in $(seq 300); do
-    if grep -q '^Logging starts off' "$out" 2>/dev/null && pgrep -P "$script_pid" -x zarvex >/dev/null; then
+    if grep -q '^Logging starts off' "$out" 2>/dev/null && [ -n "$(zarvex_child "$script_pid")" ]; then
       started=yes
       break
     fi
@@ -70,7 +83,7 @@ for row in "${rows[@]}"; do
   grep -qx "cardsim: listening on 127.0.0.1:$port" "$work/build/demo-run/cardsim.out" \
     || fail "$name: the script's own simulator did not listen"
   # Closing Zarvex ends the script, which stops its simulator.
-  pkill -TERM -P "$script_pid" -x zarvex || true
+  for pid in $(zarvex_child "$script_pid"); do kill -TERM "$pid"; done
   for _ in $(seq 100); do kill -0 "$script_pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$script_pid" 2>/dev/null; then
     fail "$name: the script did not end after Zarvex"
