@@ -11,7 +11,7 @@ packages=(
   dbus dbus-x11 libglib2.0-bin
   xvfb xauth
   mdbtools
-  fonts-dejavu-core
+  fonts-dejavu-core desktop-file-utils appstream man-db
 )
 
 missing=()
