@@ -101,6 +101,8 @@ private slots:
             setParameters({{"als", "start"}}),
             setParameters({{"als", "stop"}}),
         };
+        // The button turns as the last request leaves; the server may read it a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.xmlRequests().size(), expected.size(), 5000);
         QCOMPARE(f.server.xmlRequests(), expected);
     }
 

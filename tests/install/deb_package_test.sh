@@ -71,10 +71,14 @@ grep -qx 'ExecStart=/usr/bin/zarvexd --config-dir /etc/zarvexd' <<<"$unit" \
 
 # The programs run from the unpacked package, taking the card control from it.
 dpkg-deb -x "$deb" "$work/root"
-library=$(env -u LD_LIBRARY_PATH ldd "$work/root/usr/bin/zarvexd" | awk '/libQuorinlib/ {print $3}')
-if [ -z "$library" ] || [ "$(realpath "$library")" != "$(realpath "$work/root/usr/lib/libQuorinlib.so")" ]; then
-  fail "zarvexd takes libQuorinlib.so from ${library:-nowhere}"
-fi
+# zarvexd needs only the session library; the desktop program the control's widget library too.
+for pair in zarvexd:libQuorinSession zarvex:libQuorinlib; do
+  program=${pair%%:*} lib=${pair#*:}
+  library=$(env -u LD_LIBRARY_PATH ldd "$work/root/usr/bin/$program" | awk -v l="$lib.so" '$1 == l {print $3}')
+  if [ -z "$library" ] || [ "$(realpath "$library")" != "$(realpath "$work/root/usr/lib/$lib.so")" ]; then
+    fail "$program takes $lib.so from ${library:-nowhere}"
+  fi
+done
 if ! out=$(env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/zarvexd" --version 2>&1) \
    || ! grep -q "$version" <<<"$out"; then
   fail "zarvexd --version from the package: $out"
