@@ -1,11 +1,7 @@
 #pragma once
 // Which back end a store kind (`DBType`) selects, with the file extension and the caption tag
-// that go with it. The back ends are stateless: a new one is made for each request.
-//
-// The Jet back end joins by itself: when the tree builds the target zarvex_store_jet and that
-// target publishes the definition ZARVEX_STORE_JET (with store/jet/database_jet.h declaring the
-// default-constructible class store::DatabaseJet), kind 2 selects it; until then kind 2 selects
-// nothing, as does every kind but 1 and 2.
+// that go with it. The back ends are stateless: a new one is made for each request. Kind 1
+// selects SQLite, kind 2 Jet, every other kind nothing.
 
 #include "store/store_backend.h"
 
@@ -27,7 +23,7 @@ struct BackendChoice {
     std::unique_ptr<StoreBackend> backend;
 };
 
-// Empty for kind 0, for unknown kinds and for a kind whose back end this build lacks.
+// Empty for kind 0 and for unknown kinds.
 std::optional<BackendChoice> chooseBackend(std::int32_t DBType);
 
 } // namespace store
