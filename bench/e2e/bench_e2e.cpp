@@ -2,7 +2,7 @@
 // outputs (window, log in "log all data" mode, SQLite store, D-Bus with a client following), next
 // to the bare sqlite3 loop that opens the same store file, inserts one row and closes it again, in
 // the same run. The store opens and closes its file for every message, so that loop is the
-// chain's limit; the goal is at least 90 % of it.
+// chain's limit; the goal is at least 95 % of it.
 //
 // Rounds alternate between the two on fresh store files, so that the file's growth and the disk's
 // moods fall on both alike; the median round counts. The texts are all accepted ones (every text
@@ -142,6 +142,6 @@ int main(int argc, char** argv) {
     std::printf("\nEnd to end, %d messages a round, median of %d rounds:\n", messages, rounds);
     std::printf("  simulator socket -> window, log, SQLite store, D-Bus   %10.0f msg/s\n", chainRate);
     std::printf("  bare sqlite3 open/insert/close loop (baseline)        %10.0f msg/s\n", bareRate);
-    std::printf("  ratio %.1f %% of the baseline (goal: at least 90 %%)\n", 100.0 * chainRate / bareRate);
+    std::printf("  ratio %.1f %% of the baseline (goal: at least 95 %%)\n", 100.0 * chainRate / bareRate);
     return 0;
 }
