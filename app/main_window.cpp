@@ -65,6 +65,7 @@ main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m
     m_station = std::make_unique<station::Station>(*this, m_bus);
     m_session = new station::SessionDriver(*m_card, m_station->settings(), m_station->state(), *m_statusBar, this);
     m_planes = new PlanesList(m_form->Planes, this, m_station->state(), m_station->aircraft());
+    m_planes->setStoreBarrier([this] { m_station->drainStore(); });
     // An output that starts failing while the station runs (the store locked past the wait,
     // deleted, made read-only; the log's disk full) is told once when the spell starts; the other
     // outputs still carry the messages.

@@ -26,6 +26,9 @@ Plane::Plane(QWidget* owner) : QWidget(owner, Qt::Window), m_info(new QPlainText
 
 void Plane::Form_Activate() {
     setWindowTitle(QStringLiteral("Plane information for ") + station::fromCardText(m_address));
+    if (m_storeBarrier) {
+        m_storeBarrier();
+    }
     m_info->setPlainText(displayText(store::DBHistory(m_dbType, m_dbName, m_address)));
     // The newest messages are last: put the caret after the last character so they are in view.
     m_info->moveCursor(QTextCursor::End);

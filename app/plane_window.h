@@ -5,7 +5,9 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 class QPlainTextEdit;
 
@@ -22,6 +24,8 @@ public:
     void setAddress(const std::string& pAddr) { m_address = pAddr; }
     void setDBName(const std::string& pDBnm) { m_dbName = pDBnm; }
     void setDBType(std::int32_t pDBtp) { m_dbType = pDBtp; }
+    // Called before each read: waits for the rows the station has not yet written.
+    void setStoreBarrier(std::function<void()> barrier) { m_storeBarrier = std::move(barrier); }
 
     // Caption "Plane information for " + address, the day's history into Info, caret at the end.
     void Form_Activate();
@@ -36,6 +40,7 @@ private:
     std::string m_address;
     std::string m_dbName;
     std::int32_t m_dbType = 0;
+    std::function<void()> m_storeBarrier;
 };
 
 } // namespace app

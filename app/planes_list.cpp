@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <utility>
 
 namespace app {
 
@@ -35,9 +36,17 @@ int PlanesList::selectedIndex() const {
     return item != nullptr && item->isSelected() ? m_planes->row(item) : -1;
 }
 
+void PlanesList::setStoreBarrier(std::function<void()> barrier) {
+    m_storeBarrier = std::move(barrier);
+    if (m_plane != nullptr) {
+        m_plane->setStoreBarrier(m_storeBarrier);
+    }
+}
+
 Plane* PlanesList::historyWindow() {
     if (m_plane == nullptr) {
         m_plane = new Plane(m_main);
+        m_plane->setStoreBarrier(m_storeBarrier);
     }
     return m_plane;
 }
@@ -75,6 +84,9 @@ void PlanesList::Planes_KeyDown(int KeyCode, int /*Shift*/) {
     const int i = selectedIndex();
     historyWindow()->hide();
     const std::string address = addressAt(i);
+    if (m_storeBarrier) {
+        m_storeBarrier();
+    }
     store::DBDelete(m_state.DBType, m_state.DBName, address);
     if (i >= 0) {
         m_roster.removeEntry(address);

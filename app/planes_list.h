@@ -9,6 +9,7 @@
 #include "acars/window_state.h"
 
 #include <QObject>
+#include <functional>
 #include <string>
 
 class QListWidget;
@@ -30,6 +31,10 @@ public:
     // `roster` the station's aircraft, which the list box mirrors from now on.
     PlanesList(QListWidget* planes, QWidget* mainWindow, const acars::WindowState& state,
                station::AircraftRoster& roster);
+
+    // Called before the store is read or deleted from: the station's store writes its rows on a
+    // thread of its own, and the history and the delete must see every message received before.
+    void setStoreBarrier(std::function<void()> barrier);
 
     void Planes_Click();
     // Key code 46 is Delete; the shift state is not looked at.
@@ -56,6 +61,7 @@ private:
     const acars::WindowState& m_state;
     station::AircraftRoster& m_roster;
     Plane* m_plane = nullptr;
+    std::function<void()> m_storeBarrier;
 };
 
 } // namespace app

@@ -29,7 +29,16 @@ const QString kLiveData = QStringLiteral("LiveData");
 Station::Station(StationHost& host, const QDBusConnection& bus, QObject* parent)
     : QObject(parent), m_host(host), m_bus(bus), m_log(AppKey + QStringLiteral(".txt")),
       m_textHandler({store::referenceTables(), m_state, *this, host.decodePanes(), host.statusPanels(), m_aircraft, *this,
-                     *this, m_clock}) {}
+                     *this, m_clock}),
+      m_storeWriter([this](const std::optional<std::string>& failure) {
+          // Each row's outcome, in order, exactly as if the row had been stored here.
+          if (failure) {
+              m_health.failed(Output::Store, storePath(),
+                              QString::fromLocal8Bit(failure->data(), qsizetype(failure->size())));
+          } else {
+              m_health.delivered(Output::Store);
+          }
+      }) {}
 
 Station::~Station() {
     shutDown();
@@ -208,7 +217,13 @@ void Station::countMissedByDownOutputs(const acars::MessageRecord& record) {
     }
 }
 
+void Station::drainStore() {
+    m_storeWriter.drain();
+}
+
 void Station::shutDown() {
+    // Nothing handed to the store is lost at the end, and its failures count in their spell.
+    m_storeWriter.drain();
     m_textHandler.setFeed(nullptr);
     m_publisher.stop();
     if (m_feedOn) {
@@ -258,13 +273,7 @@ void Station::DBInsert(std::int32_t DBType, const std::string& DBName, const std
                        const std::string& Hour, const std::string& Mode, const std::string& Address,
                        const std::string& Flight, const std::string& Label, const std::string& Bloc,
                        const std::string& Msn, const std::string& Data) {
-    const std::optional<std::string> failure =
-        store::storeMessage(DBType, DBName, store::PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
-    if (failure) {
-        m_health.failed(Output::Store, storePath(), QString::fromLocal8Bit(failure->data(), qsizetype(failure->size())));
-    } else {
-        m_health.delivered(Output::Store);
-    }
+    m_storeWriter.insert(DBType, DBName, store::PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
 }
 
 } // namespace station

@@ -31,6 +31,7 @@
 #include "station/message_log.h"
 #include "station/output_health.h"
 #include "station/settings.h"
+#include "station/store_writer.h"
 #include "store/open_context.h"
 
 #include <QDBusConnection>
@@ -105,8 +106,14 @@ public:
     bool setLogMode(LogMode mode, QString* error);
     bool advanceLogMode(QString* error);
 
-    // The end of the run: publishing and the feed stop, the log closes, every open spell ends.
+    // The end of the run: the store writes what is queued, publishing and the feed stop, the log
+    // closes, every open spell ends.
     void shutDown();
+
+    // Waits until the store holds every message handed to it so far (they are written on a thread
+    // of their own, StoreWriter), with their failures reported. Anything that reads or deletes
+    // stored messages calls this first.
+    void drainStore();
 
     acars::WindowState& state() { return m_state; }
     const acars::WindowState& state() const { return m_state; }
@@ -156,6 +163,8 @@ private:
     bool m_busDown = false;
     // The log mode asked for at start-up when the file could not be opened.
     LogMode m_logDownMode = LogMode::NoLog;
+    // Last: it reports into the members above until it goes.
+    StoreWriter m_storeWriter;
 };
 
 } // namespace station

@@ -2,10 +2,12 @@
 // outputs (window, log in "log all data" mode, SQLite store, D-Bus with a client following), next
 // to the bare sqlite3 loop that opens the same store file, inserts one row and closes it again, in
 // the same run. The store opens and closes its file for every message, so that loop is the
-// chain's limit; the goal is at least 90 % of it.
+// chain's limit; the goal is at least 95 % of it.
 //
-// Rounds alternate between the two on fresh store files, so that the file's growth and the disk's
-// moods fall on both alike; the median round counts. The texts are all accepted ones (every text
+// Rounds alternate between the two on fresh store files (every other round the other one first),
+// so that the file's growth and the disk's moods fall on both alike; the median round counts. On a
+// busy machine the disk's rate drifts from one round to the next by more than the gap measured, so
+// each round's ratio (chain over the bare loop run right beside it) is printed too, with its median. The texts are all accepted ones (every text
 // reaches the store), handed to the server as fast as the window takes them. The published items
 // are counted while timing; the store and the log are compared with the texts after each round.
 //
@@ -128,20 +130,29 @@ int main(int argc, char** argv) {
 
     std::vector<double> chain;
     std::vector<double> bare;
+    std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        chain.push_back(chainRound(messages));
-        bare.push_back(bareRound(messages));
+        if (round % 2 == 1) {
+            bare.push_back(bareRound(messages));
+            chain.push_back(chainRound(messages));
+        } else {
+            chain.push_back(chainRound(messages));
+            bare.push_back(bareRound(messages));
+        }
         if (chain.back() == 0 || bare.back() == 0) {
             return 1;
         }
-        std::printf("round %d: chain %.0f msg/s, bare sqlite3 loop %.0f msg/s\n", round + 1, chain.back(),
-                    bare.back());
+        ratios.push_back(100.0 * chain.back() / bare.back());
+        std::printf("round %d: chain %.0f msg/s, bare sqlite3 loop %.0f msg/s, ratio %.1f %%\n", round + 1,
+                    chain.back(), bare.back(), ratios.back());
+        std::fflush(stdout);
     }
     const double chainRate = median(chain);
     const double bareRate = median(bare);
     std::printf("\nEnd to end, %d messages a round, median of %d rounds:\n", messages, rounds);
     std::printf("  simulator socket -> window, log, SQLite store, D-Bus   %10.0f msg/s\n", chainRate);
     std::printf("  bare sqlite3 open/insert/close loop (baseline)        %10.0f msg/s\n", bareRate);
-    std::printf("  ratio %.1f %% of the baseline (goal: at least 90 %%)\n", 100.0 * chainRate / bareRate);
+    std::printf("  ratio %.1f %% of the baseline (goal: at least 95 %%)\n", 100.0 * chainRate / bareRate);
+    std::printf("  median of the rounds' own ratios %.1f %%\n", median(ratios));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/planes_list.h"
 #include "app/config_dialog.h"
 #include "station/dbus_publisher.h"
+#include "station/station.h"
 #include "app/form_style.h"
 #include "app_fixture.h"
 #include "station/output_health.h"
@@ -176,6 +177,8 @@ private slots:
         QTRY_COMPARE(form.LiveData->toPlainText(), app::displayText(live.toStdString()));
         QCOMPARE(form.Planes->count(), 1);
         QCOMPARE(form.Planes->item(0)->text(), QStringLiteral(".G-ZRVB"));
+        // Read from outside the station: first wait for the store's own thread.
+        w.station().drainStore();
         QVERIFY(store::DBHistory(1, "Zarvex.db", ".G-ZRVB").find("PITOT PROBE 2 HEATER--\r\n") !=
                 std::string::npos);
         const QString log = testenv::readFile(QStringLiteral("Zarvex.txt"));
@@ -262,6 +265,7 @@ private slots:
         QVERIFY(w.publisher().liveData().contains(QStringLiteral(".G-ZRVB")));
         QCOMPARE(form.Planes->count(), 2);
         QCOMPARE(blockCount(testenv::readFile(QStringLiteral("Zarvex.txt"))), 2);
+        w.station().drainStore();
         QVERIFY(!store::DBHistory(1, "Zarvex.db", ".G-ZRVB").empty());
 
         QTest::mouseDClick(form.vLbl, Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "station/registry.h"
 #include "station/session_driver.h"
+#include "station/station.h"
 #include "app/status_bar.h"
 #include "cardctl/quorin.h"
 
@@ -306,10 +307,13 @@ bool Station::feed(int first, int count, int inFlight, int timeoutMs, QString* w
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    // The store writes on a thread of its own: the texts of this step are in the file when it ends.
+    m_window->station().drainStore();
     return true;
 }
 
 StoreReport Station::checkOutputs(StoreRule rule) {
+    m_window->station().drainStore();
     const StoreReport report = m_check.checkStore(storeFile(), rule);
     m_check.checkLog(logFile());
     return report;

@@ -124,8 +124,8 @@ public:
     bool waitForLive(int timeoutMs);
 
     // Hands texts first .. first+count-1 of the recording to the server, at most `inFlight` of them
-    // not yet handled by the window, and waits until the window has handled them all. Each is
-    // entered in the book as delivered.
+    // not yet handled by the window, and waits until the window has handled them all and the store
+    // has written them. Each is entered in the book as delivered.
     bool feed(int first, int count, int inFlight, int timeoutMs, QString* why);
 
     // Reads the store and the log back and checks them; the book then holds every problem.

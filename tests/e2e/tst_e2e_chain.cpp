@@ -5,17 +5,24 @@
 // published as LiveItem). Then the wire's faults, each run with its own pass rule.
 #include "app/main_form.h"
 #include "app/main_window.h"
+#include "app/form_style.h"
+#include "app/plane_window.h"
+#include "app/planes_list.h"
 #include "cardctl/card_session.h"
 #include "cardctl/quorin.h"
 #include "cardctl/wire_codec.h"
 #include "tests/e2e/e2e_verify.h"
 #include "tests/e2e/station.h"
+#include "store/database.h"
 #include "tools/server_replies.h"
 
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 
 using e2e::Station;
 using e2e::StationConfig;
@@ -67,6 +74,75 @@ private slots:
         const e2e::StoreReport store = station.checkOutputs();
         QVERIFY(store.found);
         QCOMPARE(store.rows, station.check().acceptedCount());
+        QVERIFY(Station::messageBoxes().isEmpty());
+        VERIFY_CLEAN(station);
+    }
+
+    void historyAndDeleteSeeEveryEarlierMessage_data() {
+        QTest::addColumn<bool>("deleteIt");
+        QTest::newRow("a click shows every message received before it") << false;
+        QTest::newRow("Delete removes every message received before it") << true;
+    }
+
+    // The store writes on a thread of its own and may still be behind when the user acts: the
+    // history and the delete act on every message received before the click or the key.
+    void historyAndDeleteSeeEveryEarlierMessage() {
+        QFETCH(bool, deleteIt);
+        StationConfig config;
+        recordTexts(config, kTexts);
+        Station station(config);
+        VERIFY_OK(station.start(&why_));
+        VERIFY_OK(station.replay(kTexts, 120000, &why_));
+
+        // The aircraft of the last accepted text with a plain address: the most likely to have
+        // rows not yet written.
+        std::string address;
+        QList<int> itsTexts;
+        for (int i = kTexts - 1; i >= 0 && address.empty(); --i) {
+            const e2e::RecordedText text = e2e::recordedText(config.recording, i);
+            if (text.accepted && !text.address.empty() &&
+                std::all_of(text.address.begin(), text.address.end(),
+                            [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x7F; })) {
+                address = text.address;
+            }
+        }
+        QVERIFY(!address.empty());
+        int withText = 0;
+        for (int i = 0; i < kTexts; ++i) {
+            const e2e::RecordedText text = e2e::recordedText(config.recording, i);
+            if (text.accepted && text.address == address) {
+                itsTexts << i;
+                withText += text.data.empty() ? 0 : 1;
+            }
+        }
+        QListWidget* planes = station.window().form().Planes;
+        const QList<QListWidgetItem*> entries =
+            planes->findItems(QString::fromStdString(address), Qt::MatchExactly);
+        QCOMPARE(entries.size(), 1);
+        planes->setCurrentItem(entries.first());
+        entries.first()->setSelected(true);
+
+        app::PlanesList& list = station.window().aircraftList();
+        const std::string file = QFile::encodeName(station.storeFile()).toStdString();
+        if (!deleteIt) {
+            list.Planes_Click();
+            const QString shown = list.existingHistoryWindow()->Info()->toPlainText();
+            const e2e::StoreReport store = station.checkOutputs();
+            QCOMPARE(store.missing, 0);
+            const std::string history = store::DBHistory(1, file, address);
+            QCOMPARE(shown, app::displayText(history));
+            int blocks = 0;
+            for (std::size_t at = history.find("--\r\n"); at != std::string::npos;
+                 at = history.find("--\r\n", at + 1)) {
+                ++blocks;
+            }
+            QVERIFY2(blocks >= withText, qPrintable(QStringLiteral("%1 of %2").arg(blocks).arg(withText)));
+        } else {
+            QTest::keyClick(planes, Qt::Key_Delete);
+            const e2e::StoreReport store = station.checkOutputs(e2e::StoreRule::InOrderSubset);
+            QCOMPARE(store.missingTexts, itsTexts);
+            QCOMPARE(store::DBHistory(1, file, address), std::string());
+        }
         QVERIFY(Station::messageBoxes().isEmpty());
         VERIFY_CLEAN(station);
     }
