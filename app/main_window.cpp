@@ -84,6 +84,11 @@ main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m
             toggleCompactOnTop();
         }
     });
+    // The link colours are the window's own background: the status bar, the log check box and the
+    // card control's face keep theirs, so their black text never stands on blue.
+    keepBackground(m_statusBar);
+    keepBackground(m_form->LogData);
+    keepBackground(m_quorin);
     connect(&m_station->publisher(), &station::DbusPublisher::linkOpened, this, &main::Form_LinkOpen);
     connect(&m_station->publisher(), &station::DbusPublisher::linkClosed, this, &main::Form_LinkClose);
     connect(m_session, &station::SessionDriver::connectionStateChanged, this, &main::UpdateConnectButton);

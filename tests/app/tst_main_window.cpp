@@ -1,6 +1,7 @@
 // The main window without a card: start-up and shut-down with the settings store, the controls
 // with their names, captions and fonts, the panel layout, the store kinds and a store that cannot
-// be opened, the log file that cannot be opened, and shrinking, expanding and locking the window.
+// be opened, the log file that cannot be opened, shrinking, expanding and locking the window, and
+// the link colours.
 #include "app/config_dialog.h"
 #include "station/dbus_publisher.h"
 #include "app/form_style.h"
@@ -22,6 +23,18 @@ std::unique_ptr<app::main> startWindow() {
     w->Form_Load();
     w->show();
     return w;
+}
+
+// Pixels of exactly `colour` inside `area` of `image`.
+int pixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 QVariant storedValue(const QString& name) {
@@ -364,6 +377,41 @@ private slots:
         QStringList keys = raw.allKeys();
         keys.sort();
         QCOMPARE(keys, QStringList({QStringLiteral("Database"), QStringLiteral("X"), QStringLiteral("Y")}));
+    }
+
+    void linkColourIsTheWindowsOwnBackgroundOnly() {
+        testenv::seedSettings(33234, 1);
+        auto w = startWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QColor blue(0, 0, 255);
+        app::MainForm& f = w->form();
+        const QList<QWidget*> controls = {&w->statusBar(), f.LogData, &w->quorin()};
+        auto areaOf = [&w](QWidget* widget) {
+            return QRect(widget->mapTo(w.get(), QPoint(0, 0)), widget->size());
+        };
+
+        w->Form_LinkOpen();
+        const QImage linked = w->grab().toImage();
+        // The window's own background: the strip between the base panel and the buttons.
+        const QRect strip(areaOf(f.form).left(), areaOf(f.fBAS).bottom() + 1, f.form->width(),
+                          areaOf(f.Connect).top() - areaOf(f.fBAS).bottom() - 1);
+        QVERIFY(!strip.isEmpty());
+        QCOMPARE(pixelsOf(linked, strip, blue), strip.width() * strip.height());
+        for (QWidget* control : controls) {
+            QCOMPARE(pixelsOf(linked, areaOf(control), blue), 0);
+            QVERIFY(control->palette().color(control->backgroundRole()) != blue);
+        }
+        for (const int panel : {1, 2, 3, 4}) {
+            QLabel* label = w->statusBar().panel(panel);
+            QVERIFY(label->palette().color(label->backgroundRole()) != blue);
+        }
+
+        w->Form_LinkClose();
+        const QImage closed = w->grab().toImage();
+        QCOMPARE(pixelsOf(closed, strip, QColor(192, 192, 192)), strip.width() * strip.height());
+        for (QWidget* control : controls) {
+            QCOMPARE(pixelsOf(closed, areaOf(control), blue), 0);
+        }
     }
 
     void linkColoursFollowTheLastEvent() {
