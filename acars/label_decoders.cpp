@@ -30,7 +30,7 @@ void appendCodeAndName(std::string& out, const AirportField& field) {
     out += field.code;
     out += ' ';
     if (field.airport) {
-        appendAirportName(out, *field.airport);
+        appendAirportForDisplay(out, *field.airport);
     }
 }
 

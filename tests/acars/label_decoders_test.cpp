@@ -53,6 +53,8 @@ class LabelDecodersTest : public QObject {
 private slots:
     void decodesAtis_data();
     void decodesAtis();
+    void keepsBlankBeforeCountry_data();
+    void keepsBlankBeforeCountry();
     void decodesSquitter_data();
     void decodesSquitter();
     void decodesTaggedLines_data();
@@ -109,6 +111,44 @@ void LabelDecodersTest::decodesAtis() {
     QCOMPARE(bytes(run.panes.caption("vATIS", 1)), atis);
     QVERIFY(run.panes.paneShown("fPB9"));
     QVERIFY(!run.panes.paneShown("fMSG"));
+}
+
+void LabelDecodersTest::keepsBlankBeforeCountry_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("country");
+    QTest::addColumn<QByteArray>("shown");
+    // Names are padded to 20 characters; one that fills them, or is longer, still gets a blank.
+    QTest::newRow("9 characters: padded to 20")
+        << QByteArray("Frankfurt") << QByteArray("Germany") << QByteArray("Frankfurt           Germany");
+    QTest::newRow("19 characters: padded to 20") << QByteArray("Frankfurt Hahn Intl") << QByteArray("Germany")
+                                                 << QByteArray("Frankfurt Hahn Intl Germany");
+    QTest::newRow("20 characters: one blank") << QByteArray("Copenhagen - Kastrup") << QByteArray("Denmark")
+                                              << QByteArray("Copenhagen - Kastrup Denmark");
+    QTest::newRow("21 characters: one blank") << QByteArray("Stockholm - Arlanda A") << QByteArray("Sweden")
+                                              << QByteArray("Stockholm - Arlanda A Sweden");
+    QTest::newRow("24 characters kept whole, one blank")
+        << QByteArray("Seattle-Boeing Field, WA") << QByteArray("USA")
+        << QByteArray("Seattle-Boeing Field, WA USA");
+    QTest::newRow("20 characters, country not known: nothing after the name")
+        << QByteArray("Copenhagen - Kastrup") << QByteArray() << QByteArray("Copenhagen - Kastrup");
+    QTest::newRow("short name, country not known: padded as ever")
+        << QByteArray("Billund") << QByteArray() << QByteArray("Billund             ");
+}
+
+void LabelDecodersTest::keepsBlankBeforeCountry() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, country);
+    QFETCH(QByteArray, shown);
+    ReferenceTables tables;
+    tables.countries = {text(country)};
+    tables.airports = {{"EKCH", "0", text(name)}};
+    acars::BuildAirportIndex(tables);
+    FakeDecodeView panes;
+    std::string decoded;
+    DecoderContext context{tables, panes, decoded};
+    acars::DecodeLabelContent(context, "B9", "/EKCH.TI2", true);
+    QCOMPARE(bytes(panes.caption("vATIS", 1)), "EKCH " + shown);
+    QCOMPARE(bytes(decoded), "ATIS\r\n For:       EKCH " + shown + "\r\n");
 }
 
 void LabelDecodersTest::decodesSquitter_data() {
