@@ -10,6 +10,7 @@
 #include "app/planes_list.h"
 #include "app/status_bar.h"
 #include "app/twips.h"
+#include "cardctl/led.h"
 #include "cardctl/quorin.h"
 #include "station/card_text.h"
 #include "station/dbus_publisher.h"
@@ -58,6 +59,9 @@ main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m
 
     m_quorin = createCardControl(central);
     m_form->placeCardControl(m_quorin);
+    m_quorin->LED()->setToolTip(QStringLiteral(
+        "Card server link: red closed, orange connected, green session ready (a flash of orange for each "
+        "piece of data received), light blue when the server ends the session"));
     m_card = std::make_unique<station::CardLinkTo<cardctl::Quorin>>(*m_quorin);
     m_station = std::make_unique<station::Station>(*this, m_bus);
     m_session = new station::SessionDriver(*m_card, m_station->settings(), m_station->state(), *m_statusBar, this);
@@ -465,7 +469,11 @@ bool main::eventFilter(QObject* watched, QEvent* event) {
 
 void main::setCaption(acars::MessageField field, std::string_view caption) {
     if (QLabel* label = m_form->field(field)) {
-        label->setText(station::fromCardText(caption));
+        if (field == acars::MessageField::vLbl) {
+            m_form->setLabelText(station::fromCardText(caption));
+        } else {
+            label->setText(station::fromCardText(caption));
+        }
     }
 }
 

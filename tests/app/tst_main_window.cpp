@@ -1,7 +1,7 @@
 // The main window without a card: start-up and shut-down with the settings store, the controls
-// with their names, captions and fonts, the panel layout, the store kinds and a store that cannot
-// be opened, the log file that cannot be opened, shrinking, expanding and locking the window, and
-// the link colours.
+// with their names, captions, fonts and tool tips, the panel layout, the store kinds and a store
+// that cannot be opened, the log file that cannot be opened, shrinking, expanding and locking the
+// window, and the link colours.
 #include "app/config_dialog.h"
 #include "station/dbus_publisher.h"
 #include "app/form_style.h"
@@ -9,6 +9,7 @@
 #include "station/message_log.h"
 #include "app/twips.h"
 #include "app_fixture.h"
+#include "cardctl/led.h"
 #include "cardctl/quorin.h"
 
 #include <QFontInfo>
@@ -23,6 +24,12 @@ std::unique_ptr<app::main> startWindow() {
     w->Form_Load();
     w->show();
     return w;
+}
+
+// Hands one decoded text to the window as the card control does.
+void receive(app::main& w, const QByteArray& text) {
+    QByteArray copy = text;
+    emit w.quorin().OnCardDataText(QStringLiteral("1"), false, text, QStringLiteral("acars"), copy);
 }
 
 // Pixels of exactly `colour` inside `area` of `image`.
@@ -412,6 +419,31 @@ private slots:
         for (QWidget* control : controls) {
             QCOMPARE(pixelsOf(closed, areaOf(control), blue), 0);
         }
+    }
+
+    void toolTipsExplainTimeLedAndCutLabels() {
+        testenv::seedSettings(33234, 1);
+        auto w = startWindow();
+        QVERIFY(w->statusBar().panel(2)->toolTip().contains(QStringLiteral("UTC")));
+        // The double click on panel 2 is still explained where it acts.
+        QVERIFY(w->statusBar().panel(2)->toolTip().contains(w->statusBar().toolTip()));
+        const QString led = w->quorin().LED()->toolTip();
+        for (const char* colour : {"red", "orange", "green", "light blue"}) {
+            QVERIFY2(led.contains(QLatin1String(colour)), colour);
+        }
+
+        QLabel* vLbl = w->form().vLbl;
+        const QString filterTip = QStringLiteral("A double click will set a filter for that Label");
+        // A label and an "H1" code whose descriptions together are wider than the field.
+        receive(*w, "M=2 ADDR=.G-ZRVB TA=A ML=H1 B=4 MSN=F37B FID=QV0417\r\n#BDTAXI");
+        const QString whole = vLbl->text();
+        QVERIFY2(vLbl->fontMetrics().horizontalAdvance(whole) > vLbl->contentsRect().width(),
+                 qPrintable(whole));
+        QCOMPARE(vLbl->toolTip(), whole + QLatin1Char('\n') + filterTip);
+        // One that fits keeps the field's own tip only.
+        receive(*w, "M=2 ADDR=.G-ZRVB TA=A ML=Q0 B=4 MSN=F37C FID=QV0417");
+        QVERIFY(!vLbl->text().isEmpty());
+        QCOMPARE(vLbl->toolTip(), filterTip);
     }
 
     void linkColoursFollowTheLastEvent() {
