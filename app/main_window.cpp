@@ -190,6 +190,9 @@ acars::StatusBarView& main::statusPanels() {
 
 store::OpenProgress& main::storeProgress() {
     if (!m_progress) {
+        // Info is centred on this window, which the store opens before it is shown: give the
+        // window its design size first.
+        layout()->activate();
         m_progress = std::make_unique<store::ProgressWindow>(this);
     }
     return *m_progress;

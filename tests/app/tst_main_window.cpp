@@ -1,7 +1,7 @@
 // The main window without a card: start-up and shut-down with the settings store, the controls
 // with their names, captions, fonts and tool tips, the panel layout, the store kinds and a store
-// that cannot be opened, the log file that cannot be opened, shrinking, expanding and locking the
-// window, and the link colours.
+// that cannot be opened with its progress window, the log file that cannot be opened, shrinking,
+// expanding and locking the window, and the link colours.
 #include "app/config_dialog.h"
 #include "station/dbus_publisher.h"
 #include "app/form_style.h"
@@ -43,6 +43,27 @@ int pixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
     }
     return count;
 }
+
+// Records where the store's progress window Info is when it is shown.
+class InfoWatcher : public QObject {
+public:
+    InfoWatcher() { qApp->installEventFilter(this); }
+    ~InfoWatcher() override { qApp->removeEventFilter(this); }
+    InfoWatcher(const InfoWatcher&) = delete;
+    InfoWatcher& operator=(const InfoWatcher&) = delete;
+
+    QList<QRect> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Info")) {
+            if (auto* info = qobject_cast<QWidget*>(watched); info != nullptr && info->isWindow()) {
+                shown.append(info->geometry());
+            }
+        }
+        return false;
+    }
+};
 
 QVariant storedValue(const QString& name) {
     QSettings raw(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tollaris Software"), kApp);
@@ -444,6 +465,36 @@ private slots:
         receive(*w, "M=2 ADDR=.G-ZRVB TA=A ML=Q0 B=4 MSN=F37C FID=QV0417");
         QVERIFY(!vLbl->text().isEmpty());
         QCOMPARE(vLbl->toolTip(), filterTip);
+    }
+
+    void storeProgressWindowIsCentredOnTheMainWindow_data() {
+        QTest::addColumn<bool>("storeExists");
+        QTest::newRow("first start: the store is created") << false;
+        QTest::newRow("next start: the store is loaded") << true;
+    }
+    void storeProgressWindowIsCentredOnTheMainWindow() {
+        QFETCH(bool, storeExists);
+        testenv::seedSettings(33234, 1);
+        station::Registry::WriteSetting(kApp, QStringLiteral("X"), std::int32_t{300 * 15});
+        station::Registry::WriteSetting(kApp, QStringLiteral("Y"), std::int32_t{200 * 15});
+        if (storeExists) {
+            auto first = startWindow();
+            first->close();
+        }
+        QCOMPARE(QFile::exists(QStringLiteral("Zarvex.db")), storeExists);
+        InfoWatcher watcher;
+        auto w = startWindow();
+        QCOMPARE(watcher.shown.size(), 1);
+        const QRect info = watcher.shown.first();
+        const QRect main = w->frameGeometry();
+        QCOMPARE(w->pos(), QPoint(300, 200));
+        QVERIFY(main.contains(info));
+        // The store opens before the main window is shown, while its frame is not known yet: the
+        // centres may differ by as much as that frame.
+        const QPoint offset = info.center() - main.center();
+        const QSize frame = main.size() - w->size();
+        QVERIFY2(qAbs(offset.x()) <= frame.width() + 1 && qAbs(offset.y()) <= frame.height() + 1,
+                 qPrintable(QStringLiteral("Info %1,%2 off centre").arg(offset.x()).arg(offset.y())));
     }
 
     void linkColoursFollowTheLastEvent() {
