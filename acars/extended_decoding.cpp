@@ -119,7 +119,11 @@ bool isIata(std::string_view code) {
 }
 
 AirportRef airportRef(const ReferenceTables& tables, std::string_view code) {
-    return AirportRef{std::string(code), AirportLookup(tables, code)};
+    AirportRef airport{std::string(code), {}};
+    if (const auto found = FindAirport(tables, code)) {
+        appendAirportForDisplay(airport.name, *found);
+    }
+    return airport;
 }
 
 // Sign of a hemisphere letter: +1 for N and E, -1 for S and W, 0 for anything else; latitude

@@ -30,7 +30,7 @@ void appendCodeAndName(std::string& out, const AirportField& field) {
     out += field.code;
     out += ' ';
     if (field.airport) {
-        appendAirportName(out, *field.airport);
+        appendAirportForDisplay(out, *field.airport);
     }
 }
 
@@ -373,11 +373,11 @@ void showPanes(DecodeView& panes, const SquitterRecord& r) {
 void showPanes(DecodeView& panes, const TaggedLinesRecord& r) {
     using Third = TaggedLinesRecord::Third;
     Captions c;
+    // An "SCH" line is decoded only after a "VER" line, and both share fPXX. A message without a
+    // schedule (no "SCH" line, or one after a free line) empties the schedule's fields, so the pane
+    // never shows this plane with the flight and airports of an earlier message.
     if (r.hasVersion) {
         panes.setElementCaption(PaneArray::vVER, 1, r.plane);
-        panes.setPaneVisible(DecodePane::fPXX, true);
-    }
-    if (r.hasSchedule) {
         panes.setElementVisible(PaneArray::vSCH, 0, false);
         panes.setElementVisible(PaneArray::lSCH, 0, false);
         panes.setElementCaption(PaneArray::vSCH, 0, r.flight);

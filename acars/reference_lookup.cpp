@@ -163,6 +163,16 @@ void appendAirportName(std::string& out, const AirportName& airport) {
     out += airport.country;
 }
 
+void appendAirportForDisplay(std::string& out, const AirportName& airport) {
+    out += airport.name;
+    if (airport.name.size() < kAirportNameWidth) {
+        out.append(kAirportNameWidth - airport.name.size(), ' ');
+    } else if (!airport.country.empty()) {
+        out += ' ';
+    }
+    out += airport.country;
+}
+
 bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code) {
     const auto airport = FindAirport(tables, code);
     if (!airport) {

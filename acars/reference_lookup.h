@@ -41,6 +41,11 @@ std::optional<AirportName> FindAirport(const ReferenceTables& tables, std::strin
 // Appends an airport as AirportLookup writes it: the name padded to 20 characters, then the country.
 void appendAirportName(std::string& out, const AirportName& airport);
 
+// Appends an airport as the panes and summaries show it: as appendAirportName, but a name of 20
+// characters or more is kept apart from its country by one blank ("Copenhagen - Kastrup Denmark",
+// where the lookup's text runs the two together).
+void appendAirportForDisplay(std::string& out, const AirportName& airport);
+
 // Appends what AirportLookup gives to out, without a text of its own; false when that is empty.
 bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code);
 

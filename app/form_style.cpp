@@ -50,6 +50,10 @@ void setBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
 }
 
+void keepBackground(QWidget* widget) {
+    setBackground(widget, widget->palette().color(widget->backgroundRole()));
+}
+
 QString displayText(std::string_view text) {
     QString shown = station::fromCardText(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -24,6 +24,10 @@ QColor buttonFace();
 // Paints a widget's own background in `colour`.
 void setBackground(QWidget* widget, const QColor& colour);
 
+// Paints a widget's own background in the colour it has now, so that a colour given later to the
+// window around it (blue while a D-Bus client holds a link) stays behind it.
+void keepBackground(QWidget* widget);
+
 // The card's 8-bit text for display: one byte, one Latin-1 character; CR LF line ends become the
 // widget's line breaks.
 QString displayText(std::string_view text);

@@ -4,6 +4,7 @@
 #include "app/form_style.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -32,6 +33,8 @@ constexpr int kCaptionX = 70;
 constexpr int kValueX = 144;
 constexpr int kButtonTop = 310;
 constexpr int kButtonHeight = 28;
+
+const char* const kLabelFilterTip = "A double click will set a filter for that Label";
 
 template <typename T> T* named(T* widget, const QString& name, const QString& toolTip = QString()) {
     widget->setObjectName(name);
@@ -104,8 +107,7 @@ MainForm::MainForm(QWidget* formWidget) : form(formWidget) {
     vMsn = makeHeaderLabel(fBAS, "vMsn", QString(), "", {196, 20, 44, 18}, true);
     lLbl = makeHeaderLabel(fBAS, "lLbl", QStringLiteral("Label"), "ACARS message label description",
                            {246, 4, 268, 16}, false);
-    vLbl = makeHeaderLabel(fBAS, "vLbl", QString(), "A double click will set a filter for that Label",
-                           {246, 20, 268, 18}, true);
+    vLbl = makeHeaderLabel(fBAS, "vLbl", QString(), kLabelFilterTip, {246, 20, 268, 18}, true);
     sBAS = named(new QFrame(fBAS), QStringLiteral("sBAS"));
     sBAS->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     sBAS->setGeometry(0, kHeaderLine, kBaseWidth, 2);
@@ -229,6 +231,16 @@ void MainForm::layoutPanels() {
     place(fPB9, fBAS->y() + y1 + 3, fPB9->height());
     place(fPQS, fBAS->y() + y1 + 3, fPQS->height());
     place(fMSG, fBAS->y() + y1, fBAS->height() - y1);
+}
+
+void MainForm::setLabelText(const QString& text) {
+    vLbl->setText(text);
+    // A framed label keeps half an "x" free on either side of its text.
+    const QFontMetrics metrics = vLbl->fontMetrics();
+    const int room =
+        vLbl->contentsRect().width() - 2 * vLbl->margin() - metrics.horizontalAdvance(QLatin1Char('x'));
+    const QString tip = QString::fromLatin1(kLabelFilterTip);
+    vLbl->setToolTip(metrics.horizontalAdvance(text) > room ? text + QLatin1Char('\n') + tip : tip);
 }
 
 QWidget* MainForm::pane(DecodePane which) const {

@@ -40,6 +40,10 @@ public:
     // Vertical position of the header line sBAS inside fBAS (pixels).
     int Y1() const;
 
+    // Shows a message's label description in vLbl. A description wider than the field is cut
+    // there; the whole of it then stands in the field's tool tip, above the filter hint.
+    void setLabelText(const QString& text);
+
     QWidget* pane(acars::DecodePane pane) const;
     QLabel* element(acars::PaneArray array, int index) const;
     QLabel* field(acars::MessageField field) const;

@@ -11,6 +11,7 @@
 #include "app/status_bar.h"
 #include "app/twips.h"
 #include "cardctl/card_client.h"
+#include "cardctl/led.h"
 #include "cardctl/quorin.h"
 #include "station/card_text.h"
 #include "station/dbus_publisher.h"
@@ -59,6 +60,9 @@ main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m
 
     m_quorin = createCardControl(central);
     m_form->placeCardControl(m_quorin);
+    m_quorin->LED()->setToolTip(QStringLiteral(
+        "Card server link: red closed, orange connected, green session ready (a flash of orange for each "
+        "piece of data received), light blue when the server ends the session"));
     // The session driver drives the card client inside the control; the window handles the
     // control's events (its Qt signals, fed from the client's one list of events).
     m_card = std::make_unique<station::CardLinkTo<cardctl::CardClient>>(*m_quorin->client());
@@ -88,6 +92,11 @@ main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m
             toggleCompactOnTop();
         }
     });
+    // The link colours are the window's own background: the status bar, the log check box and the
+    // card control's face keep theirs, so their black text never stands on blue.
+    keepBackground(m_statusBar);
+    keepBackground(m_form->LogData);
+    keepBackground(m_quorin);
     connect(&m_station->publisher(), &station::DbusPublisher::linkOpened, this, &main::Form_LinkOpen);
     connect(&m_station->publisher(), &station::DbusPublisher::linkClosed, this, &main::Form_LinkClose);
     connect(m_session, &station::SessionDriver::connectionStateChanged, this, &main::UpdateConnectButton);
@@ -185,6 +194,9 @@ acars::StatusBarView& main::statusPanels() {
 
 store::OpenProgress& main::storeProgress() {
     if (!m_progress) {
+        // Info is centred on this window, which the store opens before it is shown: give the
+        // window its design size first.
+        layout()->activate();
         m_progress = std::make_unique<store::ProgressWindow>(this);
     }
     return *m_progress;
@@ -464,7 +476,11 @@ bool main::eventFilter(QObject* watched, QEvent* event) {
 
 void main::setCaption(acars::MessageField field, std::string_view caption) {
     if (QLabel* label = m_form->field(field)) {
-        label->setText(station::fromCardText(caption));
+        if (field == acars::MessageField::vLbl) {
+            m_form->setLabelText(station::fromCardText(caption));
+        } else {
+            label->setText(station::fromCardText(caption));
+        }
     }
 }
 

@@ -81,18 +81,21 @@ void PlanesList::Planes_KeyDown(int KeyCode, int /*Shift*/) {
     if (KeyCode != kDeleteKey) {
         return;
     }
+    // With no entry selected the key names no aircraft. Deleting the rows of the empty address
+    // would take every message stored without one (every squitter) without a word.
     const int i = selectedIndex();
+    if (i < 0) {
+        return;
+    }
     historyWindow()->hide();
     const std::string address = addressAt(i);
     if (m_storeBarrier) {
         m_storeBarrier();
     }
     store::DBDelete(m_state.DBType, m_state.DBName, address);
-    if (i >= 0) {
-        m_roster.removeEntry(address);
-        delete m_planes->takeItem(i);
-        m_planes->setCurrentRow(-1);
-    }
+    m_roster.removeEntry(address);
+    delete m_planes->takeItem(i);
+    m_planes->setCurrentRow(-1);
 }
 
 bool PlanesList::eventFilter(QObject* watched, QEvent* event) {

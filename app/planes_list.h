@@ -3,8 +3,8 @@
 // keeps the aircraft heard (station::AircraftRoster); this list box shows them, one entry per
 // address, added as the station adds them. A click shows that aircraft's messages of the day in
 // the history window `Plane`, docked at the main window's right; the Delete key (with or without
-// Shift, Ctrl or Alt) hides the window, deletes the aircraft's stored messages and removes its
-// entry here and in the station.
+// Shift, Ctrl or Alt) hides the window, deletes the selected aircraft's stored messages and removes
+// its entry here and in the station. With nothing selected the key does nothing.
 
 #include "acars/window_state.h"
 
@@ -37,7 +37,7 @@ public:
     void setStoreBarrier(std::function<void()> barrier);
 
     void Planes_Click();
-    // Key code 46 is Delete; the shift state is not looked at.
+    // Key code 46 is Delete; the shift state is not looked at. Acts on the selected entry only.
     void Planes_KeyDown(int KeyCode, int Shift);
 
     // The history window, created on first use.

@@ -18,8 +18,9 @@ int buttonNumber(const QEvent* event) {
 
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("StatusBar"));
-    setToolTip(
-        QStringLiteral("A double click to shrink/expand (Left button)  or lock (Right button) window"));
+    const QString doubleClick =
+        QStringLiteral("A double click to shrink/expand (Left button)  or lock (Right button) window");
+    setToolTip(doubleClick);
     setSizeGripEnabled(false);
     setFont(captionFont());
     struct Design {
@@ -43,6 +44,9 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
         addPermanentWidget(label, design[i].stretch);
         m_panels[static_cast<std::size_t>(i)] = label;
     }
+    // Panel 2 shows the time of the last message with nothing saying which clock it is: say so.
+    // Its own tip hides the bar's, and the double click acts on this panel, so both are told.
+    m_panels[1]->setToolTip(QStringLiteral("Day/month and time of the last message, in UTC\n") + doubleClick);
 }
 
 QLabel* StatusBar::panel(int number) const {

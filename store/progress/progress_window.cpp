@@ -27,7 +27,21 @@ void ProgressWindow::show() {
     m_text->setMinimumWidth(240);
     layout->addWidget(m_text);
     m_info = info;
+    placeOverOwner();
     info->show();
+}
+
+void ProgressWindow::placeOverOwner() {
+    // Centred on the owner, where the user looks at start-up; the owner may not be shown yet (the
+    // store opens before the main window appears), so its own place and size are taken.
+    if (m_owner == nullptr) {
+        return;
+    }
+    const QRect owner = m_owner->isVisible() ? m_owner->frameGeometry() : m_owner->geometry();
+    m_info->adjustSize();
+    QRect info(QPoint(), m_info->size());
+    info.moveCenter(owner.center());
+    m_info->move(info.topLeft());
 }
 
 void ProgressWindow::setStep(const std::string& text) {

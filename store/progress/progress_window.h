@@ -15,7 +15,7 @@ namespace store {
 
 class ProgressWindow final : public OpenProgress {
 public:
-    // owner: the window Info stays above (the main window), or none.
+    // owner: the window Info stays above and is centred on (the main window), or none.
     explicit ProgressWindow(QWidget* owner = nullptr);
     ~ProgressWindow() override;
     ProgressWindow(const ProgressWindow&) = delete;
@@ -31,6 +31,8 @@ public:
     [[nodiscard]] QWidget* window() const;
 
 private:
+    void placeOverOwner();
+
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_info;
     QLabel* m_text = nullptr;

@@ -25,6 +25,7 @@ ReferenceTables fixtureTables() {
     tables.countries = {"USA", "UK"};
     tables.airports = {
         {"EGLL", "1", "London Heathrow"},
+        {"KBFI", "0", "Seattle-Boeing Field, WA"},
         {"KDFW", "0", "Dallas Fort Worth"},
         {"KEWR", "0", "Newark"},
     };
@@ -271,6 +272,11 @@ void ExtendedDecodingTest::decodesPositionReportsOfOtherLabels_data() {
         << QByteArray("21") << QByteArray("POSN 39.841W 75.790, 220,184218,17222,22051,  34,- 4,204748,KTPA")
         << lines({"Position report", " Position:  39.841 N 75.790 W", " Altitude:  17222 ft",
                   " Temp:      -4 C", " Time:      18:42:18", " Arrival:   KTPA ", " ETA:       20:47:48"});
+    QTest::newRow("21 destination with a name of more than 20 characters")
+        << QByteArray("21") << QByteArray("POSN 39.841W 75.790, 220,184218,17222,22051,  34,- 4,204748,KBFI")
+        << lines({"Position report", " Position:  39.841 N 75.790 W", " Altitude:  17222 ft",
+                  " Temp:      -4 C", " Time:      18:42:18", " Arrival:   KBFI Seattle-Boeing Field, WA USA",
+                  " ETA:       20:47:48"});
     QTest::newRow("22 off with position and estimate")
         << QByteArray("22") << QByteArray("OFF02XA0000/N38568 W077261251152KIADEPRZ1152****1958")
         << lines({"Takeoff report", " Flight:    XA0000", " Position:  38.947 N 77.435 W", " Day:       25",

@@ -53,12 +53,16 @@ class LabelDecodersTest : public QObject {
 private slots:
     void decodesAtis_data();
     void decodesAtis();
+    void keepsBlankBeforeCountry_data();
+    void keepsBlankBeforeCountry();
     void decodesSquitter_data();
     void decodesSquitter();
     void decodesTaggedLines_data();
     void decodesTaggedLines();
     void fillsScheduleElements_data();
     void fillsScheduleElements();
+    void clearsScheduleOfEarlierMessage_data();
+    void clearsScheduleOfEarlierMessage();
     void showsWeatherAirports_data();
     void showsWeatherAirports();
     void showsMeteoAirports_data();
@@ -107,6 +111,44 @@ void LabelDecodersTest::decodesAtis() {
     QCOMPARE(bytes(run.panes.caption("vATIS", 1)), atis);
     QVERIFY(run.panes.paneShown("fPB9"));
     QVERIFY(!run.panes.paneShown("fMSG"));
+}
+
+void LabelDecodersTest::keepsBlankBeforeCountry_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("country");
+    QTest::addColumn<QByteArray>("shown");
+    // Names are padded to 20 characters; one that fills them, or is longer, still gets a blank.
+    QTest::newRow("9 characters: padded to 20")
+        << QByteArray("Frankfurt") << QByteArray("Germany") << QByteArray("Frankfurt           Germany");
+    QTest::newRow("19 characters: padded to 20") << QByteArray("Frankfurt Hahn Intl") << QByteArray("Germany")
+                                                 << QByteArray("Frankfurt Hahn Intl Germany");
+    QTest::newRow("20 characters: one blank") << QByteArray("Copenhagen - Kastrup") << QByteArray("Denmark")
+                                              << QByteArray("Copenhagen - Kastrup Denmark");
+    QTest::newRow("21 characters: one blank") << QByteArray("Stockholm - Arlanda A") << QByteArray("Sweden")
+                                              << QByteArray("Stockholm - Arlanda A Sweden");
+    QTest::newRow("24 characters kept whole, one blank")
+        << QByteArray("Seattle-Boeing Field, WA") << QByteArray("USA")
+        << QByteArray("Seattle-Boeing Field, WA USA");
+    QTest::newRow("20 characters, country not known: nothing after the name")
+        << QByteArray("Copenhagen - Kastrup") << QByteArray() << QByteArray("Copenhagen - Kastrup");
+    QTest::newRow("short name, country not known: padded as ever")
+        << QByteArray("Billund") << QByteArray() << QByteArray("Billund             ");
+}
+
+void LabelDecodersTest::keepsBlankBeforeCountry() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, country);
+    QFETCH(QByteArray, shown);
+    ReferenceTables tables;
+    tables.countries = {text(country)};
+    tables.airports = {{"EKCH", "0", text(name)}};
+    acars::BuildAirportIndex(tables);
+    FakeDecodeView panes;
+    std::string decoded;
+    DecoderContext context{tables, panes, decoded};
+    acars::DecodeLabelContent(context, "B9", "/EKCH.TI2", true);
+    QCOMPARE(bytes(panes.caption("vATIS", 1)), "EKCH " + shown);
+    QCOMPARE(bytes(decoded), "ATIS\r\n For:       EKCH " + shown + "\r\n");
 }
 
 void LabelDecodersTest::decodesSquitter_data() {
@@ -283,6 +325,51 @@ void LabelDecodersTest::fillsScheduleElements() {
     QCOMPARE(bytes(run.panes.visibility("lSCH", 0)), flightVisibility);
     QVERIFY(run.panes.paneShown("fPXX"));
     QVERIFY(!run.panes.paneShown("fMSG"));
+}
+
+void LabelDecodersTest::clearsScheduleOfEarlierMessage_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("flight");
+    QTest::addColumn<QByteArray>("at");
+    QTest::addColumn<QByteArray>("departure");
+    QTest::addColumn<QByteArray>("arrival");
+    QTest::addColumn<QByteArray>("flightVisibility");
+    QTest::newRow("VER line only") << QByteArray("VER/077/XX-DEF") << QByteArray() << QByteArray()
+                                   << QByteArray() << QByteArray() << QByteArray("hidden");
+    QTest::newRow("free line between VER and SCH")
+        << QByteArray("VER/077/XX-DEF\r\nFREE/LINE\r\nSCH/YY0042/EDDF/LFPO/16/0900") << QByteArray()
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray("hidden");
+    QTest::newRow("ETA without SCH") << QByteArray("VER/077/XX-DEF\r\nETA/YY0042/EGLL/27R/16/0900")
+                                     << QByteArray() << QByteArray() << QByteArray() << QByteArray()
+                                     << QByteArray("hidden");
+    QTest::newRow("SCH of layout B: no flight")
+        << QByteArray("VER/2/XX/XX-DEF\r\nSCH/EDDF/LFPO/16/0900") << QByteArray() << QByteArray("0900Z/16")
+        << kEDDF << QByteArray("LFPO Paris Orly          France") << QByteArray("hidden");
+    QTest::newRow("SCH with its own values")
+        << QByteArray("VER/077/XX-DEF\r\nSCH/YY0042/EDDF/LFPO/16/0900") << QByteArray("YY0042")
+        << QByteArray("0900Z/16") << kEDDF << QByteArray("LFPO Paris Orly          France")
+        << QByteArray("shown");
+}
+
+void LabelDecodersTest::clearsScheduleOfEarlierMessage() {
+    // Two shown messages in the same panes: the second one's plane must not stand beside the
+    // first one's flight and airports.
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, flightVisibility);
+    FakeDecodeView panes;
+    std::string decoded;
+    DecoderContext context{m_tables, panes, decoded};
+    acars::DecodeLabelContent(context, "23", text(kVerSch), true);
+    QCOMPARE(bytes(panes.caption("vSCH", 0)), QByteArray("XX1234"));
+    acars::DecodeLabelContent(context, "23", text(data), true);
+    QVERIFY(panes.paneShown("fPXX"));
+    QCOMPARE(bytes(panes.caption("vVER", 1)), QByteArray("XX-DEF"));
+    QTEST(bytes(panes.caption("vSCH", 0)), "flight");
+    QTEST(bytes(panes.caption("vSCH", 1)), "at");
+    QTEST(bytes(panes.caption("vSCH", 2)), "departure");
+    QTEST(bytes(panes.caption("vSCH", 3)), "arrival");
+    QCOMPARE(bytes(panes.visibility("vSCH", 0)), flightVisibility);
+    QCOMPARE(bytes(panes.visibility("lSCH", 0)), flightVisibility);
 }
 
 void LabelDecodersTest::showsWeatherAirports_data() {

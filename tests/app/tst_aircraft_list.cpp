@@ -1,6 +1,7 @@
 // The aircraft list and the history window: one entry per aircraft, a click shows the aircraft's
 // messages of the day beside the main window, the Delete key hides the window and deletes the
-// aircraft's entry and stored rows, and the window follows the main window when it moves.
+// aircraft's entry and stored rows (nothing when no entry is selected), and the window follows the
+// main window when it moves.
 #include "app/planes_list.h"
 #include "app/plane_window.h"
 #include "app_fixture.h"
@@ -124,6 +125,27 @@ private slots:
         QTest::keyClick(planes(), Qt::Key_Delete);
         QCOMPARE(planes()->count(), 2);
         QVERIFY(!store::DBHistory(1, "Zarvex.db", ".G-ZRVB").empty());
+    }
+
+    void deleteWithNothingSelectedDeletesNothing() {
+        // Messages stored without an address (as ground station squitters come) belong to no
+        // entry: with no entry selected the key must not take their rows, nor hide the window.
+        const std::string today =
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMdd")).toStdString();
+        store::DBInsert(1, "Zarvex.db", today, "120000.000", "2", "", "", "SQ", "4", "",
+                        "02XSPARLFPGN49003E002552");
+        QVERIFY(!store::DBHistory(1, "Zarvex.db", "").empty());
+        clickRow(1);
+        app::Plane* plane = window().aircraftList().existingHistoryWindow();
+        QVERIFY(plane->isVisible());
+        planes()->clearSelection();
+        planes()->setFocus();
+        QTest::keyClick(planes(), Qt::Key_Delete);
+        window().aircraftList().Planes_KeyDown(46, 0);
+        QCOMPARE(planes()->count(), 2);
+        QVERIFY(plane->isVisible());
+        QVERIFY(!store::DBHistory(1, "Zarvex.db", "").empty());
+        QVERIFY(!store::DBHistory(1, "Zarvex.db", "N417ZX").empty());
     }
 
     void historyWindowFollowsTheMovingMainWindow() {

@@ -1,6 +1,7 @@
 // The main window without a card: start-up and shut-down with the settings store, the controls
-// with their names, captions and fonts, the panel layout, the store kinds and a store that cannot
-// be opened, the log file that cannot be opened, and shrinking, expanding and locking the window.
+// with their names, captions, fonts and tool tips, the panel layout, the store kinds and a store
+// that cannot be opened with its progress window, the log file that cannot be opened, shrinking,
+// expanding and locking the window, and the link colours.
 #include "app/config_dialog.h"
 #include "station/dbus_publisher.h"
 #include "app/form_style.h"
@@ -8,6 +9,7 @@
 #include "station/message_log.h"
 #include "app/twips.h"
 #include "app_fixture.h"
+#include "cardctl/led.h"
 #include "cardctl/quorin.h"
 
 #include <QFontInfo>
@@ -23,6 +25,45 @@ std::unique_ptr<app::main> startWindow() {
     w->show();
     return w;
 }
+
+// Hands one decoded text to the window as the card control does.
+void receive(app::main& w, const QByteArray& text) {
+    QByteArray copy = text;
+    emit w.quorin().OnCardDataText(QStringLiteral("1"), false, text, QStringLiteral("acars"), copy);
+}
+
+// Pixels of exactly `colour` inside `area` of `image`.
+int pixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Records where the store's progress window Info is when it is shown.
+class InfoWatcher : public QObject {
+public:
+    InfoWatcher() { qApp->installEventFilter(this); }
+    ~InfoWatcher() override { qApp->removeEventFilter(this); }
+    InfoWatcher(const InfoWatcher&) = delete;
+    InfoWatcher& operator=(const InfoWatcher&) = delete;
+
+    QList<QRect> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Info")) {
+            if (auto* info = qobject_cast<QWidget*>(watched); info != nullptr && info->isWindow()) {
+                shown.append(info->geometry());
+            }
+        }
+        return false;
+    }
+};
 
 QVariant storedValue(const QString& name) {
     QSettings raw(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tollaris Software"), kApp);
@@ -364,6 +405,96 @@ private slots:
         QStringList keys = raw.allKeys();
         keys.sort();
         QCOMPARE(keys, QStringList({QStringLiteral("Database"), QStringLiteral("X"), QStringLiteral("Y")}));
+    }
+
+    void linkColourIsTheWindowsOwnBackgroundOnly() {
+        testenv::seedSettings(33234, 1);
+        auto w = startWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QColor blue(0, 0, 255);
+        app::MainForm& f = w->form();
+        const QList<QWidget*> controls = {&w->statusBar(), f.LogData, &w->quorin()};
+        auto areaOf = [&w](QWidget* widget) {
+            return QRect(widget->mapTo(w.get(), QPoint(0, 0)), widget->size());
+        };
+
+        w->Form_LinkOpen();
+        const QImage linked = w->grab().toImage();
+        // The window's own background: the strip between the base panel and the buttons.
+        const QRect strip(areaOf(f.form).left(), areaOf(f.fBAS).bottom() + 1, f.form->width(),
+                          areaOf(f.Connect).top() - areaOf(f.fBAS).bottom() - 1);
+        QVERIFY(!strip.isEmpty());
+        QCOMPARE(pixelsOf(linked, strip, blue), strip.width() * strip.height());
+        for (QWidget* control : controls) {
+            QCOMPARE(pixelsOf(linked, areaOf(control), blue), 0);
+            QVERIFY(control->palette().color(control->backgroundRole()) != blue);
+        }
+        for (const int panel : {1, 2, 3, 4}) {
+            QLabel* label = w->statusBar().panel(panel);
+            QVERIFY(label->palette().color(label->backgroundRole()) != blue);
+        }
+
+        w->Form_LinkClose();
+        const QImage closed = w->grab().toImage();
+        QCOMPARE(pixelsOf(closed, strip, QColor(192, 192, 192)), strip.width() * strip.height());
+        for (QWidget* control : controls) {
+            QCOMPARE(pixelsOf(closed, areaOf(control), blue), 0);
+        }
+    }
+
+    void toolTipsExplainTimeLedAndCutLabels() {
+        testenv::seedSettings(33234, 1);
+        auto w = startWindow();
+        QVERIFY(w->statusBar().panel(2)->toolTip().contains(QStringLiteral("UTC")));
+        // The double click on panel 2 is still explained where it acts.
+        QVERIFY(w->statusBar().panel(2)->toolTip().contains(w->statusBar().toolTip()));
+        const QString led = w->quorin().LED()->toolTip();
+        for (const char* colour : {"red", "orange", "green", "light blue"}) {
+            QVERIFY2(led.contains(QLatin1String(colour)), colour);
+        }
+
+        QLabel* vLbl = w->form().vLbl;
+        const QString filterTip = QStringLiteral("A double click will set a filter for that Label");
+        // A label and an "H1" code whose descriptions together are wider than the field.
+        receive(*w, "M=2 ADDR=.G-ZRVB TA=A ML=H1 B=4 MSN=F37B FID=QV0417\r\n#BDTAXI");
+        const QString whole = vLbl->text();
+        QVERIFY2(vLbl->fontMetrics().horizontalAdvance(whole) > vLbl->contentsRect().width(),
+                 qPrintable(whole));
+        QCOMPARE(vLbl->toolTip(), whole + QLatin1Char('\n') + filterTip);
+        // One that fits keeps the field's own tip only.
+        receive(*w, "M=2 ADDR=.G-ZRVB TA=A ML=Q0 B=4 MSN=F37C FID=QV0417");
+        QVERIFY(!vLbl->text().isEmpty());
+        QCOMPARE(vLbl->toolTip(), filterTip);
+    }
+
+    void storeProgressWindowIsCentredOnTheMainWindow_data() {
+        QTest::addColumn<bool>("storeExists");
+        QTest::newRow("first start: the store is created") << false;
+        QTest::newRow("next start: the store is loaded") << true;
+    }
+    void storeProgressWindowIsCentredOnTheMainWindow() {
+        QFETCH(bool, storeExists);
+        testenv::seedSettings(33234, 1);
+        station::Registry::WriteSetting(kApp, QStringLiteral("X"), std::int32_t{300 * 15});
+        station::Registry::WriteSetting(kApp, QStringLiteral("Y"), std::int32_t{200 * 15});
+        if (storeExists) {
+            auto first = startWindow();
+            first->close();
+        }
+        QCOMPARE(QFile::exists(QStringLiteral("Zarvex.db")), storeExists);
+        InfoWatcher watcher;
+        auto w = startWindow();
+        QCOMPARE(watcher.shown.size(), 1);
+        const QRect info = watcher.shown.first();
+        const QRect main = w->frameGeometry();
+        QCOMPARE(w->pos(), QPoint(300, 200));
+        QVERIFY(main.contains(info));
+        // The store opens before the main window is shown, while its frame is not known yet: the
+        // centres may differ by as much as that frame.
+        const QPoint offset = info.center() - main.center();
+        const QSize frame = main.size() - w->size();
+        QVERIFY2(qAbs(offset.x()) <= frame.width() + 1 && qAbs(offset.y()) <= frame.height() + 1,
+                 qPrintable(QStringLiteral("Info %1,%2 off centre").arg(offset.x()).arg(offset.y())));
     }
 
     void linkColoursFollowTheLastEvent() {

@@ -1,5 +1,6 @@
-// The progress window Info: its caption and label, one new window per open, the busy pointer, and
-// that a failing open on a real store still removes the window and restores the pointer.
+// The progress window Info: its caption and label, its place over its owner, one new window per
+// open, the busy pointer, and that a failing open on a real store still removes the window and
+// restores the pointer.
 #include "store/database.h"
 #include "store/progress/progress_window.h"
 #include "tests/store/store_cases.h"
@@ -45,6 +46,33 @@ private slots:
         progress.close();
         QVERIFY(progress.window() == nullptr);
         QVERIFY(infoWindows().isEmpty());
+    }
+
+    void centredOnItsOwner_data() {
+        QTest::addColumn<bool>("ownerShown");
+        QTest::newRow("owner on the screen") << true;
+        QTest::newRow("owner placed, not shown yet") << false;
+    }
+    void centredOnItsOwner() {
+        QFETCH(bool, ownerShown);
+        QWidget owner;
+        owner.setGeometry(350, 220, 640, 360);
+        if (ownerShown) {
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        }
+        store::ProgressWindow progress(&owner);
+        progress.show();
+        QWidget* info = progress.window();
+        QVERIFY(info->isVisible());
+        const QRect area = ownerShown ? owner.frameGeometry() : owner.geometry();
+        QVERIFY(area.contains(info->frameGeometry()));
+        // Info's own frame is known only once it is shown, after it was placed.
+        const QPoint offset = info->frameGeometry().center() - area.center();
+        const QSize frame = info->frameGeometry().size() - info->size();
+        QVERIFY2(qAbs(offset.x()) <= frame.width() + 1 && qAbs(offset.y()) <= frame.height() + 1,
+                 qPrintable(QStringLiteral("Info %1,%2 off centre").arg(offset.x()).arg(offset.y())));
+        progress.close();
     }
 
     void eachShowMakesANewWindow() {
