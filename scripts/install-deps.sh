@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
-  dbus dbus-x11 libglib2.0-bin
+  dbus dbus-x11 libglib2.0-bin libdbus-1-dev
   xvfb xauth
   mdbtools
   fonts-dejavu-core desktop-file-utils appstream man-db

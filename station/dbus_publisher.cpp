@@ -5,6 +5,8 @@
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
+#include <dbus/dbus.h>
+
 namespace station {
 
 const QString DbusPublisher::kService = QStringLiteral("Zarvex.ACARS");
@@ -15,6 +17,22 @@ const QString DbusPublisher::kUnknownItemError = QStringLiteral("Zarvex.ACARS.Er
 namespace {
 const QString kLiveItem = QStringLiteral("LiveItem");
 const QString kLiveData = QStringLiteral("LiveData");
+
+// What the connection may hold in received messages not yet freed before libdbus stops reading.
+// libdbus's own allowance is 63 MB: a bigger call (the session bus passes messages of up to 1 GB)
+// takes the connection past it, libdbus switches its read watch off, and switches it on again
+// from the thread that frees the message - the program's thread, after the call was answered. Qt
+// keeps the socket notifiers on its own D-Bus thread and cannot switch them from another thread
+// ("Socket notifiers cannot be enabled or disabled from another thread"), so the connection would
+// never read again: every later call unanswered. Above the largest message the bus delivers, the
+// watch is never switched off, and a call of any size leaves the service answering.
+constexpr long kReceivedAllowance = 4L * 1024 * 1024 * 1024;
+
+void allowLargeCalls(const QDBusConnection& bus) {
+    if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer())) {
+        dbus_connection_set_max_received_size(connection, kReceivedAllowance);
+    }
+}
 } // namespace
 
 DbusPublisher::DbusPublisher(QObject* parent) : QObject(parent), m_bus(QString()) {}
@@ -36,6 +54,7 @@ bool DbusPublisher::start(const QDBusConnection& bus, QString* error) {
         return fail(why.isEmpty() ? QStringLiteral("no session bus") : why);
     }
     m_bus = bus;
+    allowLargeCalls(m_bus);
     if (!m_bus.registerObject(kPath, this,
                               QDBusConnection::ExportScriptableSlots |
                                   QDBusConnection::ExportScriptableSignals |

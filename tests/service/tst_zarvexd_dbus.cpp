@@ -30,7 +30,7 @@ private slots:
 // call, and stops in order.
 void TstZarvexdDbus::aCallOfAnySizeLeavesTheServiceAnswering() {
     // A huge case, outside the quick suite: moving 100 MB through the bus takes minutes under the
-    // sanitizers, and the service does not yet answer reliably after it (service/README.md).
+    // sanitizers (service/README.md).
     if (qEnvironmentVariableIsEmpty("ZARVEX_HUGE_TESTS")) {
         QSKIP("a 100 MB call: run with ZARVEX_HUGE_TESTS=1");
     }
