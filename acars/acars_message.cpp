@@ -2,6 +2,7 @@
 
 #include "acars/text_utils.h"
 
+#include <array>
 #include <optional>
 
 namespace acars {
@@ -13,15 +14,81 @@ using text::stripBlanks;
 constexpr char kDel = '\x7f';
 constexpr std::string_view kCrLf = "\r\n";
 
-// The value of an item: at most width characters after the first occurrence of key anywhere in
-// the text, stripped of blanks; nullopt when the key does not occur.
-std::optional<std::string_view> cutItem(std::string_view text, std::string_view key, std::size_t width) {
-    const auto position = text.find(key);
-    if (position == std::string_view::npos) {
-        return std::nullopt;
+// The header keys, each ending in "=". One pass over the "=" signs of a text finds the first
+// occurrence of every key: an occurrence ends at exactly one "=", so the "=" signs taken in order
+// meet the occurrences of a key in order.
+enum Key : std::size_t { kMode, kAddress, kAck, kLabel, kBlock, kMsn, kFlight, kKeyCount };
+constexpr std::array<std::string_view, kKeyCount> kKeys{"M=", "ADDR=", "TA=", "ML=", "B=", "MSN=", "FID="};
+constexpr std::array<std::size_t, kKeyCount> kWidths{2, 7, 1, 2, 1, 4, 6};
+
+// The key that ends with the "=" at position equals, or kKeyCount for none. The character before
+// the "=" tells the keys apart.
+Key keyEndingAt(std::string_view text, std::size_t equals) {
+    if (equals == 0) {
+        return kKeyCount;
     }
-    return stripBlanks(text::piece(text, position + key.size(), width));
+    Key key = kKeyCount;
+    switch (text[equals - 1]) {
+    case 'M':
+        key = kMode;
+        break;
+    case 'R':
+        key = kAddress;
+        break;
+    case 'A':
+        key = kAck;
+        break;
+    case 'L':
+        key = kLabel;
+        break;
+    case 'B':
+        key = kBlock;
+        break;
+    case 'N':
+        key = kMsn;
+        break;
+    case 'D':
+        key = kFlight;
+        break;
+    default:
+        return kKeyCount;
+    }
+    const std::string_view name = kKeys[key];
+    if (equals + 1 < name.size() ||
+        !text::sameText(text.substr(equals + 1 - name.size(), name.size()), name)) {
+        return kKeyCount;
+    }
+    return key;
 }
+
+class HeaderItems {
+public:
+    explicit HeaderItems(std::string_view text) : m_text(text) {
+        m_found.fill(std::string_view::npos);
+        std::size_t missing = kKeyCount;
+        for (std::size_t equals = text.find('='); equals != std::string_view::npos && missing > 0;
+             equals = text.find('=', equals + 1)) {
+            const Key key = keyEndingAt(text, equals);
+            if (key != kKeyCount && m_found[key] == std::string_view::npos) {
+                m_found[key] = equals + 1 - kKeys[key].size();
+                --missing;
+            }
+        }
+    }
+
+    // The value of an item: at most its width of characters after the key, stripped of blanks;
+    // nullopt when the key does not occur.
+    [[nodiscard]] std::optional<std::string_view> cut(Key key) const {
+        if (m_found[key] == std::string_view::npos) {
+            return std::nullopt;
+        }
+        return stripBlanks(text::piece(m_text, m_found[key] + kKeys[key].size(), kWidths[key]));
+    }
+
+private:
+    std::string_view m_text;
+    std::array<std::size_t, kKeyCount> m_found{};
+};
 
 bool isAddressCharacter(char c) {
     return c == '-' || c == '.' || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -41,18 +108,72 @@ std::string padRegistration(std::string_view address) {
     return result;
 }
 
-int nonNegative(int value) {
-    return value < 0 ? 0 : value;
+// At least two digits with a leading zero; a negative value counts as 0.
+void appendTwo(std::string& out, int value) {
+    if (value < 0) {
+        value = 0;
+    }
+    if (value < 100) {
+        const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+        out.append(digits, 2);
+    } else {
+        text::appendDecimal(out, static_cast<std::uint64_t>(value), 2);
+    }
 }
 
-void appendTwo(std::string& out, int value) {
-    text::appendDecimal(out, static_cast<std::uint64_t>(nonNegative(value)), 2);
+void putTwo(char* out, int value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+}
+
+// The common case of a clock within its ranges and a four-digit year, written without building
+// the texts piece by piece (every message pays for it).
+void setUsualReceptionTime(AcarsMessage& message, const ReceptionTime& time) {
+    // "dd/mm/yyyy hh:mm:ss": Stamp whole, Clock its last 8 characters.
+    char stamp[19];
+    putTwo(stamp, time.day);
+    stamp[2] = '/';
+    putTwo(stamp + 3, time.month);
+    stamp[5] = '/';
+    putTwo(stamp + 6, time.year / 100);
+    putTwo(stamp + 8, time.year % 100);
+    stamp[10] = ' ';
+    putTwo(stamp + 11, time.hour);
+    stamp[13] = ':';
+    putTwo(stamp + 14, time.minute);
+    stamp[16] = ':';
+    putTwo(stamp + 17, time.second);
+    message.Stamp.assign(stamp, sizeof stamp);
+    message.Clock.assign(stamp + 11, 8);
+
+    char date[6];
+    putTwo(date, time.year % 100);
+    putTwo(date + 2, time.month);
+    putTwo(date + 4, time.day);
+    message.Date.assign(date, sizeof date);
+
+    char hour[10];
+    putTwo(hour, time.hour);
+    putTwo(hour + 2, time.minute);
+    putTwo(hour + 4, time.second);
+    hour[6] = '.';
+    hour[7] = static_cast<char>('0' + time.millisecond / 100);
+    putTwo(hour + 8, time.millisecond % 100);
+    message.Hour.assign(hour, sizeof hour);
 }
 
 } // namespace
 
 void setReceptionTime(AcarsMessage& message, const ReceptionTime& time) {
-    std::string clock;
+    const auto twoDigit = [](int value) { return value >= 0 && value < 100; };
+    if (twoDigit(time.hour) && twoDigit(time.minute) && twoDigit(time.second) && twoDigit(time.day) &&
+        twoDigit(time.month) && time.year >= 1000 && time.year <= 9999 && time.millisecond >= 0 &&
+        time.millisecond < 1000) {
+        setUsualReceptionTime(message, time);
+        return;
+    }
+    std::string& clock = message.Clock;
+    clock.clear();
     appendTwo(clock, time.hour);
     clock += ':';
     appendTwo(clock, time.minute);
@@ -61,33 +182,31 @@ void setReceptionTime(AcarsMessage& message, const ReceptionTime& time) {
 
     // The year is written with at least two digits, so with all four of a four-digit year;
     // Date takes its third and fourth characters.
-    std::string year;
-    appendTwo(year, time.year);
-
-    std::string stamp;
+    std::string& stamp = message.Stamp;
+    stamp.clear();
+    stamp.reserve(24);
     appendTwo(stamp, time.day);
     stamp += '/';
     appendTwo(stamp, time.month);
     stamp += '/';
-    stamp += year;
+    const std::size_t yearAt = stamp.size();
+    appendTwo(stamp, time.year);
+    const std::size_t yearSize = stamp.size() - yearAt;
     stamp += ' ';
     stamp += clock;
 
-    std::string date(text::piece(year, 2, 2));
+    std::string& date = message.Date;
+    date.assign(text::piece(std::string_view(stamp).substr(yearAt, yearSize), 2, 2));
     appendTwo(date, time.month);
     appendTwo(date, time.day);
 
-    std::string hour;
+    std::string& hour = message.Hour;
+    hour.clear();
     appendTwo(hour, time.hour);
     appendTwo(hour, time.minute);
     appendTwo(hour, time.second);
     hour += '.';
-    text::appendDecimal(hour, static_cast<std::uint64_t>(nonNegative(time.millisecond)), 3);
-
-    message.Date = std::move(date);
-    message.Hour = std::move(hour);
-    message.Stamp = std::move(stamp);
-    message.Clock = std::move(clock);
+    text::appendDecimal(hour, static_cast<std::uint64_t>(time.millisecond < 0 ? 0 : time.millisecond), 3);
 }
 
 ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
@@ -95,13 +214,14 @@ ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
     AcarsMessage& message = result.message;
     setReceptionTime(message, time);
 
-    const auto mode = cutItem(Text, "M=", 2);
+    const HeaderItems items(Text);
+    const auto mode = items.cut(kMode);
     if (!mode) {
         result.rejection = Rejection::MissingMode;
         return result;
     }
     message.Mode = *mode;
-    const auto address = cutItem(Text, "ADDR=", 7);
+    const auto address = items.cut(kAddress);
     if (!address) {
         result.rejection = Rejection::MissingAddress;
         return result;
@@ -118,13 +238,13 @@ ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
     }
     message.Address = *address;
     message.Registration = padRegistration(*address);
-    const auto ack = cutItem(Text, "TA=", 1);
+    const auto ack = items.cut(kAck);
     if (!ack) {
         result.rejection = Rejection::MissingAck;
         return result;
     }
     message.Ack = *ack;
-    const auto label = cutItem(Text, "ML=", 2);
+    const auto label = items.cut(kLabel);
     if (!label) {
         result.rejection = Rejection::MissingLabel;
         return result;
@@ -135,17 +255,17 @@ ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
     } else {
         message.Label = *label;
     }
-    const auto bloc = cutItem(Text, "B=", 1);
+    const auto bloc = items.cut(kBlock);
     if (!bloc) {
         result.rejection = Rejection::MissingBlock;
         return result;
     }
 
     message.Bloc = *bloc;
-    if (const auto msn = cutItem(Text, "MSN=", 4)) {
+    if (const auto msn = items.cut(kMsn)) {
         message.Msn = *msn;
     }
-    if (const auto flight = cutItem(Text, "FID=", 6)) {
+    if (const auto flight = items.cut(kFlight)) {
         message.Flight = *flight;
     }
     if (const auto lineEnd = Text.find(kCrLf); lineEnd != std::string_view::npos) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <type_traits>
 
 namespace acars {
 
@@ -22,15 +23,50 @@ void append(std::string& out, std::initializer_list<std::string_view> pieces) {
     }
 }
 
-// A field followed by one blank and the airport's name and country ("code and name"); a code
-// that is not found still gives the code and the blank.
-std::string codeAndName(const ReferenceTables& tables, std::string_view code) {
+void appendCodeAndName(std::string& out, const AirportField& field) {
+    if (!field.present) {
+        return;
+    }
+    out += field.code;
+    out += ' ';
+    if (field.airport) {
+        appendAirportName(out, *field.airport);
+    }
+}
+
+std::string codeAndName(const AirportField& field) {
     std::string result;
-    result.reserve(code.size() + 40);
-    result += code;
-    result += ' ';
-    appendAirportLookup(result, tables, code);
+    appendCodeAndName(result, field);
     return result;
+}
+
+void appendAt(std::string& out, const DayTime& at) {
+    if (at.present) {
+        append(out, {at.time, "Z/", at.day});
+    }
+}
+
+// Captions of one pane written one after the other through one buffer, so that a shown message
+// does not allocate a text per caption.
+class Captions {
+public:
+    std::string_view codeAndName(const AirportField& field) {
+        m_text.clear();
+        appendCodeAndName(m_text, field);
+        return m_text;
+    }
+    std::string_view at(const DayTime& at) {
+        m_text.clear();
+        appendAt(m_text, at);
+        return m_text;
+    }
+
+private:
+    std::string m_text;
+};
+
+AirportField airportField(const ReferenceTables& tables, std::string_view code) {
+    return AirportField{true, code, FindAirport(tables, code)};
 }
 
 // Hides one element of a value array and the same element of its caption array, then shows both
@@ -86,19 +122,15 @@ private:
     std::size_t m_count = 0;
 };
 
-// A time and a day: field x + "Z/" + field y (e.g. 1230Z/15); empty when a field is absent.
-std::string atFrom(const Fields& fields, std::size_t x, std::size_t y) {
+DayTime atFrom(const Fields& fields, std::size_t x, std::size_t y) {
     if (!fields.has(x) || !fields.has(y)) {
         return {};
     }
-    std::string result(fields[x]);
-    result += "Z/";
-    result += fields[y];
-    return result;
+    return DayTime{true, fields[x], fields[y]};
 }
 
-std::string codeAndNameOf(const ReferenceTables& tables, const Fields& fields, std::size_t index) {
-    return fields.has(index) ? codeAndName(tables, fields[index]) : std::string{};
+AirportField airportOf(const ReferenceTables& tables, const Fields& fields, std::size_t index) {
+    return fields.has(index) ? airportField(tables, fields[index]) : AirportField{};
 }
 
 bool isTaggedLabel(std::string_view label) {
@@ -107,19 +139,20 @@ bool isTaggedLabel(std::string_view label) {
     return std::find(kLabels.begin(), kLabels.end(), label) != kLabels.end();
 }
 
-// Decoding state of one message made of tagged lines; the lines must come as "VER", "SCH", then
-// one of "ETA", "REL", "MTR", "WXR", optionally followed by free lines.
-class TaggedLineDecoder {
+// Extraction of one message made of tagged lines; the lines must come as "VER", "SCH", then one
+// of "ETA", "REL", "MTR", "WXR", optionally followed by free lines. A line out of order ends the
+// decoding, keeping what the lines before it gave.
+class TaggedLineReader {
 public:
-    TaggedLineDecoder(DecoderContext& context, std::string_view label, bool show)
-        : m_context(context), m_label(label), m_show(show) {}
+    TaggedLineReader(const ReferenceTables& tables, std::string_view label)
+        : m_tables(tables), m_label(label) {}
 
-    bool decode(std::string_view data) {
+    TaggedLinesRecord read(std::string_view data) {
         std::size_t start = 0;
         while (true) {
             const auto lineEnd = data.find(kCrLf, start);
             const auto end = lineEnd == std::string_view::npos ? data.size() : lineEnd;
-            if (!decodeLine(data.substr(start, end - start))) {
+            if (!readLine(data.substr(start, end - start))) {
                 break;
             }
             if (lineEnd == std::string_view::npos) {
@@ -127,14 +160,15 @@ public:
             }
             start = lineEnd + kCrLf.size();
         }
-        return m_handled;
+        return m_record;
     }
 
 private:
     enum class Layout { A, B };
+    using Third = TaggedLinesRecord::Third;
 
     // Returns false when the line stops the decoding of the message.
-    bool decodeLine(std::string_view line) {
+    bool readLine(std::string_view line) {
         Fields fields(line);
         if (fields.count() < 2) {
             return true;
@@ -145,27 +179,18 @@ private:
         const std::string_view first = fields[0];
         const std::string_view tag = stripBlanks(first.size() > 3 ? first.substr(first.size() - 3) : first);
         if (tag == "VER") {
-            return decodeVersion(fields);
+            return readVersion(fields);
         }
         if (tag == "SCH") {
-            return decodeSchedule(fields);
+            return readSchedule(fields);
         }
-        if (tag == "ETA") {
-            return decodeArrival(fields);
-        }
-        if (tag == "REL") {
-            return decodeRelease(fields);
-        }
-        if (tag == "MTR") {
-            return decodeMeteo(fields);
-        }
-        if (tag == "WXR") {
-            return decodeWeather(fields);
+        if (tag == "ETA" || tag == "REL" || tag == "MTR" || tag == "WXR") {
+            return readThird(tag, fields);
         }
         m_step = 4;
-        if (m_show && m_handled) {
-            m_context.panes.setPaneText(PaneText::fINF, line);
-            m_context.panes.setPaneVisible(DecodePane::fINF, true);
+        if (m_record.handled) {
+            m_record.hasInfo = true;
+            m_record.infoLine = line;
         }
         return true;
     }
@@ -176,237 +201,374 @@ private:
             return false;
         }
         m_step = expected + 1;
-        m_handled = true;
+        m_record.handled = true;
         return true;
     }
 
-    bool decodeVersion(const Fields& fields) {
+    bool readVersion(const Fields& fields) {
         if (!advance(0)) {
             return false;
         }
         m_layout = fields[1].size() == 3 ? Layout::A : Layout::B;
-        const std::string_view plane = m_layout == Layout::A ? fields[2] : fields[3];
-        if (m_show) {
-            m_context.panes.setElementCaption(PaneArray::vVER, 1, plane);
-            m_context.panes.setPaneVisible(DecodePane::fPXX, true);
-        }
-        append(m_context.DecodedText, {"VER\r\n Plane:     ", plane, kCrLf});
+        m_record.hasVersion = true;
+        m_record.plane = m_layout == Layout::A ? fields[2] : fields[3];
         return true;
     }
 
-    bool decodeSchedule(const Fields& fields) {
+    bool readSchedule(const Fields& fields) {
         if (!advance(1)) {
             return false;
         }
-        const auto& tables = m_context.tables;
-        std::string flight;
-        std::string at;
-        std::string departure;
-        std::string arrival;
+        TaggedLinesRecord& r = m_record;
+        r.hasSchedule = true;
         if (m_layout == Layout::A) {
-            flight = fields[1];
-            at = atFrom(fields, 5, 4);
-            departure = codeAndNameOf(tables, fields, 2);
-            arrival = codeAndNameOf(tables, fields, 3);
+            r.flight = fields[1];
+            r.scheduleAt = atFrom(fields, 5, 4);
+            r.departure = airportOf(m_tables, fields, 2);
+            r.arrival = airportOf(m_tables, fields, 3);
         } else {
-            at = atFrom(fields, 4, 3);
-            departure = codeAndNameOf(tables, fields, 1);
-            arrival = codeAndNameOf(tables, fields, 2);
+            r.scheduleAt = atFrom(fields, 4, 3);
+            r.departure = airportOf(m_tables, fields, 1);
+            r.arrival = airportOf(m_tables, fields, 2);
         }
-        if (m_show) {
-            DecodeView& panes = m_context.panes;
-            panes.setElementVisible(PaneArray::vSCH, 0, false);
-            panes.setElementVisible(PaneArray::lSCH, 0, false);
-            panes.setElementCaption(PaneArray::vSCH, 0, flight);
-            panes.setElementCaption(PaneArray::vSCH, 1, at);
-            panes.setElementCaption(PaneArray::vSCH, 2, departure);
-            panes.setElementCaption(PaneArray::vSCH, 3, arrival);
-            if (!flight.empty()) {
-                panes.setElementVisible(PaneArray::vSCH, 0, true);
-                panes.setElementVisible(PaneArray::lSCH, 0, true);
-            }
-            panes.setPaneVisible(DecodePane::fPXX, true);
-        }
-        std::string& out = m_context.DecodedText;
-        if (!flight.empty()) {
-            append(out, {" Flight:    ", flight, kCrLf});
-        }
-        append(out, {"SCH\r\n At:        ", at, "\r\n Departure: ", departure, "\r\n Arrival:   ", arrival,
-                     kCrLf});
         return true;
     }
 
-    bool decodeArrival(const Fields& fields) {
+    bool readThird(std::string_view tag, const Fields& fields) {
         if (!advance(2)) {
             return false;
         }
-        const std::string at = atFrom(fields, 5, 4);
-        const std::string_view runway = fields[3];
-        if (m_show) {
-            m_context.panes.setElementCaption(PaneArray::vETA, 1, at);
-            m_context.panes.setElementCaption(PaneArray::vETA, 2, runway);
-            m_context.panes.setPaneVisible(DecodePane::fETA, true);
-        }
-        append(m_context.DecodedText, {"ETA\r\n At:        ", at, "\r\n Runway   : ", runway, kCrLf});
-        return true;
-    }
-
-    bool decodeRelease(const Fields& fields) {
-        if (!advance(2)) {
-            return false;
-        }
-        const std::string at = atFrom(fields, 4, 3);
-        const std::string departure = codeAndNameOf(m_context.tables, fields, 1);
-        const std::string arrival = codeAndNameOf(m_context.tables, fields, 2);
-        if (m_show) {
-            m_context.panes.setElementCaption(PaneArray::vREL, 1, at);
-            m_context.panes.setElementCaption(PaneArray::vREL, 2, departure);
-            m_context.panes.setElementCaption(PaneArray::vREL, 3, arrival);
-            m_context.panes.setPaneVisible(DecodePane::fREL, true);
-        }
-        append(m_context.DecodedText, {"REL\r\n At:        ", at, "\r\n Departure: ", departure,
-                                       "\r\n Arrival:   ", arrival, kCrLf});
-        return true;
-    }
-
-    bool decodeMeteo(const Fields& fields) {
-        if (!advance(2)) {
-            return false;
-        }
-        const std::string at = atFrom(fields, 4, 3);
-        const std::string airport1 = codeAndNameOf(m_context.tables, fields, 1);
-        const std::string airport2 = codeAndNameOf(m_context.tables, fields, 2);
-        const bool second = !stripBlanks(fields[2]).empty();
-        if (m_show) {
-            DecodeView& panes = m_context.panes;
-            panes.setElementCaption(PaneArray::vMTR, 1, at);
-            panes.setElementCaption(PaneArray::vMTR, 2, airport1);
-            panes.setElementCaption(PaneArray::vMTR, 3, airport2);
-            hideThenShow(panes, PaneArray::vMTR, PaneArray::lMTR, 3, second);
-            panes.setPaneVisible(DecodePane::fMTR, true);
-        }
-        std::string& out = m_context.DecodedText;
-        append(out, {"MTR\r\n At:        ", at, "\r\n Airport 1: ", airport1, kCrLf});
-        if (second) {
-            append(out, {" Airport 2: ", airport2, kCrLf});
+        TaggedLinesRecord& r = m_record;
+        if (tag == "ETA") {
+            r.third = Third::ETA;
+            r.thirdAt = atFrom(fields, 5, 4);
+            r.runway = fields[3];
+        } else if (tag == "REL" || tag == "MTR") {
+            r.third = tag == "REL" ? Third::REL : Third::MTR;
+            r.thirdAt = atFrom(fields, 4, 3);
+            r.airports[0] = airportOf(m_tables, fields, 1);
+            r.airports[1] = airportOf(m_tables, fields, 2);
+        } else {
+            r.third = Third::WXR;
+            r.mode = fields[1];
+            r.airports[0] = airportOf(m_tables, fields, 2);
+            r.airports[1] = airportOf(m_tables, fields, 3);
+            r.airports[2] = airportOf(m_tables, fields, 4);
         }
         return true;
     }
 
-    bool decodeWeather(const Fields& fields) {
-        if (!advance(2)) {
-            return false;
-        }
-        const std::string_view mode = fields[1];
-        const std::string airport1 = codeAndNameOf(m_context.tables, fields, 2);
-        const std::string airport2 = codeAndNameOf(m_context.tables, fields, 3);
-        const std::string airport3 = codeAndNameOf(m_context.tables, fields, 4);
-        const bool second = !stripBlanks(airport2).empty();
-        const bool third = !stripBlanks(airport3).empty();
-        if (m_show) {
-            DecodeView& panes = m_context.panes;
-            panes.setElementCaption(PaneArray::vWXR, 1, mode);
-            panes.setElementCaption(PaneArray::vWXR, 2, airport1);
-            panes.setElementCaption(PaneArray::vWXR, 3, airport2);
-            panes.setElementCaption(PaneArray::vWXR, 4, airport3);
-            hideThenShow(panes, PaneArray::vWXR, PaneArray::lWXR, 3, second);
-            hideThenShow(panes, PaneArray::vWXR, PaneArray::lWXR, 4, third);
-            panes.setPaneVisible(DecodePane::fWXR, true);
-        }
-        std::string& out = m_context.DecodedText;
-        append(out, {"WXR\r\n Mode:      ", mode, "\r\n Airport 1: ", airport1, kCrLf});
-        if (second) {
-            append(out, {" Airport 2: ", airport2, kCrLf});
-        }
-        if (third) {
-            append(out, {" Airport 3: ", airport3, kCrLf});
-        }
-        return true;
-    }
-
-    DecoderContext& m_context;
+    const ReferenceTables& m_tables;
     std::string_view m_label;
-    bool m_show;
     int m_step = 0;
-    bool m_handled = false;
     Layout m_layout = Layout::A;
+    TaggedLinesRecord m_record;
 };
 
-} // namespace
+// --- summaries ---------------------------------------------------------------------------------
 
-void DecodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show) {
-    if (Show) {
-        for (const DecodePane pane :
-             {DecodePane::fPXX, DecodePane::fETA, DecodePane::fREL, DecodePane::fMTR, DecodePane::fWXR,
-              DecodePane::fINF, DecodePane::fPQS, DecodePane::fPB9, DecodePane::fMSG}) {
-            context.panes.setPaneVisible(pane, false);
-        }
-    }
-    context.DecodedText.clear();
-    bool handled = false;
-    if (Label == "B9") {
-        handled = DecodeAtis(context, Label, Data, Show);
-    } else if (Label == "SQ") {
-        handled = DecodeSquitter(context, Label, Data, Show);
-    } else if (isTaggedLabel(Label)) {
-        handled = DecodeTaggedLines(context, Label, Data, Show);
-    }
-    if (Show && !handled && !Data.empty()) {
-        context.panes.setPaneText(PaneText::fMSG, Data);
-        context.panes.setPaneVisible(DecodePane::fMSG, true);
+void appendSummary(std::string& out, const AtisRecord& r) {
+    out += "ATIS\r\n For:       ";
+    appendCodeAndName(out, r.airport);
+    out += kCrLf;
+}
+
+void appendSummary(std::string& out, const SquitterRecord& r) {
+    append(out, {"Squitter\r\n Mode:      ", r.mode, "\r\n From:      ", r.station, " "});
+    appendCodeAndName(out, r.airport);
+    append(out, {"\r\n Lat/Long:  ", r.latitude, "/", r.longitude, kCrLf});
+    if (r.hasFrequency) {
+        append(out, {" Frequency: ", r.frequencyMhz, ".", r.frequencyKhz, "Mhz", kCrLf});
     }
 }
 
-bool DecodeAtis(DecoderContext& context, std::string_view /*Label*/, std::string_view Data, bool Show) {
+void appendSummary(std::string& out, const TaggedLinesRecord& r) {
+    using Third = TaggedLinesRecord::Third;
+    if (r.hasVersion) {
+        append(out, {"VER\r\n Plane:     ", r.plane, kCrLf});
+    }
+    if (r.hasSchedule) {
+        if (!r.flight.empty()) {
+            append(out, {" Flight:    ", r.flight, kCrLf});
+        }
+        out += "SCH\r\n At:        ";
+        appendAt(out, r.scheduleAt);
+        out += "\r\n Departure: ";
+        appendCodeAndName(out, r.departure);
+        out += "\r\n Arrival:   ";
+        appendCodeAndName(out, r.arrival);
+        out += kCrLf;
+    }
+    switch (r.third) {
+    case Third::None:
+        break;
+    case Third::ETA:
+        out += "ETA\r\n At:        ";
+        appendAt(out, r.thirdAt);
+        append(out, {"\r\n Runway   : ", r.runway, kCrLf});
+        break;
+    case Third::REL:
+        out += "REL\r\n At:        ";
+        appendAt(out, r.thirdAt);
+        out += "\r\n Departure: ";
+        appendCodeAndName(out, r.airports[0]);
+        out += "\r\n Arrival:   ";
+        appendCodeAndName(out, r.airports[1]);
+        out += kCrLf;
+        break;
+    case Third::MTR:
+        out += "MTR\r\n At:        ";
+        appendAt(out, r.thirdAt);
+        out += "\r\n Airport 1: ";
+        appendCodeAndName(out, r.airports[0]);
+        out += kCrLf;
+        if (r.airports[1].shown()) {
+            out += " Airport 2: ";
+            appendCodeAndName(out, r.airports[1]);
+            out += kCrLf;
+        }
+        break;
+    case Third::WXR:
+        append(out, {"WXR\r\n Mode:      ", r.mode, "\r\n Airport 1: "});
+        appendCodeAndName(out, r.airports[0]);
+        out += kCrLf;
+        if (r.airports[1].shown()) {
+            out += " Airport 2: ";
+            appendCodeAndName(out, r.airports[1]);
+            out += kCrLf;
+        }
+        if (r.airports[2].shown()) {
+            out += " Airport 3: ";
+            appendCodeAndName(out, r.airports[2]);
+            out += kCrLf;
+        }
+        break;
+    }
+}
+
+// --- panes -------------------------------------------------------------------------------------
+
+void showPanes(DecodeView& panes, const AtisRecord& r) {
+    panes.setElementCaption(PaneArray::vATIS, 1, codeAndName(r.airport));
+    panes.setPaneVisible(DecodePane::fPB9, true);
+}
+
+void showPanes(DecodeView& panes, const SquitterRecord& r) {
+    std::string from;
+    append(from, {r.station, " "});
+    appendCodeAndName(from, r.airport);
+    std::string frequency;
+    if (r.hasFrequency) {
+        append(frequency, {r.frequencyMhz, ".", r.frequencyKhz, "Mhz"});
+    }
+    panes.setElementCaption(PaneArray::vSQT, 1, r.mode);
+    panes.setElementCaption(PaneArray::vSQT, 2, from);
+    panes.setElementCaption(PaneArray::vSQT, 3, r.latitude);
+    panes.setElementCaption(PaneArray::vSQT, 4, r.longitude);
+    panes.setElementCaption(PaneArray::vSQT, 5, frequency);
+    panes.setPaneVisible(DecodePane::fPQS, true);
+    hideThenShow(panes, PaneArray::vSQT, PaneArray::lSQT, 5, !frequency.empty());
+}
+
+void showPanes(DecodeView& panes, const TaggedLinesRecord& r) {
+    using Third = TaggedLinesRecord::Third;
+    Captions c;
+    if (r.hasVersion) {
+        panes.setElementCaption(PaneArray::vVER, 1, r.plane);
+        panes.setPaneVisible(DecodePane::fPXX, true);
+    }
+    if (r.hasSchedule) {
+        panes.setElementVisible(PaneArray::vSCH, 0, false);
+        panes.setElementVisible(PaneArray::lSCH, 0, false);
+        panes.setElementCaption(PaneArray::vSCH, 0, r.flight);
+        panes.setElementCaption(PaneArray::vSCH, 1, c.at(r.scheduleAt));
+        panes.setElementCaption(PaneArray::vSCH, 2, c.codeAndName(r.departure));
+        panes.setElementCaption(PaneArray::vSCH, 3, c.codeAndName(r.arrival));
+        if (!r.flight.empty()) {
+            panes.setElementVisible(PaneArray::vSCH, 0, true);
+            panes.setElementVisible(PaneArray::lSCH, 0, true);
+        }
+        panes.setPaneVisible(DecodePane::fPXX, true);
+    }
+    switch (r.third) {
+    case Third::None:
+        break;
+    case Third::ETA:
+        panes.setElementCaption(PaneArray::vETA, 1, c.at(r.thirdAt));
+        panes.setElementCaption(PaneArray::vETA, 2, r.runway);
+        panes.setPaneVisible(DecodePane::fETA, true);
+        break;
+    case Third::REL:
+        panes.setElementCaption(PaneArray::vREL, 1, c.at(r.thirdAt));
+        panes.setElementCaption(PaneArray::vREL, 2, c.codeAndName(r.airports[0]));
+        panes.setElementCaption(PaneArray::vREL, 3, c.codeAndName(r.airports[1]));
+        panes.setPaneVisible(DecodePane::fREL, true);
+        break;
+    case Third::MTR:
+        panes.setElementCaption(PaneArray::vMTR, 1, c.at(r.thirdAt));
+        panes.setElementCaption(PaneArray::vMTR, 2, c.codeAndName(r.airports[0]));
+        panes.setElementCaption(PaneArray::vMTR, 3, c.codeAndName(r.airports[1]));
+        hideThenShow(panes, PaneArray::vMTR, PaneArray::lMTR, 3, r.airports[1].shown());
+        panes.setPaneVisible(DecodePane::fMTR, true);
+        break;
+    case Third::WXR:
+        panes.setElementCaption(PaneArray::vWXR, 1, r.mode);
+        panes.setElementCaption(PaneArray::vWXR, 2, c.codeAndName(r.airports[0]));
+        panes.setElementCaption(PaneArray::vWXR, 3, c.codeAndName(r.airports[1]));
+        panes.setElementCaption(PaneArray::vWXR, 4, c.codeAndName(r.airports[2]));
+        hideThenShow(panes, PaneArray::vWXR, PaneArray::lWXR, 3, r.airports[1].shown());
+        hideThenShow(panes, PaneArray::vWXR, PaneArray::lWXR, 4, r.airports[2].shown());
+        panes.setPaneVisible(DecodePane::fWXR, true);
+        break;
+    }
+    if (r.hasInfo) {
+        panes.setPaneText(PaneText::fINF, r.infoLine);
+        panes.setPaneVisible(DecodePane::fINF, true);
+    }
+}
+
+void hideAllPanes(DecodeView& panes) {
+    for (const DecodePane pane :
+         {DecodePane::fPXX, DecodePane::fETA, DecodePane::fREL, DecodePane::fMTR, DecodePane::fWXR,
+          DecodePane::fINF, DecodePane::fPQS, DecodePane::fPB9, DecodePane::fMSG}) {
+        panes.setPaneVisible(pane, false);
+    }
+}
+
+// One decoder's three steps behind the design's entry points.
+template <typename Record> bool present(DecoderContext& context, const Record& record, bool Show) {
+    if (!isHandled(LabelRecord{record})) {
+        return false;
+    }
+    appendSummary(context.DecodedText, record);
+    if (Show) {
+        showPanes(context.panes, record);
+    }
+    return true;
+}
+
+} // namespace
+
+bool AirportField::shown() const {
+    return present && (!stripBlanks(code).empty() || airport.has_value());
+}
+
+AtisRecord extractAtis(const ReferenceTables& tables, std::string_view Data) {
     // Content: one character, the airport code, "." and the rest; the code runs from the second
     // character to the first ".", when that "." stands third or later.
     const auto dot = Data.find('.');
     const std::string_view code =
         (dot != std::string_view::npos && dot >= 2) ? Data.substr(1, dot - 1) : Data;
-    const std::string atis = codeAndName(context.tables, code);
-    if (Show) {
-        context.panes.setElementCaption(PaneArray::vATIS, 1, atis);
-        context.panes.setPaneVisible(DecodePane::fPB9, true);
+    return AtisRecord{airportField(tables, code)};
+}
+
+SquitterRecord extractSquitter(const ReferenceTables& tables, std::string_view Data) {
+    // Fixed columns (0-based here): 0-3 mode, 4-6 and 7-10 station and airport code, 11-16
+    // latitude, 17-22 longitude, 24-29 frequency in kHz (MHz with three decimals) when present.
+    SquitterRecord r;
+    r.mode = piece(Data, 0, 4);
+    r.station = piece(Data, 4, 3);
+    r.airport = airportField(tables, piece(Data, 7, 4));
+    r.latitude = piece(Data, 11, 6);
+    r.longitude = piece(Data, 17, 6);
+    if (Data.size() > 26) {
+        r.hasFrequency = true;
+        r.frequencyMhz = piece(Data, 24, 3);
+        r.frequencyKhz = piece(Data, 27, 3);
     }
-    append(context.DecodedText, {"ATIS\r\n For:       ", atis, kCrLf});
+    return r;
+}
+
+TaggedLinesRecord extractTaggedLines(const ReferenceTables& tables, std::string_view Label,
+                                     std::string_view Data) {
+    TaggedLineReader reader(tables, Label);
+    return reader.read(Data);
+}
+
+LabelRecord extractLabelContent(const ReferenceTables& tables, std::string_view Label,
+                                std::string_view Data) {
+    if (Label == "B9") {
+        return extractAtis(tables, Data);
+    }
+    if (Label == "SQ") {
+        return extractSquitter(tables, Data);
+    }
+    if (isTaggedLabel(Label)) {
+        return extractTaggedLines(tables, Label, Data);
+    }
+    return std::monostate{};
+}
+
+bool isHandled(const LabelRecord& record) {
+    if (std::holds_alternative<std::monostate>(record)) {
+        return false;
+    }
+    if (const auto* tagged = std::get_if<TaggedLinesRecord>(&record)) {
+        return tagged->handled;
+    }
     return true;
+}
+
+void appendLabelSummary(std::string& out, const LabelRecord& record) {
+    if (!isHandled(record)) {
+        return;
+    }
+    std::visit(
+        [&out](const auto& r) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(r)>, std::monostate>) {
+                appendSummary(out, r);
+            }
+        },
+        record);
+}
+
+void showLabelPanes(DecodeView& panes, const LabelRecord& record) {
+    if (!isHandled(record)) {
+        return;
+    }
+    std::visit(
+        [&panes](const auto& r) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(r)>, std::monostate>) {
+                showPanes(panes, r);
+            }
+        },
+        record);
+}
+
+void DecodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show) {
+    decodeLabelContent(context, Label, Data, Show);
+}
+
+bool decodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show) {
+    if (Show) {
+        hideAllPanes(context.panes);
+    }
+    context.DecodedText.clear();
+    const LabelRecord record = extractLabelContent(context.tables, Label, Data);
+    const bool handled = isHandled(record);
+    if (handled) {
+        appendLabelSummary(context.DecodedText, record);
+        if (Show) {
+            showLabelPanes(context.panes, record);
+        }
+    }
+    if (Show && !handled && !Data.empty()) {
+        context.panes.setPaneText(PaneText::fMSG, Data);
+        context.panes.setPaneVisible(DecodePane::fMSG, true);
+    }
+    return handled;
+}
+
+bool DecodeAtis(DecoderContext& context, std::string_view /*Label*/, std::string_view Data, bool Show) {
+    return present(context, extractAtis(context.tables, Data), Show);
 }
 
 bool DecodeSquitter(DecoderContext& context, std::string_view /*Label*/, std::string_view Data, bool Show) {
-    // Fixed columns (0-based here): 0-3 mode, 4-6 and 7-10 station and airport code, 11-16
-    // latitude, 17-22 longitude, 24-29 frequency in kHz (MHz with three decimals) when present.
-    const std::string_view mode = piece(Data, 0, 4);
-    const std::string_view airport = piece(Data, 7, 4);
-    std::string from;
-    append(from, {piece(Data, 4, 3), " ", airport, " "});
-    appendAirportLookup(from, context.tables, airport);
-    const std::string_view latitude = piece(Data, 11, 6);
-    const std::string_view longitude = piece(Data, 17, 6);
-    std::string frequency;
-    if (Data.size() > 26) {
-        append(frequency, {piece(Data, 24, 3), ".", piece(Data, 27, 3), "Mhz"});
-    }
-    if (Show) {
-        DecodeView& panes = context.panes;
-        panes.setElementCaption(PaneArray::vSQT, 1, mode);
-        panes.setElementCaption(PaneArray::vSQT, 2, from);
-        panes.setElementCaption(PaneArray::vSQT, 3, latitude);
-        panes.setElementCaption(PaneArray::vSQT, 4, longitude);
-        panes.setElementCaption(PaneArray::vSQT, 5, frequency);
-        panes.setPaneVisible(DecodePane::fPQS, true);
-        hideThenShow(panes, PaneArray::vSQT, PaneArray::lSQT, 5, !frequency.empty());
-    }
-    append(context.DecodedText, {"Squitter\r\n Mode:      ", mode, "\r\n From:      ", from,
-                                 "\r\n Lat/Long:  ", latitude, "/", longitude, kCrLf});
-    if (!frequency.empty()) {
-        append(context.DecodedText, {" Frequency: ", frequency, kCrLf});
-    }
-    return true;
+    return present(context, extractSquitter(context.tables, Data), Show);
 }
 
 bool DecodeTaggedLines(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show) {
-    TaggedLineDecoder decoder(context, Label, Show);
-    return decoder.decode(Data);
+    return present(context, extractTaggedLines(context.tables, Label, Data), Show);
 }
 
 } // namespace acars

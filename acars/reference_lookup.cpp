@@ -39,9 +39,21 @@ std::string describe(const std::vector<Row>& rows, std::string Row::*key, std::s
     if (wanted.empty()) {
         return {};
     }
-    for (const Row& row : rows) {
-        if (text::sameText(row.*key, wanted)) {
-            return row.description;
+    // Keys are two characters in practice: compare the size and both bytes at once.
+    if (wanted.size() == 2) {
+        const char first = wanted[0];
+        const char second = wanted[1];
+        for (const Row& row : rows) {
+            const std::string& candidate = row.*key;
+            if (candidate.size() == 2 && candidate[0] == first && candidate[1] == second) {
+                return row.description;
+            }
+        }
+    } else {
+        for (const Row& row : rows) {
+            if (text::sameText(row.*key, wanted)) {
+                return row.description;
+            }
         }
     }
     std::string fallback(prefix);
@@ -88,39 +100,76 @@ void BuildAirportIndex(ReferenceTables& tables) {
     if (previous >= 0) {
         index[static_cast<std::size_t>(previous)].last = static_cast<std::int16_t>(rows - 1);
     }
+    tables.airportRunsSorted = true;
+    for (const AirportSlot& slot : index) {
+        if (slot.first < 0) {
+            continue;
+        }
+        const auto begin = tables.airports.begin() + slot.first;
+        const auto end = tables.airports.begin() + slot.last + 1;
+        const bool ascending = std::is_sorted(
+            begin, end, [](const AirportRow& a, const AirportRow& b) { return a.icao < b.icao; });
+        if (!ascending) {
+            tables.airportRunsSorted = false;
+            break;
+        }
+    }
 }
 
-bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code) {
+std::optional<AirportName> FindAirport(const ReferenceTables& tables, std::string_view code) {
     if (code.empty()) {
-        return false;
+        return std::nullopt;
     }
     const int slot = slotOf(code);
     if (slot < 0 || slot >= kSlotCount) {
-        return false;
+        return std::nullopt;
     }
     const AirportSlot& range = tables.airportIndex[static_cast<std::size_t>(slot)];
     if (range.first < 0) {
-        return false;
+        return std::nullopt;
     }
     const auto& airports = tables.airports;
     const auto first = static_cast<std::size_t>(range.first);
     const auto last = range.last < 0 ? std::size_t{0} : static_cast<std::size_t>(range.last);
-    for (std::size_t row = first; row <= last && row < airports.size(); ++row) {
-        const AirportRow& airport = airports[row];
-        if (!text::sameText(airport.icao, code)) {
-            continue;
-        }
+    const auto found = [&](const AirportRow& airport) -> std::optional<AirportName> {
         if (airport.name.empty()) {
-            return false;
+            return std::nullopt;
         }
-        out += airport.name;
-        if (airport.name.size() < kAirportNameWidth) {
-            out.append(kAirportNameWidth - airport.name.size(), ' ');
+        return AirportName{airport.name, countryName(tables.countries, airport.countryId)};
+    };
+    if (tables.airportRunsSorted && first <= last && last < airports.size()) {
+        const auto begin = airports.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = airports.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+        const auto it = std::lower_bound(
+            begin, end, code, [](const AirportRow& row, std::string_view key) { return row.icao < key; });
+        if (it != end && text::sameText(it->icao, code)) {
+            return found(*it);
         }
-        out += countryName(tables.countries, airport.countryId);
-        return true;
+        return std::nullopt;
     }
-    return false;
+    for (std::size_t row = first; row <= last && row < airports.size(); ++row) {
+        if (text::sameText(airports[row].icao, code)) {
+            return found(airports[row]);
+        }
+    }
+    return std::nullopt;
+}
+
+void appendAirportName(std::string& out, const AirportName& airport) {
+    out += airport.name;
+    if (airport.name.size() < kAirportNameWidth) {
+        out.append(kAirportNameWidth - airport.name.size(), ' ');
+    }
+    out += airport.country;
+}
+
+bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code) {
+    const auto airport = FindAirport(tables, code);
+    if (!airport) {
+        return false;
+    }
+    appendAirportName(out, *airport);
+    return true;
 }
 
 std::string AirportLookup(const ReferenceTables& tables, std::string_view code) {

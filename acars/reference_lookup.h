@@ -5,6 +5,7 @@
 
 #include "acars/reference_tables.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,18 @@ void BuildAirportIndex(ReferenceTables& tables);
 // case-sensitive), or an airport without a name. Only the first letter is upper-cased, to choose
 // the index slot, and only A-Z are upper-cased, whatever the locale.
 std::string AirportLookup(const ReferenceTables& tables, std::string_view code);
+
+// An airport the tables name: views into the tables, valid while they are.
+struct AirportName {
+    std::string_view name;    // never empty
+    std::string_view country; // empty when the country ID is not in the table
+};
+
+// The airport whose ICAO code is exactly code; nullopt under the same rules as AirportLookup.
+std::optional<AirportName> FindAirport(const ReferenceTables& tables, std::string_view code);
+
+// Appends an airport as AirportLookup writes it: the name padded to 20 characters, then the country.
+void appendAirportName(std::string& out, const AirportName& airport);
 
 // Appends what AirportLookup gives to out, without a text of its own; false when that is empty.
 bool appendAirportLookup(std::string& out, const ReferenceTables& tables, std::string_view code);

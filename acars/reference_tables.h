@@ -52,6 +52,9 @@ struct ReferenceTables {
     CountryTable countries;
     AirportTable airports;
     AirportIndex airportIndex{}; // every cell 0 until the first BuildAirportIndex
+    // Set by BuildAirportIndex when the codes within every slot's rows ascend (byte order), so
+    // that a lookup may search a slot by halves; the first of equal codes is still the one found.
+    bool airportRunsSorted = false;
 };
 
 } // namespace acars

@@ -3,9 +3,15 @@
 // texts, with every output discarded and a fixed reception time. The baseline copies the same
 // bytes in the same run, so the ratio shows what the handling costs over touching the text once.
 //
+// Further rows run parse, label name, the label decoders, the extended decoding stage (off and
+// on), the log block with the summary and the output text over the same mix and over a mix as a
+// VHF/VDL2 station hears it, with H1 (FMC reports, flight plans, fault texts) over a third.
+//
 // Usage: bench_acars [seconds per measurement, default 1]
 
 #include "acars/acars_context.h"
+#include "acars/extended_decoding.h"
+#include "acars/label_decoders.h"
 #include "acars/message_processor.h"
 #include "acars/null_outputs.h"
 #include "acars/reference_lookup.h"
@@ -64,6 +70,73 @@ std::vector<std::string> messageMix() {
 }
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
+// A station's traffic with H1 over a third, the other labels the extended stage decodes, and
+// the design's labels.
+std::vector<std::string> stationMix() {
+    return {
+        "M=2 ADDR=.N8713M TA=Q ML=H1 B=1 MSN=D45A FID=WN0655\r\n"
+        "- #M1BPOSN43312W123174,EASON,215754,370,EBINY,220601,ELENN,M48,02216,185/TS215754,0921227A40",
+        "M=2 ADDR=.N37502 TA=Q ML=H1 B=2 MSN=D46A FID=UA1187\r\n"
+        "- #M1BFPN/FNUAL1187/RP:DA:KSFO:AA:KPHX:F:KAYEX,N36292W120569..LOSHN,N35509W120000..BOILE,"
+        "N34253W118016..BLH,N33358W114457DDFB",
+        "M=2 ADDR=.G-EUPT TA=Q ML=H1 B=3 MSN=M47A FID=BA0304\r\n"
+        "#M1BPRG/FNBAW304/DTEGLL,27R,67,214405,298262",
+        "M=2 ADDR=.F-GKXA TA=Q ML=H1 B=4 MSN=M01A FID=AF1234\r\n"
+        "#CFB1/FLT AF1234 LFPG-EGLL/FAULT CODE 2130F1 BLEED AIR VALVE POSITION DISAGREE/ATA 36-11-00",
+        "M=2 ADDR=.D-AIBA TA=Q ML=H1 B=5 MSN=M48A FID=LH1030\r\n"
+        "#M1BPOSN50378E008350,ASKIK,121226,350,DEMUD,122601,ANEKI,M52,28049,1070/TS121226,1214195C27",
+        "M=2 ADDR=.EI-DVM TA=Q ML=Q0 B=2\r\n",
+        "M=2 ADDR=.......  TA=Q ML=SQ B=0\r\n02XSPARLFPGN49003E002552136975",
+        "M=2 ADDR=.EC-MXV TA=Q ML=_\x7f B=A\r\n",
+        "M=2 ADDR=.N8713M TA=Q ML=11 B=6 MSN=M12A FID=ET0309\r\nOUT01    ETH309/22220151HKJKHAAB\r\n0151 "
+        "16510600",
+        "M=2 ADDR=.N8713M TA=Q ML=16 B=7 MSN=M13A FID=DL0091\r\nN 44.203,W 86.546,31965,6, 290",
+        "M=2 ADDR=.EI-DVM TA=Q ML=QR B=8 MSN=M14A FID=FR1234\r\nLIMCEPMO1009",
+        "M=2 ADDR=.N37502 TA=Q ML=5Z B=9 MSN=M15A FID=UA0455\r\n/ET EXP TIME       / KEWR KBNA 20 122559/EON "
+        "1336 AUTO",
+        "M=2 ADDR=.G-EUPT TA=Q ML=2A B=3 MSN=M22B FID=BA0304\r\n"
+        "VER/077/G-EUPT\r\nSCH/BA0304/LFPG/EGLL/25/1230\r\nETA/BA0304/EGLL/27R/25/1330",
+        "M=2 ADDR=.HB-JVA TA=Q ML=B9 B=6 MSN=M40D FID=LX0448\r\n/LSZH.TI2/024LSZHAB3C8",
+        "M=2 ADDR=.OO-SNA TA=Q ML=SA B=1 MSN=M41D FID=SN3581\r\n0LV000102VS2/",
+        "M=2 ADDR=.PH-BXA TA=Q ML=:; B=2\r\n131550",
+    };
+}
+
+// Parse, name the label, run the design's decoders and, when on, the extended stage, write the
+// log block with the summary that applies and give the output text.
+class Pipeline {
+public:
+    explicit Pipeline(const acars::ReferenceTables& tables) : m_tables(tables) {}
+
+    std::size_t handle(const std::string& text, bool extended) {
+        acars::ParseResult parsed = acars::ParseAcarsText(text, {2024, 12, 25, 13, 45, 10, 7});
+        if (!parsed.accepted()) {
+            return 0;
+        }
+        acars::AcarsMessage& message = parsed.message;
+        message.LabelText = acars::LabelDescription(m_tables, message.Label);
+        acars::DecoderContext decoders{m_tables, m_panes, m_decodedText};
+        const bool handled = acars::decodeLabelContent(decoders, message.Label, message.Data, true);
+        const auto record = acars::DecodeAfterDesign(m_tables, message, handled, extended);
+        m_logBlock.clear();
+        if (record) {
+            m_summary.clear();
+            acars::appendDecodedSummary(m_summary, *record);
+            acars::appendLogBlock(m_logBlock, message, m_summary);
+        } else {
+            acars::appendLogBlock(m_logBlock, message, m_decodedText);
+        }
+        return acars::FormatLiveText(message).size() + m_logBlock.size();
+    }
+
+private:
+    const acars::ReferenceTables& m_tables;
+    acars::NullDecodeView m_panes;
+    std::string m_decodedText;
+    std::string m_summary;
+    std::string m_logBlock;
+};
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -120,11 +193,47 @@ int main(int argc, char** argv) {
                         }));
     }
 
+    // The extended stage, off and on, over both mixes; each pair measured in alternation.
+    Pipeline pipeline(tables);
+    const std::vector<std::string> station = stationMix();
+    struct Row {
+        const char* name;
+        const std::vector<std::string>* texts;
+        bool extended;
+        double rate = 0;
+    };
+    Row rows[] = {{"typical mix, stage off", &mix, false},
+                  {"typical mix, stage on", &mix, true},
+                  {"H1-heavy mix, stage off", &station, false},
+                  {"H1-heavy mix, stage on", &station, true}};
+    std::size_t decodedInStation = 0;
+    for (const std::string& text : station) {
+        const auto parsed = acars::ParseAcarsText(text, {2024, 12, 25, 13, 45, 10, 7});
+        if (parsed.accepted() && acars::DecodeExtended(tables, parsed.message)) {
+            ++decodedInStation;
+        }
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        for (Row& row : rows) {
+            row.rate = std::max(row.rate, measure(*row.texts, seconds, [&](const std::string& text) {
+                                    sink = sink + pipeline.handle(text, row.extended);
+                                }));
+        }
+    }
+
     std::printf("message mix: %zu texts, %.0f bytes on average\n", mix.size(),
                 static_cast<double>(totalBytes) / static_cast<double>(mix.size()));
     std::printf("parse + format + decode: %12.0f messages/s\n", best);
     std::printf("baseline (copy bytes):   %12.0f messages/s\n", baseline);
     std::printf("ratio baseline/handling: %12.1f\n", baseline / best);
-    std::printf("goal 500000 messages/s:  %s\n", best >= 500000 ? "met" : "NOT met");
+    std::printf("goal 1500000 messages/s: %s\n", best >= 1500000 ? "met" : "NOT met");
+    std::printf("H1-heavy mix: %zu texts, %zu of them decoded by the extended stage\n", station.size(),
+                decodedInStation);
+    for (const Row& row : rows) {
+        std::printf("%-24s %12.0f messages/s\n", row.name, row.rate);
+    }
+    const double stageOn = rows[3].rate;
+    std::printf("goal 1000000 messages/s with the stage on (H1-heavy): %s\n",
+                stageOn >= 1000000 ? "met" : "NOT met");
     return 0;
 }

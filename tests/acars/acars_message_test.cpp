@@ -206,6 +206,16 @@ void AcarsMessageTest::formatsReceptionTime_data() {
     QTest::newRow("end of a day") << 2031 << 10 << 31 << 23 << 59 << 59 << 999 << QByteArray("311031")
                                   << QByteArray("235959.999") << QByteArray("31/10/2031 23:59:59")
                                   << QByteArray("23:59:59");
+    // A clock outside the usual ranges is written digit for digit, as it reads.
+    QTest::newRow("year of two digits")
+        << 24 << 12 << 25 << 13 << 45 << 10 << 7 << QByteArray("1225") << QByteArray("134510.007")
+        << QByteArray("25/12/24 13:45:10") << QByteArray("13:45:10");
+    QTest::newRow("fields past their range")
+        << 12345 << 100 << 7 << 24 << 60 << 61 << 1000 << QByteArray("3410007") << QByteArray("246061.1000")
+        << QByteArray("07/100/12345 24:60:61") << QByteArray("24:60:61");
+    QTest::newRow("negative fields count as zero")
+        << -1 << -1 << -1 << -1 << -1 << -1 << -1 << QByteArray("0000") << QByteArray("000000.000")
+        << QByteArray("00/00/00 00:00:00") << QByteArray("00:00:00");
 }
 
 void AcarsMessageTest::formatsReceptionTime() {

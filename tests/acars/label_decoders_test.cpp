@@ -71,6 +71,7 @@ private slots:
     void dispatcherRunsDecoderOfEveryTaggedLabel();
     void hiddenMessageTouchesNoPane_data();
     void hiddenMessageTouchesNoPane();
+    void recordHoldsFieldsOfEachLine();
 
 private:
     Run dispatch(const QByteArray& label, const QByteArray& data, bool show);
@@ -410,6 +411,30 @@ void LabelDecodersTest::hiddenMessageTouchesNoPane() {
     const Run run = dispatch(label, data, false);
     QVERIFY(run.panes.calls.empty());
     QTEST(bytes(run.decoded), "summary");
+}
+
+void LabelDecodersTest::recordHoldsFieldsOfEachLine() {
+    using Third = acars::TaggedLinesRecord::Third;
+    const std::string data = text(kVerSch + "\r\nMTR/LFPO/ZZZZ/16/0815\r\nFREE/ONE\r\nFREE/TWO");
+    const acars::TaggedLinesRecord r = acars::extractTaggedLines(m_tables, "30", data);
+    QVERIFY(r.handled);
+    QCOMPARE(r.plane, std::string_view("XX-ABC"));
+    QCOMPARE(r.flight, std::string_view("XX1234"));
+    QCOMPARE(r.scheduleAt.time, std::string_view("1230"));
+    QCOMPARE(r.scheduleAt.day, std::string_view("15"));
+    QCOMPARE(r.departure.airport->name, std::string_view("Paris CdG"));
+    QVERIFY(r.third == Third::MTR);
+    QCOMPARE(r.airports[1].code, std::string_view("ZZZZ"));
+    QVERIFY(!r.airports[1].airport.has_value());
+    QVERIFY(r.airports[1].shown());
+    QVERIFY(!r.airports[2].present);
+    QCOMPARE(r.infoLine, std::string_view("FREE/TWO"));
+
+    // The same record gives the summary that the dispatcher writes.
+    std::string summary;
+    acars::appendLabelSummary(summary, acars::LabelRecord{r});
+    const Run run = dispatch("30", bytes(data), false);
+    QCOMPARE(bytes(summary), bytes(run.decoded));
 }
 
 QTEST_GUILESS_MAIN(LabelDecodersTest)

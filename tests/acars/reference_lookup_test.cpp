@@ -38,6 +38,8 @@ private slots:
     void handlesUnusualTables_data();
     void handlesUnusualTables();
     void indexOutlivingItsTableIsSafe();
+    void findsAirportsInUnsortedRuns_data();
+    void findsAirportsInUnsortedRuns();
 
 private:
     const ReferenceTables m_tables = builtInTables(true);
@@ -188,6 +190,46 @@ void ReferenceLookupTest::indexOutlivingItsTableIsSafe() {
         QCOMPARE(slot.first, std::int16_t{-1});
     }
     QCOMPARE(bytes(AirportLookup(tables, "BGBW")), QByteArray());
+}
+
+void ReferenceLookupTest::findsAirportsInUnsortedRuns_data() {
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QByteArray>("expected");
+    // A store file may hold the rows of one letter in any order; the lookup finds them all, and of
+    // equal codes the first row.
+    for (const bool sorted : {true, false}) {
+        const char* kind = sorted ? "sorted: " : "unsorted: ";
+        QTest::newRow(QByteArray(kind).append("first of a run").constData())
+            << sorted << QByteArray("LAAA") << airport("Lima A", "Albania");
+        QTest::newRow(QByteArray(kind).append("middle of a run").constData())
+            << sorted << QByteArray("LMMM") << airport("Lima M", "Albania");
+        QTest::newRow(QByteArray(kind).append("last of a run").constData())
+            << sorted << QByteArray("LZZZ") << airport("Lima Z", "Albania");
+        QTest::newRow(QByteArray(kind).append("first of equal codes").constData())
+            << sorted << QByteArray("LDUP") << airport("Lima first", "Albania");
+        QTest::newRow(QByteArray(kind).append("between two codes").constData())
+            << sorted << QByteArray("LBBB") << QByteArray();
+        QTest::newRow(QByteArray(kind).append("past the last code").constData())
+            << sorted << QByteArray("LZZZZ") << QByteArray();
+    }
+}
+
+void ReferenceLookupTest::findsAirportsInUnsortedRuns() {
+    QFETCH(bool, sorted);
+    ReferenceTables tables;
+    tables.countries = {"Albania"};
+    if (sorted) {
+        tables.airports = {{"KAAA", "0", "Kilo"},        {"LAAA", "0", "Lima A"}, {"LDUP", "0", "Lima first"},
+                           {"LDUP", "0", "Lima second"}, {"LMMM", "0", "Lima M"}, {"LZZZ", "0", "Lima Z"}};
+    } else {
+        tables.airports = {{"KAAA", "0", "Kilo"},   {"LZZZ", "0", "Lima Z"},      {"LDUP", "0", "Lima first"},
+                           {"LAAA", "0", "Lima A"}, {"LDUP", "0", "Lima second"}, {"LMMM", "0", "Lima M"}};
+    }
+    acars::BuildAirportIndex(tables);
+    QCOMPARE(tables.airportRunsSorted, sorted);
+    QFETCH(QByteArray, code);
+    QTEST(bytes(AirportLookup(tables, text(code))), "expected");
 }
 
 QTEST_GUILESS_MAIN(ReferenceLookupTest)

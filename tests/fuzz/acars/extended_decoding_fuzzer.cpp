@@ -1,0 +1,80 @@
+// libFuzzer entry: any bytes as the label and content of a message through the extended decoding
+// stage, its summary and its JSON form. The first two bytes are the label, chosen from the labels
+// the stage decodes when the first byte is below 0x80 (so that the fuzzer spends its time inside
+// the decoders) and taken as they are otherwise; the rest is the content. A record's JSON must be
+// valid UTF-8 with no raw control characters, which the target checks itself.
+
+#include "acars/extended_decoding.h"
+#include "acars/reference_lookup.h"
+#include "store/reference/reference_data.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const acars::ReferenceTables& tables() {
+    static const acars::ReferenceTables instance = [] {
+        acars::ReferenceTables built;
+        store::FillReferenceTables(built);
+        acars::BuildAirportIndex(built);
+        return built;
+    }();
+    return instance;
+}
+
+constexpr std::array<std::string_view, 16> kLabels{"H1", "10", "11", "12", "13", "14", "15", "16",
+                                                   "21", "22", "44", "QR", "QE", "5Z", ":;", "SA"};
+
+// Well-formed UTF-8 without bytes below 0x20 (JSON strings escape those).
+bool validJsonText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20) {
+            return false;
+        }
+        if (byte < 0x80) {
+            continue;
+        }
+        if ((byte & 0xE0) != 0xC0 || i + 1 >= text.size() ||
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) {
+            return false; // Latin-1 gives two-byte sequences only
+        }
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    std::string label;
+    if (data[0] < 0x80) {
+        label = kLabels[data[0] % kLabels.size()];
+    } else {
+        label.assign(reinterpret_cast<const char*>(data), 2);
+    }
+    const std::string content(reinterpret_cast<const char*>(data + 2), size - 2);
+    const auto record = acars::DecodeExtended(tables(), label, content);
+    if (!record) {
+        return 0;
+    }
+    const std::string summary = acars::FormatDecodedSummary(*record);
+    const std::string json = acars::FormatDecodedJson(*record);
+    if (summary.empty() || json.empty() || json.front() != '{' || json.back() != '}' ||
+        !validJsonText(json)) {
+        std::abort();
+    }
+    if (record->position && (record->position->latitude < -90 || record->position->latitude > 90 ||
+                             record->position->longitude < -180 || record->position->longitude > 180)) {
+        std::abort();
+    }
+    return 0;
+}
