@@ -237,8 +237,11 @@ void FeedPublisherTest::startsFromSettingsAndStops() {
     Listener listener;
     QVERIFY(listener.bind());
     feed::FeedPublisher feed;
-    QVERIFY(feed.start(
-        feed::FeedSettings{QStringLiteral("ZRV-2"), QStringLiteral("127.0.0.1"), listener.port(), 0}));
+    feed::FeedSettings settings;
+    settings.stationId = QStringLiteral("ZRV-2");
+    settings.udpHost = QStringLiteral("127.0.0.1");
+    settings.udpPort = listener.port();
+    QVERIFY(feed.start(settings));
     QCOMPARE(feed.tcpPort(), quint16(0));
     const QByteArray text = acarsText(1);
     feed.publishText(text, QStringLiteral("2"), false, kTime);
