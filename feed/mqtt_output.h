@@ -59,9 +59,9 @@ public:
     MqttOutput(const MqttOutput&) = delete;
     MqttOutput& operator=(const MqttOutput&) = delete;
 
-    // Before start(): the most lines the queue holds, and the wait before the first retry.
+    // The most lines the queue holds, and the wait before the first retry after a loss.
     void setQueueLimit(std::size_t lines) { m_queueLimit = lines == 0 ? 1 : lines; }
-    void setFirstRetryMs(int ms) { m_firstRetryMs = ms; }
+    void setFirstRetryMs(int ms) { m_firstRetryMs = ms < 1 ? 1 : ms; }
 
     // Starts the worker; false, with the reason in *error, when the library refuses the
     // settings (a TLS set-up without the system's certificates, for one).
@@ -107,7 +107,7 @@ private:
     const MqttSettings m_settings;
     const QByteArray m_topic; // UTF-8
     std::size_t m_queueLimit = kDefaultQueueLimit;
-    int m_firstRetryMs = kFirstRetryMs;
+    std::atomic<int> m_firstRetryMs{kFirstRetryMs};
     mosquitto* m_mosq = nullptr;
     std::thread m_worker;
 
