@@ -41,6 +41,9 @@ private slots:
     void readsIniFile_data();
     void readsIniFile();
     void readsValuesWrittenByTheStore();
+    void readsListenFrequencyAndMqtt_data();
+    void readsListenFrequencyAndMqtt();
+    void reportsAnUnreadableFile();
 
 private:
     QTemporaryDir m_dir;
@@ -141,6 +144,132 @@ void FeedSettingsTest::readsValuesWrittenByTheStore() {
     const feed::FeedSettings read = feed::readFeedSettings(store);
     QVERIFY(sameOutputs(read, settings("", "fe80::1", 5550, 0)));
     QCOMPARE(read.errors.size(), 2);
+}
+
+void FeedSettingsTest::readsListenFrequencyAndMqtt_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("listen");    // the TCP address; "off" when the TCP output is off
+    QTest::addColumn<quint64>("frequencyHz");
+    QTest::addColumn<QString>("mqtt");      // endpoint and topic; "" when off
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("qos");
+    QTest::addColumn<QString>("error");     // how the one error line starts; "" for none
+    QTest::addColumn<bool>("noted");        // the missing frequency is noted
+
+    const QByteArray tcp = "FeedTcpPort=15550\n";
+    QTest::newRow("TCP on this machine only by default") << tcp << "127.0.0.1" << quint64(0) << "" << "" << 0 << "" << true;
+    QTest::newRow("TCP on every IPv4 interface") << tcp + "FeedTcpListen=0.0.0.0\nFeedFrequency=131.550\n"
+                                                 << "0.0.0.0" << quint64(131550000) << "" << "" << 0 << "" << false;
+    QTest::newRow("TCP on every interface") << tcp + "FeedTcpListen=\"::\"\nFeedFrequency=131.55\n" << "::"
+                                            << quint64(131550000) << "" << "" << 0 << "" << false;
+    QTest::newRow("TCP on a name is refused")
+        << tcp + "FeedTcpListen=localhost\n" << "off" << quint64(0) << "" << "" << 0
+        << "FeedTcpListen \"localhost\" rejected: not an IP address" << false;
+    QTest::newRow("frequency with six decimals") << tcp + "FeedFrequency=136.908333\n" << "127.0.0.1"
+                                                 << quint64(136908333) << "" << "" << 0 << "" << false;
+    QTest::newRow("frequency as a whole number") << tcp + "FeedFrequency=131\n" << "127.0.0.1" << quint64(131000000)
+                                                 << "" << "" << 0 << "" << false;
+    QTest::newRow("frequency in Hz is refused")
+        << tcp + "FeedFrequency=131550000\n" << "127.0.0.1" << quint64(0) << "" << "" << 0
+        << "FeedFrequency \"131550000\" rejected: not a frequency in MHz" << true;
+    QTest::newRow("frequency with a comma is refused")
+        << tcp + "FeedFrequency=\"131,550\"\n" << "127.0.0.1" << quint64(0) << "" << "" << 0
+        << "FeedFrequency \"131,550\" rejected" << true;
+    QTest::newRow("negative frequency is refused") << tcp + "FeedFrequency=-131.55\n" << "127.0.0.1" << quint64(0)
+                                                   << "" << "" << 0 << "FeedFrequency \"-131.55\" rejected" << true;
+    QTest::newRow("seven decimals are refused")
+        << tcp + "FeedFrequency=131.5500001\n" << "127.0.0.1" << quint64(0) << "" << "" << 0
+        << "FeedFrequency \"131.5500001\" rejected" << true;
+
+    QTest::newRow("MQTT with its defaults") << QByteArray("FeedStationId=XX-ZRV1\nFeedMqttUrl=mqtt://broker.lan\n")
+                                            << "off" << quint64(0) << "mqtt://broker.lan:1883 acars/XX-ZRV1" << ""
+                                            << 0 << "" << true;
+    QTest::newRow("MQTT over TLS with everything set")
+        << QByteArray("FeedMqttUrl=mqtts://[2001:db8::5]:9883/\nFeedMqttTopic=stations/paris\nFeedMqttUser=zrv\n"
+                      "FeedMqttPassword=s3cret\nFeedMqttQos=1\nFeedFrequency=131.725\n")
+        << "off" << quint64(131725000) << "mqtts://[2001:db8::5]:9883 stations/paris" << "zrv" << 1 << "" << false;
+    QTest::newRow("MQTT TLS default port") << QByteArray("FeedStationId=A+B#C\nFeedMqttUrl=mqtts://10.0.0.9\n")
+                                           << "off" << quint64(0) << "mqtts://10.0.0.9:8883 acars/A_B_C" << "" << 0
+                                           << "" << true;
+    QTest::newRow("MQTT URL of another scheme")
+        << QByteArray("FeedMqttUrl=tcp://broker:1883\n") << "off" << quint64(0) << "" << "" << 0
+        << "FeedMqttUrl \"tcp://broker:1883\" rejected: it must start with mqtt://" << false;
+    QTest::newRow("MQTT URL with a password shows it without")
+        << QByteArray("FeedMqttUrl=mqtt://user:s3cret@broker\n") << "off" << quint64(0) << "" << "" << 0
+        << "FeedMqttUrl \"mqtt://broker\" rejected: a user or password in the address" << false;
+    QTest::newRow("MQTT URL with a path") << QByteArray("FeedMqttUrl=mqtt://broker/acars\n") << "off" << quint64(0)
+                                          << "" << "" << 0 << "FeedMqttUrl \"mqtt://broker/acars\" rejected" << false;
+    QTest::newRow("MQTT port out of range")
+        << QByteArray("FeedMqttUrl=mqtt://broker:70000\n") << "off" << quint64(0) << "" << "" << 0
+        << "FeedMqttUrl \"mqtt://broker:70000\" rejected: the port" << false;
+    QTest::newRow("MQTT topic with a wildcard")
+        << QByteArray("FeedMqttUrl=mqtt://broker\nFeedMqttTopic=acars/#\n") << "off" << quint64(0) << "" << "" << 0
+        << "FeedMqttTopic \"acars/#\" rejected" << false;
+    QTest::newRow("MQTT QoS 2") << QByteArray("FeedMqttUrl=mqtt://broker\nFeedMqttQos=2\n") << "off" << quint64(0)
+                                << "" << "" << 0 << "FeedMqttQos \"2\" rejected: QoS is 0 or 1" << false;
+    QTest::newRow("MQTT password without a user is refused and never shown")
+        << QByteArray("FeedMqttUrl=mqtt://broker\nFeedMqttPassword=s3cret\n") << "off" << quint64(0) << "" << ""
+        << 0 << "FeedMqttPassword rejected: a password without FeedMqttUser" << false;
+}
+
+void FeedSettingsTest::readsListenFrequencyAndMqtt() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, listen);
+    QFETCH(quint64, frequencyHz);
+    QFETCH(QString, mqtt);
+    QFETCH(QString, user);
+    QFETCH(int, qos);
+    QFETCH(QString, error);
+    QFETCH(bool, noted);
+
+    QVERIFY(m_dir.isValid());
+    const QString path =
+        m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + ".ini");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\n" + ini);
+    file.close();
+    QSettings store(path, QSettings::IniFormat);
+    const feed::FeedSettings read = feed::readFeedSettings(store);
+
+    if (listen == QStringLiteral("off")) {
+        QCOMPARE(read.tcpEnabled(), false);
+    } else {
+        QCOMPARE(read.tcpEnabled(), true);
+        QCOMPARE(read.tcpListen, QHostAddress(listen));
+    }
+    QCOMPARE(read.frequencyHz, frequencyHz);
+    QCOMPARE(read.mqttEnabled() ? read.mqtt.endpoint() + u' ' + read.mqtt.topic : QString(), mqtt);
+    QCOMPARE(read.mqtt.user, user);
+    QCOMPARE(read.mqtt.qos, qos);
+    if (error.isEmpty()) {
+        QCOMPARE(read.errors, QStringList());
+    } else {
+        QCOMPARE(read.errors.size(), 1);
+        QVERIFY2(read.errors.first().startsWith(error), qPrintable(read.errors.first()));
+    }
+    for (const QString& line : read.errors + read.notes) {
+        QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
+    }
+    QCOMPARE(read.notes.contains(QStringLiteral("FeedFrequency is not set; sending freq 0.000")), noted);
+}
+
+void FeedSettingsTest::reportsAnUnreadableFile() {
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath("broken.ini");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General\nFeedTcpPort=15550\n\x01\x02[[[\n");
+    file.close();
+    QSettings store(path, QSettings::IniFormat);
+    const feed::FeedSettings read = feed::readFeedSettings(store);
+    if (store.status() == QSettings::NoError) {
+        QSKIP("this Qt reads the damaged file without complaint");
+    }
+    QVERIFY(!read.enabled());
+    QCOMPARE(read.errors.size(), 1);
+    QVERIFY(read.errors.first().contains(path));
+    QVERIFY(read.errors.first().endsWith(QStringLiteral("the feed is off")));
 }
 
 QTEST_GUILESS_MAIN(FeedSettingsTest)
