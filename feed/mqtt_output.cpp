@@ -22,16 +22,18 @@ void initLibrary() {
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
-QString errorText(int rc) {
+// error: errno as it was right after the call that gave rc.
+QString errorText(int rc, int error = errno) {
     if (rc == MOSQ_ERR_ERRNO) {
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return QString::fromLocal8Bit(std::strerror(error));
     }
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
 
 } // namespace
 
-MqttOutput::MqttOutput(MqttSettings settings, QObject* parent) : QObject(parent), m_settings(std::move(settings)), m_topic(m_settings.topic.toUtf8()) {}
+MqttOutput::MqttOutput(MqttSettings settings, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_topic(m_settings.topic.toUtf8()) {}
 
 MqttOutput::~MqttOutput() {
     stop();
@@ -68,8 +70,8 @@ bool MqttOutput::start(QString* error) {
     if (!m_settings.user.isEmpty()) {
         const QByteArray user = m_settings.user.toUtf8();
         const QByteArray password = m_settings.password.toUtf8();
-        const int rc = mosquitto_username_pw_set(m_mosq, user.constData(),
-                                                 m_settings.password.isEmpty() ? nullptr : password.constData());
+        const int rc = mosquitto_username_pw_set(
+            m_mosq, user.constData(), m_settings.password.isEmpty() ? nullptr : password.constData());
         if (rc != MOSQ_ERR_SUCCESS) {
             return fail(QStringLiteral("user name not taken: ") + errorText(rc));
         }
@@ -114,6 +116,7 @@ void MqttOutput::stop() {
             left += m_inFlight.size(); // not confirmed as written
         }
         m_queue.clear();
+        m_queueBytes = 0;
         m_inFlight.clear();
         m_linkUp = false;
     }
@@ -140,16 +143,20 @@ void MqttOutput::publish(const QByteArray& line) {
     quint64 overflow = 0;
     {
         const std::lock_guard lock(m_mutex);
-        while (m_queue.size() >= m_queueLimit) {
+        while (!m_queue.empty() &&
+               (m_queue.size() >= m_queueLimit || m_queueBytes + payload.size() > kMaxQueueBytes)) {
+            m_queueBytes -= m_queue.front().size();
             m_queue.pop_front();
             ++overflow;
         }
+        m_queueBytes += payload.size();
         m_queue.push_back(std::move(payload));
         pumpLocked();
     }
     if (overflow > 0) {
-        countDropped(overflow, QStringLiteral("queue full: the broker does not take the lines as fast as they "
-                                              "come"));
+        countDropped(overflow,
+                     QStringLiteral("queue full: the broker does not take the lines as fast as they "
+                                    "come"));
     } else if (m_overflowSpell && m_connected) {
         // Room again while connected: the overflow is over.
         m_failing = false;
@@ -207,6 +214,7 @@ void MqttOutput::pumpLocked() {
             return;
         }
         m_inFlight.insert(mid);
+        m_queueBytes -= payload.size();
         m_queue.pop_front();
     }
 }
@@ -228,14 +236,18 @@ void MqttOutput::run() {
             }
             m_refusal.clear();
         }
-        const int rc = first ? mosquitto_connect_async(m_mosq, host.constData(), m_settings.port, kKeepAliveSeconds)
-                             : mosquitto_reconnect_async(m_mosq);
+        const int rc =
+            first ? mosquitto_connect_async(m_mosq, host.constData(), m_settings.port, kKeepAliveSeconds)
+                  : mosquitto_reconnect_async(m_mosq);
+        const int connectErrno = errno;
         QString reason;
         if (rc == MOSQ_ERR_SUCCESS) {
             first = false;
             int loop = MOSQ_ERR_SUCCESS;
+            int loopErrno = 0;
             for (;;) {
                 loop = mosquitto_loop(m_mosq, kLoopTimeoutMs, 1);
+                loopErrno = errno;
                 const std::lock_guard lock(m_mutex);
                 if (m_stopping || loop != MOSQ_ERR_SUCCESS) {
                     break;
@@ -244,9 +256,9 @@ void MqttOutput::run() {
                     retryMs = m_firstRetryMs;
                 }
             }
-            reason = errorText(loop);
+            reason = errorText(loop, loopErrno);
         } else {
-            reason = errorText(rc);
+            reason = errorText(rc, connectErrno);
             if (rc == MOSQ_ERR_EAI) {
                 reason = QStringLiteral("broker name not found");
             }
@@ -280,7 +292,8 @@ void MqttOutput::onConnectCallback(mosquitto*, void* self, int rc) {
     auto* output = static_cast<MqttOutput*>(self);
     const std::lock_guard lock(output->m_mutex);
     if (rc != 0) {
-        output->m_refusal = QStringLiteral("refused by the broker: ") + QString::fromUtf8(mosquitto_connack_string(rc));
+        output->m_refusal =
+            QStringLiteral("refused by the broker: ") + QString::fromUtf8(mosquitto_connack_string(rc));
         return;
     }
     output->m_linkUp = true;

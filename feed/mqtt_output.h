@@ -3,7 +3,7 @@
 // libmosquitto, so that many stations can feed one broker.
 //
 // The station never waits on the broker. Lines go into a bounded queue (kDefaultQueueLimit
-// lines); a worker thread owns the connection, connects, reconnects by itself after a loss
+// lines, 8 MiB at most); a worker thread owns the connection, connects, reconnects by itself after a loss
 // (waiting 0.5 s, doubling up to 30 s), and takes lines from the queue while the broker keeps up.
 // At most kInFlightLines lines are with the library at a time (written but not yet confirmed:
 // for QoS 0 until written to the socket, for QoS 1 until the broker's PUBACK), so the library's
@@ -47,6 +47,8 @@ class MqttOutput : public QObject {
 
 public:
     static constexpr std::size_t kDefaultQueueLimit = 1000;
+    // However many lines, the queue holds at most this many bytes.
+    static constexpr qsizetype kMaxQueueBytes = 8 * 1024 * 1024;
     static constexpr std::size_t kInFlightLines = 20;
     static constexpr int kKeepAliveSeconds = 30;
     static constexpr int kFirstRetryMs = 500;
@@ -115,6 +117,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<QByteArray> m_queue;
+    qsizetype m_queueBytes = 0;
     std::set<int> m_inFlight;
     bool m_stopping = false;
     bool m_linkUp = false; // CONNACK accepted and not lost since

@@ -28,7 +28,7 @@ enum class Kind {
     String,
     StringOrBool,
     NumberOrString,
-    App,               // an object with the strings "name" and "ver"
+    App, // an object with the strings "name" and "ver"
 };
 
 struct FieldRule {
@@ -99,9 +99,11 @@ bool fits(const QJsonValue& value, Kind kind) {
     case Kind::Integer32OrNumber:
         return value.isDouble();
     case Kind::Unsigned16:
-        return value.isDouble() && isWhole(value.toDouble()) && value.toDouble() >= 0 && value.toDouble() <= 65535;
+        return value.isDouble() && isWhole(value.toDouble()) && value.toDouble() >= 0 &&
+               value.toDouble() <= 65535;
     case Kind::Unsigned8:
-        return value.isDouble() && isWhole(value.toDouble()) && value.toDouble() >= 0 && value.toDouble() <= 255;
+        return value.isDouble() && isWhole(value.toDouble()) && value.toDouble() >= 0 &&
+               value.toDouble() <= 255;
     case Kind::String:
         return value.isString();
     case Kind::StringOrBool:
@@ -127,8 +129,10 @@ const LineRule kLineRules[] = {
     // (3.x) or "\n" (4.x) knows, and parses each piece alone.
     {"ACARS Hub", "one piece after }{ and splitlines()",
      [](const QByteArray& line, const QJsonObject&) {
-         const QString text = QString::fromUtf8(line.chopped(1)).replace(QStringLiteral("}{"), QStringLiteral("}\n{"));
-         static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x0b\\x0c\\x1c\\x1d\\x1e\\x85\\x{2028}\\x{2029}]"));
+         const QString text =
+             QString::fromUtf8(line.chopped(1)).replace(QStringLiteral("}{"), QStringLiteral("}\n{"));
+         static const QRegularExpression breaks(
+             QStringLiteral("[\\n\\r\\x0b\\x0c\\x1c\\x1d\\x1e\\x85\\x{2028}\\x{2029}]"));
          return text.contains(breaks) ? QStringLiteral("the line breaks into pieces") : QString();
      }},
     // ACARS Hub pairs messages with ADS-B aircraft by registration; acarsdec strips the dots.
@@ -149,8 +153,9 @@ const LineRule kLineRules[] = {
     {"acars_router", "timestamp within 5 s of the clock",
      [](const QByteArray&, const QJsonObject& object) {
          const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-         return std::fabs(object.value("timestamp").toDouble() - now) > 5.0 ? QStringLiteral("timestamp skewed")
-                                                                              : QString();
+         return std::fabs(object.value("timestamp").toDouble() - now) > 5.0
+                    ? QStringLiteral("timestamp skewed")
+                    : QString();
      }},
     // acarsdec writes freq with three decimals ("%3.3f") and level with one ("%2.1f").
     {"acarsdec", "freq with three decimals or more, level with one",
@@ -160,12 +165,13 @@ const LineRule kLineRules[] = {
          if (!freq.match(QString::fromUtf8(line)).hasMatch()) {
              return QStringLiteral("freq not written as acarsdec writes it");
          }
-         return level.match(QString::fromUtf8(line)).hasMatch() ? QString() : QStringLiteral("level not as acarsdec");
+         return level.match(QString::fromUtf8(line)).hasMatch() ? QString()
+                                                                : QStringLiteral("level not as acarsdec");
      }},
     // acarsdec's key order, which readers that match lines by text rely on.
     {"acarsdec", "keys in acarsdec's order",
      [](const QByteArray& line, const QJsonObject&) {
-         static const char* const order[] = {"timestamp", "station_id", "channel", "freq",   "level",
+         static const char* const order[] = {"timestamp", "station_id", "channel", "freq",     "level",
                                              "error",     "mode",       "label",   "block_id", "ack",
                                              "tail",      "flight",     "msgno",   "text",     "app"};
          qsizetype last = -1;
@@ -184,7 +190,8 @@ const LineRule kLineRules[] = {
 
 // Messages the recording does not hold, each awkward for some reader.
 const QByteArray kAwkward[] = {
-    "M=2 ADDR=.G-ZRVB TA=A ML=H1 B=4 MSN=A001 FID=QV0417\r\nC1 controls \x85 and \x9f, braces }{ and \"quotes\"",
+    "M=2 ADDR=.G-ZRVB TA=A ML=H1 B=4 MSN=A001 FID=QV0417\r\nC1 controls \x85 and \x9f, braces }{ and "
+    "\"quotes\"",
     "M=2 ADDR=N123AB TA=\x15 ML=Q0 B=7",
     "M=2 ADDR=.D-AZVQ TA=2 ML=_\x7f B=A",
     "M=2 ADDR=....... TA=A ML=SQ B=0\r\n02XA",
@@ -247,15 +254,18 @@ void FeedConsumerRulesTest::everyReplayedLinePassesEveryReader() {
             const QJsonValue value = object.value(QLatin1String(rule.field));
             if (value.isUndefined()) {
                 if (rule.required) {
-                    failures << QStringLiteral("%1: %2 missing: %3").arg(rule.reader, rule.field, QString::fromUtf8(body));
+                    failures << QStringLiteral("%1: %2 missing: %3")
+                                    .arg(rule.reader, rule.field, QString::fromUtf8(body));
                 }
             } else if (!fits(value, rule.kind)) {
-                failures << QStringLiteral("%1: %2 of the wrong type: %3").arg(rule.reader, rule.field, QString::fromUtf8(body));
+                failures << QStringLiteral("%1: %2 of the wrong type: %3")
+                                .arg(rule.reader, rule.field, QString::fromUtf8(body));
             }
         }
         for (const LineRule& rule : kLineRules) {
             if (const QString wrong = rule.check(line, object); !wrong.isEmpty()) {
-                failures << QStringLiteral("%1: %2: %3: %4").arg(rule.reader, rule.rule, wrong, QString::fromUtf8(body));
+                failures << QStringLiteral("%1: %2: %3: %4")
+                                .arg(rule.reader, rule.rule, wrong, QString::fromUtf8(body));
             }
         }
     }

@@ -101,6 +101,12 @@ public:
         }
     }
 
+    // Gone at once, without saving anything.
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     QString log() const {
         QFile file(m_dir.filePath(QStringLiteral("broker.log")));
@@ -128,6 +134,7 @@ public:
         });
         mosquitto_subscribe_callback_set(m_mosq, [](mosquitto*, void* self, int, int, const int*) {
             static_cast<Subscriber*>(self)->m_subscribed = true;
+            ++static_cast<Subscriber*>(self)->m_subscriptions;
         });
         mosquitto_message_callback_set(m_mosq, [](mosquitto*, void* self, const mosquitto_message* message) {
             auto* subscriber = static_cast<Subscriber*>(self);
@@ -148,6 +155,7 @@ public:
     Subscriber& operator=(const Subscriber&) = delete;
 
     bool subscribed() const { return m_subscribed; }
+    int subscriptions() const { return m_subscriptions; }
     QList<QByteArray> received() const {
         const std::lock_guard lock(m_mutex);
         return m_received;
@@ -160,6 +168,7 @@ public:
 private:
     mosquitto* m_mosq = nullptr;
     std::atomic<bool> m_subscribed{false};
+    std::atomic<int> m_subscriptions{0};
     mutable std::mutex m_mutex;
     QList<QByteArray> m_received;
 };
@@ -183,6 +192,7 @@ private slots:
     void deliversEveryLineOnceAndInOrder_data();
     void deliversEveryLineOnceAndInOrder();
     void brokerThatComesBackLosesOnlyWhatTheQueueDropped();
+    void keepsGoingAfterABrokerDiesMidStream();
     void reportsABrokerThatIsNotThere();
     void reportsARefusedPassword();
 };
@@ -290,6 +300,46 @@ void FeedMqttTest::brokerThatComesBackLosesOnlyWhatTheQueueDropped() {
     QCOMPARE(ended.size(), 1);
 }
 
+void FeedMqttTest::keepsGoingAfterABrokerDiesMidStream() {
+    // Killed with lines in flight and nothing saved: those may be lost or come twice, but the
+    // output must account for every line and go on sending.
+    constexpr int kBurst = 400;
+    constexpr int kAfter = 50;
+    Broker broker;
+    QVERIFY(broker.start());
+    Subscriber subscriber(broker.port());
+    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWaitMs);
+
+    feed::FeedPublisher feed;
+    QSignalSpy ended(&feed, &feed::FeedPublisher::outputSpellEnded);
+    QVERIFY(feed.startMqtt(mqttSettings(broker.port(), 1)));
+    feed.mqtt()->setFirstRetryMs(100);
+    QTRY_VERIFY_WITH_TIMEOUT(feed.mqtt()->isConnected(), kWaitMs);
+
+    int index = 0;
+    for (; index < kBurst; ++index) {
+        feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
+    }
+    QTest::qWait(5);
+    broker.kill();
+    QVERIFY(broker.start());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscriptions() >= 2, kWaitMs); // the subscriber is back too
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered() + feed.mqtt()->dropped(), quint64(kBurst), kWaitMs);
+
+    QTest::qWait(300); // what the broker took before is with the subscriber
+    const qsizetype before = subscriber.count();
+    QList<QByteArray> expected;
+    for (int i = 0; i < kAfter; ++i, ++index) {
+        feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
+        expected.append(payload(index));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.count(), before + kAfter, kWaitMs);
+    QCOMPARE(subscriber.received().mid(before), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered() + feed.mqtt()->dropped(), quint64(kBurst + kAfter),
+                              kWaitMs);
+}
+
 void FeedMqttTest::reportsABrokerThatIsNotThere() {
     feed::FeedPublisher feed;
     QSignalSpy failed(&feed, &feed::FeedPublisher::outputFailed);
@@ -318,8 +368,8 @@ void FeedMqttTest::reportsARefusedPassword() {
     if (tool.isEmpty()) {
         QSKIP("mosquitto_passwd is not installed");
     }
-    QCOMPARE(QProcess::execute(tool, {QStringLiteral("-b"), QStringLiteral("-c"), passwords, QStringLiteral("station"),
-                                      QStringLiteral("right")}),
+    QCOMPARE(QProcess::execute(tool, {QStringLiteral("-b"), QStringLiteral("-c"), passwords,
+                                      QStringLiteral("station"), QStringLiteral("right")}),
              0);
     QVERIFY2(broker.start("allow_anonymous false\npassword_file " + passwords.toUtf8() + "\n"),
              qPrintable(broker.log()));
