@@ -177,6 +177,9 @@ void MqttOutput::countDropped(quint64 lines, const QString& reason) {
 }
 
 void MqttOutput::onConnected() {
+    if (!m_started) {
+        return; // posted before a stop() that has said everything already
+    }
     emit connected();
     if (m_failing) {
         m_failing = false;
@@ -186,6 +189,9 @@ void MqttOutput::onConnected() {
 }
 
 void MqttOutput::onLost(const QString& reason, quint64 lostLines) {
+    if (!m_started) {
+        return;
+    }
     if (!m_failing || m_overflowSpell) {
         if (m_failing) {
             emit spellEnded(where(), m_missedInSpell, false);
