@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -265,6 +266,9 @@ void FeedMqttTest::brokerThatComesBackLosesOnlyWhatTheQueueDropped() {
     // All taken by the broker before it goes: nothing is in flight when it stops.
     QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered(), quint64(kBefore), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(subscriber.count(), qsizetype(kBefore), kWaitMs);
+    // Let the broker take the subscriber's acknowledgements too, or it hands the unacknowledged
+    // lines to the subscriber again after the restart (QoS 1 between broker and subscriber).
+    QTest::qWait(500);
 
     broker.stop();
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kWaitMs);
@@ -292,9 +296,24 @@ void FeedMqttTest::brokerThatComesBackLosesOnlyWhatTheQueueDropped() {
         feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
         expected.append(payload(index));
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(subscriber.count() == expected.size(), qPrintable(broker.log()), kWaitMs);
+    // Lines of the first part that the broker hands the subscriber again after the restart (it
+    // may not have taken every acknowledgement before it went) are the broker's business, not
+    // the feed's: they are set aside.
+    const QSet<QByteArray> first(expected.cbegin(), expected.cbegin() + kBefore);
+    const auto afterRestart = [&] {
+        const QList<QByteArray> received = subscriber.received();
+        QList<QByteArray> lines;
+        for (qsizetype i = kBefore; i < received.size(); ++i) {
+            if (!first.contains(received[i])) {
+                lines.append(received[i]);
+            }
+        }
+        return lines;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(afterRestart().size(), expected.size() - kBefore, kWaitMs);
     QTest::qWait(200);
-    QCOMPARE(subscriber.received(), expected);
+    QCOMPARE(subscriber.received().mid(0, kBefore), expected.mid(0, kBefore));
+    QCOMPARE(afterRestart(), expected.mid(kBefore));
     QCOMPARE(feed.mqtt()->dropped(), quint64(kWhileAway - kQueue));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(ended.size(), 1);
