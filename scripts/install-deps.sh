@@ -11,6 +11,7 @@ packages=(
   dbus dbus-x11 libglib2.0-bin
   xvfb xauth
   mdbtools
+  libmosquitto-dev mosquitto
   fonts-dejavu-core
 )
 
