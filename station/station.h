@@ -66,7 +66,10 @@ struct StartUpReport {
     bool feedOn = false;
     QStringList feedOutputs; // "UDP to host:port", "TCP port N", "station id ..."
     QString feedOff;         // why the feed is off ("" when it is simply not configured)
+    // Feed values that could not be taken, each naming its value and the output it turns off.
     QStringList feedProblems;
+    // What is worth saying once at start without being an error ("FeedFrequency is not set ...").
+    QStringList feedNotes;
 
     enum class Store { Off, Opened, Failed, NoBackEnd };
     Store store = Store::Off;
@@ -104,6 +107,11 @@ public:
     // reason, when the file cannot be opened (logging then stays off).
     bool setLogMode(LogMode mode, QString* error);
     bool advanceLogMode(QString* error);
+
+    // The card's indicators: its level goes out with the feed's messages until the card's session
+    // ends, when there is no level to tell any more.
+    void cardIndicator(double level);
+    void cardSessionEnded();
 
     // The end of the run: publishing and the feed stop, the log closes, every open spell ends.
     void shutDown();
@@ -153,6 +161,7 @@ private:
     bool m_feedOn = false;
     bool m_storeDown = false;
     bool m_feedDown = false;
+    bool m_mqttDown = false;
     bool m_busDown = false;
 };
 
