@@ -95,6 +95,7 @@ main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m
     connect(m_session, &station::SessionDriver::connectFailed, this,
             [this](const QString& text) { showMessageBox(this, text); });
 
+    connect(m_quorin, &cardctl::Quorin::OnCardConnected, this, [this] { m_station->cardConnected(); });
     connect(m_quorin, &cardctl::Quorin::OnCardConnected, m_session, &station::SessionDriver::OnCardConnected);
     connect(m_quorin, &cardctl::Quorin::OnCardDisconnected, m_session,
             &station::SessionDriver::OnCardDisconnected);

@@ -106,6 +106,7 @@ void StationService::onCardEvent(cardctl::CardEvent& event) {
                    [this](const cardctl::events::CardConnected&) {
                        // Logged before the driver's first step of the configuration sequence.
                        onCardConnected();
+                       m_station.cardConnected();
                        m_driver->OnCardConnected();
                    },
                    [this](const cardctl::events::CardIndicator& e) { m_station.cardIndicator(e.Data.Level); },

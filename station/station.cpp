@@ -212,7 +212,12 @@ void Station::countMissedByDownOutputs(const acars::MessageRecord& record) {
 }
 
 void Station::cardIndicator(double level) {
+    m_lastLevel = level;
     m_feed.setSignalLevel(level);
+}
+
+void Station::cardConnected() {
+    m_feed.setSignalLevel(m_lastLevel);
 }
 
 void Station::cardSessionEnded() {

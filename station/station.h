@@ -36,6 +36,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
+#include <optional>
 #include <string>
 
 namespace station {
@@ -109,8 +110,11 @@ public:
     bool advanceLogMode(QString* error);
 
     // The card's indicators: its level goes out with the feed's messages until the card's session
-    // ends, when there is no level to tell any more.
+    // ends, when there is no level to tell any more. The control raises an indicator only when it
+    // differs from the one before, so a card confirmed again (cardConnected, which follows the
+    // new session's first indicator) brings back the last level heard.
     void cardIndicator(double level);
+    void cardConnected();
     void cardSessionEnded();
 
     // The end of the run: publishing and the feed stop, the log closes, every open spell ends.
@@ -158,6 +162,7 @@ private:
     feed::FeedPublisher m_feed;
     OutputHealth m_health;
     CardTextHandler m_textHandler;
+    std::optional<double> m_lastLevel;
     bool m_feedOn = false;
     bool m_storeDown = false;
     bool m_feedDown = false;

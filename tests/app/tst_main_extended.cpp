@@ -179,7 +179,7 @@ private slots:
         w.close();
     }
 
-    void feedLinesCarryTheLevelOfTheLastIndicatorUntilTheSessionEnds() {
+    void feedLinesCarryTheCardsLevelWhileItsSessionLasts() {
         testenv::Sandbox box;
         const quint16 port = seedStation(box, QString());
         app::main w(testenv::noBus());
@@ -201,14 +201,19 @@ private slots:
         receive(w, text);
         emit w.quorin().OnCardDisconnected(true, QStringLiteral("quit"));
         receive(w, text);
+        // The next session's first indicator is the same as the last one: the control raises no
+        // indicator for it, only the card's confirmation.
+        emit w.quorin().OnCardConnected();
+        receive(w, text);
 
         QByteArray received;
-        const QList<QJsonObject> lines = feedLines(client, received, 4);
-        QCOMPARE(lines.size(), 4);
+        const QList<QJsonObject> lines = feedLines(client, received, 5);
+        QCOMPARE(lines.size(), 5);
         QVERIFY(!lines.at(0).contains(QStringLiteral("level")));
         QCOMPARE(lines.at(1).value(QStringLiteral("level")).toDouble(), 37.0);
         QCOMPARE(lines.at(2).value(QStringLiteral("level")).toDouble(), -4.0);
         QVERIFY(!lines.at(3).contains(QStringLiteral("level")));
+        QCOMPARE(lines.at(4).value(QStringLiteral("level")).toDouble(), -4.0);
         w.close();
     }
 
