@@ -22,23 +22,24 @@ public:
     void setAddress(const std::string& pAddr) { m_address = pAddr; }
     void setDBName(const std::string& pDBnm) { m_dbName = pDBnm; }
     void setDBType(std::int32_t pDBtp) { m_dbType = pDBtp; }
-    // The station's setting "ExtendedDecoding": the second decoding stage's summaries in the text.
-    void setExtendedDecoding(bool on) { m_extendedDecoding = on; }
 
     // Caption "Plane information for " + address, the day's history into Info, caret at the end.
     void Form_Activate();
 
     QPlainTextEdit* Info() const { return m_info; }
 
+    // The station's setting "ExtendedDecoding": the second decoding stage's summaries in the text.
+    void setExtendedDecoding(bool on) { m_extendedDecoding = on; }
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     QPlainTextEdit* m_info;
+    bool m_extendedDecoding = true;
     std::string m_address;
     std::string m_dbName;
     std::int32_t m_dbType = 0;
-    bool m_extendedDecoding = true;
 };
 
 } // namespace app
