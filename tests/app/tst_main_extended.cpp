@@ -45,10 +45,10 @@ QString positionSummary() {
                   : QString();
 }
 
-// Settings with a card, the SQLite store and a feed on a TCP port; `extended` is the stored
+// Settings with a card, a store (SQLite unless told) and a feed on a TCP port; `extended` is the stored
 // "ExtendedDecoding" text, or null for none.
-quint16 seedStation(const testenv::Sandbox& box, const QString& extended) {
-    testenv::seedSettings(33234, 1);
+quint16 seedStation(const testenv::Sandbox& box, const QString& extended, int database = 1) {
+    testenv::seedSettings(33234, 1, database);
     const quint16 port = freePort();
     QSettings key(box.settingsFile(), QSettings::IniFormat);
     key.setValue(QStringLiteral("FeedTcpPort"), port);
@@ -85,20 +85,25 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("decoded");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("not set: decoded") << QString() << true << QString();
-        QTest::newRow("1: decoded") << QStringLiteral("1") << true << QString();
-        QTest::newRow("0: the label decoders' outputs only") << QStringLiteral("0") << false << QString();
+        QTest::addColumn<int>("database");
+        QTest::newRow("not set: decoded") << QString() << true << QString() << 1;
+        QTest::newRow("1: decoded") << QStringLiteral("1") << true << QString() << 1;
+        QTest::newRow("0: the label decoders' outputs only")
+            << QStringLiteral("0") << false << QString() << 1;
         QTest::newRow("a bad value is named and decodes")
-            << QStringLiteral("yes") << true << QStringLiteral("\"ExtendedDecoding\" = \"yes\" rejected");
+            << QStringLiteral("yes") << true << QStringLiteral("\"ExtendedDecoding\" = \"yes\" rejected")
+            << 1;
         QTest::newRow("out of range is named and decodes")
-            << QStringLiteral("2") << true << QStringLiteral("\"ExtendedDecoding\" = \"2\" rejected");
+            << QStringLiteral("2") << true << QStringLiteral("\"ExtendedDecoding\" = \"2\" rejected") << 1;
+        QTest::newRow("1 with a Jet store: decoded") << QStringLiteral("1") << true << QString() << 2;
     }
     void everyOutputFollowsTheSetting() {
         QFETCH(QString, stored);
         QFETCH(bool, decoded);
         QFETCH(QString, problem);
+        QFETCH(int, database);
         testenv::Sandbox box;
-        const quint16 port = seedStation(box, stored);
+        const quint16 port = seedStation(box, stored, database);
 
         QStringList problems;
         station::Settings::read(testenv::kApp, &problems);
