@@ -2,6 +2,7 @@
 // the JSON object for the feed.
 
 #include "acars/extended_decoding.h"
+#include "acars/message_outputs.h"
 
 #include <array>
 #include <charconv>
@@ -295,27 +296,30 @@ std::string FormatDecodedSummary(const DecodedRecord& record) {
 
 namespace {
 
-// A JSON string of 8-bit card text: quotes, backslashes and control characters escaped, bytes
-// above 127 written as the UTF-8 of the Latin-1 character they stand for.
+// A JSON string of 8-bit card text: quotes, backslashes and control characters escaped; the runs
+// between them go through the station's one Latin-1 to UTF-8 conversion.
 void appendJsonString(std::string& out, std::string_view latin1) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (const char c : latin1) {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < latin1.size(); ++i) {
+        const char c = latin1[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
+        if (c != '"' && c != '\\' && byte >= 0x20) {
+            continue;
+        }
+        appendLatin1AsUtf8(out, latin1.substr(runStart, i - runStart));
+        runStart = i + 1;
+        if (byte < 0x20) {
             out += "\\u00";
             out += kHex[byte >> 4];
             out += kHex[byte & 15];
-        } else if (byte < 0x80) {
-            out += c;
         } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
+            out += '\\';
+            out += c;
         }
     }
+    appendLatin1AsUtf8(out, latin1.substr(runStart));
     out += '"';
 }
 

@@ -41,6 +41,15 @@ std::string dayMonthAndClock(const AcarsMessage& message) {
     return panel;
 }
 
+// fMSG of a shown message the label decoders left undecoded holds its raw content; the second
+// stage's summary goes above it.
+void showExtendedSummary(DecodeView& panes, std::string_view summary, std::string_view Data) {
+    std::string text;
+    appendSummaryAboveContent(text, summary, Data);
+    panes.setPaneText(PaneText::fMSG, text);
+    panes.setPaneVisible(DecodePane::fMSG, true);
+}
+
 bool isLogged(const WindowState& state, std::string_view label) {
     if (!state.LogOn) {
         return false;
@@ -50,6 +59,14 @@ bool isLogged(const WindowState& state, std::string_view label) {
 }
 
 } // namespace
+
+void appendSummaryAboveContent(std::string& out, std::string_view summary, std::string_view Data) {
+    out.reserve(out.size() + summary.size() + 58 + Data.size());
+    out += summary;
+    out.append(56, '-');
+    out += "\r\n";
+    out += Data;
+}
 
 std::string_view rejectionText(Rejection rejection) {
     switch (rejection) {
@@ -94,11 +111,19 @@ MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& sta
                    (state.aircraftFilter.empty() || state.aircraftFilter == message.Registration);
 
     DecoderContext decoders{tables, panes, state.DecodedText};
-    DecodeLabelContent(decoders, message.Label, message.Data, record.shown);
+    const bool handled = decodeLabelContent(decoders, message.Label, message.Data, record.shown);
     record.decodedText = state.DecodedText;
+    record.extended = DecodeAfterDesign(tables, message, handled, state.ExtendedDecoding);
+    std::string extendedSummary;
+    if (record.extended) {
+        appendDecodedSummary(extendedSummary, *record.extended);
+        if (record.shown) {
+            showExtendedSummary(panes, extendedSummary, message.Data);
+        }
+    }
 
     state.LogBlock.clear();
-    appendLogBlock(state.LogBlock, message, state.DecodedText);
+    appendLogBlock(state.LogBlock, message, state.DecodedText.empty() ? extendedSummary : state.DecodedText);
     record.logBlock = state.LogBlock;
     record.logged = isLogged(state, message.Label);
     record.liveText = FormatLiveText(message);

@@ -11,8 +11,10 @@
 
 #include "acars/acars_context.h"
 #include "acars/acars_message.h"
+#include "acars/extended_decoding.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,10 @@ struct MessageRecord {
     AcarsMessage message;
     // The label decoders' summary (DecodedText), each piece ending with CR LF.
     std::string decodedText;
+    // The second decoding stage's record, for a content the label decoders left undecoded (and
+    // only while ExtendedDecoding is on); its summary stands in the log block where the label
+    // decoders' summary would, and above the raw content in fMSG.
+    std::optional<DecodedRecord> extended;
     std::string logBlock;
     // The formatted output text (FormatLiveText), which LiveData carries.
     std::string liveText;
@@ -40,11 +46,16 @@ struct MessageRecord {
     [[nodiscard]] bool accepted() const { return rejection == Rejection::None; }
 };
 
+// A content with the second decoding stage's summary above it, set off by the log block's line of
+// 56 "-" (as fMSG and the history window show it).
+void appendSummaryAboveContent(std::string& out, std::string_view summary, std::string_view Data);
+
 // A short English reason for a rejection ("no \"B=\" item"), for diagnostics.
 std::string_view rejectionText(Rejection rejection);
 
 // Parses `Text` received at `time` and, when it is accepted, names its label, applies the filters,
-// runs the label content decoders (which fill the decode panes when the message is shown) and
+// runs the label content decoders (which fill the decode panes when the message is shown), then the
+// second decoding stage for a content they leave undecoded (when state.ExtendedDecoding is on), and
 // builds the log block and the output text. Sets CurrentLabel, DecodedText and LogBlock of the
 // state as the design does. Touches no other output.
 MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& state, DecodeView& panes,

@@ -33,6 +33,9 @@ struct WindowState {
     // stored and the aircraft list is not kept.
     std::int32_t DBType = 0;
     std::string DBName = "Zarvex";
+    // The second decoding stage runs for contents the label decoders leave undecoded (setting
+    // "ExtendedDecoding"); off, every output is exactly what the label decoders alone give.
+    bool ExtendedDecoding = true;
 };
 
 } // namespace acars

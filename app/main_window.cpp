@@ -100,9 +100,12 @@ main::main(const QDBusConnection& bus, QWidget* parent) : QMainWindow(parent), m
     connect(&m_station->publisher(), &station::DbusPublisher::linkOpened, this, &main::Form_LinkOpen);
     connect(&m_station->publisher(), &station::DbusPublisher::linkClosed, this, &main::Form_LinkClose);
     connect(m_session, &station::SessionDriver::connectionStateChanged, this, &main::UpdateConnectButton);
+    connect(m_session, &station::SessionDriver::sessionEnded, this,
+            [this] { m_station->cardSessionEnded(); });
     connect(m_session, &station::SessionDriver::connectFailed, this,
             [this](const QString& text) { showMessageBox(this, text); });
 
+    connect(m_quorin, &cardctl::Quorin::OnCardConnected, this, [this] { m_station->cardConnected(); });
     connect(m_quorin, &cardctl::Quorin::OnCardConnected, m_session, &station::SessionDriver::OnCardConnected);
     connect(m_quorin, &cardctl::Quorin::OnCardDisconnected, m_session,
             &station::SessionDriver::OnCardDisconnected);
@@ -140,8 +143,21 @@ void main::Form_Load() {
     // (settingsRead), reference tables and store. Logging starts off.
     const station::StartUpReport report = m_station->startUp(station::LogMode::NoLog);
     m_progress.reset();
+    // Start-up notes share panel 2 until the first message takes it; what was rejected also goes
+    // to standard error, once each.
+    QStringList notes;
     if (!report.publishing && !report.publishingOff.isEmpty()) {
-        m_statusBar->setPanelText(2, QStringLiteral("D-Bus publishing off: ") + report.publishingOff);
+        notes << QStringLiteral("D-Bus publishing off: ") + report.publishingOff;
+    }
+    notes << report.feedNotes;
+    for (const QString& problem : report.settingsProblems) {
+        qWarning("%s", qUtf8Printable(problem));
+    }
+    for (const QString& problem : report.feedProblems) {
+        qWarning("feed: %s", qUtf8Printable(problem));
+    }
+    if (!notes.isEmpty()) {
+        m_statusBar->setPanelText(2, notes.join(QStringLiteral("; ")));
     }
     switch (report.store) {
     case station::StartUpReport::Store::Opened:
@@ -216,6 +232,7 @@ void main::onSpellStarted(station::Output output, const QString& where, const QS
         showMessageBox(this, QStringLiteral("Messages are not being logged to %1: %2").arg(where, reason));
         break;
     case station::Output::Feed:
+    case station::Output::Mqtt:
     case station::Output::DBus:
         showMessageBox(this, QStringLiteral("Messages are not being published (%1, %2): %3")
                                  .arg(station::outputName(output), where, reason));
@@ -285,7 +302,11 @@ void main::Connect_Click() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_form->Config->setEnabled(false);
     m_form->Connect->setEnabled(false);
-    m_session->ConnectCard(!CardConnected());
+    const bool wasConnected = CardConnected();
+    m_session->ConnectCard(!wasConnected);
+    if (wasConnected) {
+        m_station->cardSessionEnded();
+    }
     QApplication::restoreOverrideCursor();
     if (!SessionActive()) {
         m_session->setCardConnected(false);
@@ -522,6 +543,7 @@ void main::OnCardDataText(const QString& Channel, bool Error, const QByteArray& 
 void main::OnCardIndicator(const cardctl::IndicatorInfo& Data) {
     const std::string status = station::toCardText(Data.Status);
     acars::OnCardIndicator(*m_statusBar, status);
+    m_station->cardIndicator(Data.Level);
 }
 
 void main::OnCardGetMode(const QString& /*Modulation*/, const QString& Code, double /*Speed*/,

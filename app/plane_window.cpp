@@ -2,7 +2,9 @@
 
 #include "station/card_text.h"
 #include "app/form_style.h"
+#include "station/history.h"
 #include "store/database.h"
+#include "store/reference/reference_data.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -29,7 +31,8 @@ void Plane::Form_Activate() {
     if (m_storeBarrier) {
         m_storeBarrier();
     }
-    m_info->setPlainText(displayText(store::DBHistory(m_dbType, m_dbName, m_address)));
+    m_info->setPlainText(displayText(
+        station::historyText(store::referenceTables(), m_dbType, m_dbName, m_address, m_extendedDecoding)));
     // The newest messages are last: put the caret after the last character so they are in view.
     m_info->moveCursor(QTextCursor::End);
     m_info->ensureCursorVisible();

@@ -32,11 +32,15 @@ public:
 
     QPlainTextEdit* Info() const { return m_info; }
 
+    // The station's setting "ExtendedDecoding": the second decoding stage's summaries in the text.
+    void setExtendedDecoding(bool on) { m_extendedDecoding = on; }
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     QPlainTextEdit* m_info;
+    bool m_extendedDecoding = true;
     std::string m_address;
     std::string m_dbName;
     std::int32_t m_dbType = 0;

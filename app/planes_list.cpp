@@ -63,6 +63,7 @@ void PlanesList::Planes_Click() {
     Plane* plane = historyWindow();
     plane->setDBName(m_state.DBName);
     plane->setDBType(m_state.DBType);
+    plane->setExtendedDecoding(m_state.ExtendedDecoding);
     plane->setAddress(addressAt(i));
     plane->show();
     // Placed once shown, when its frame is known: the outer height equals the main window's

@@ -1,15 +1,23 @@
 #include "feed/feed_publisher.h"
 
 #include "feed/json_message.h"
+#include "feed/mqtt_output.h"
 
 #include <QHostInfo>
 #include <QLoggingCategory>
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
 #include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace feed {
 
@@ -17,26 +25,45 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcFeed, "zarvex.feed")
 
-QString peerName(const QTcpSocket* socket) {
-    const QHostAddress address = socket->peerAddress();
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? u'[' + address.toString() + u']'
-                             : address.toString();
-    return host + u':' + QString::number(socket->peerPort());
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-const char* endText(ClientEnd why) {
-    switch (why) {
-    case ClientEnd::Disconnected:
-        return "disconnected";
-    case ClientEnd::QueueFull:
-        return "dropped: not reading, queue full";
-    case ClientEnd::TooMany:
-        return "refused: too many clients";
-    case ClientEnd::Stopped:
-        return "closed: feed stopped";
+qint64 steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// "192.0.2.7:40112" or "[2001:db8::7]:40112"; an IPv4 client of a dual-stack port is shown as
+// IPv4.
+QString peerText(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, &address, sizeof v4);
+        return QHostAddress(ntohl(v4.sin_addr.s_addr)).toString() + u':' + QString::number(ntohs(v4.sin_port));
     }
-    return "closed";
+    if (address.ss_family == AF_INET6) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, &address, sizeof v6);
+        QHostAddress host(v6.sin6_addr.s6_addr);
+        bool mapped = false;
+        const quint32 v4 = host.toIPv4Address(&mapped);
+        if (mapped) {
+            return QHostAddress(v4).toString() + u':' + QString::number(ntohs(v6.sin6_port));
+        }
+        return u'[' + host.toString() + QStringLiteral("]:") + QString::number(ntohs(v6.sin6_port));
+    }
+    return QStringLiteral("(unknown peer)");
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString listenText(const QHostAddress& address, quint16 port) {
+    const QString host =
+        address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+    return host + u':' + QString::number(port);
 }
 
 } // namespace
@@ -51,19 +78,27 @@ FeedPublisher::~FeedPublisher() {
     for (QTcpSocket* client : m_clients) {
         client->disconnect(this);
     }
-    if (m_server != nullptr) {
-        m_server->disconnect(this);
+    if (m_mqtt) {
+        m_mqtt->disconnect(this);
+        m_mqtt->stop();
     }
+    closeListener();
 }
 
 bool FeedPublisher::start(const FeedSettings& settings) {
     stop();
     setStationId(settings.stationId);
+    setFrequencyHz(settings.frequencyHz);
     setUdpTarget(settings.udpHost, settings.udpPort);
-    if (settings.tcpEnabled()) {
-        return listenTcp(QHostAddress::Any, settings.tcpPort);
+    QStringList errors;
+    if (settings.tcpEnabled() && !listenTcp(settings.tcpListen, settings.tcpPort)) {
+        errors << m_error;
     }
-    return true;
+    if (settings.mqttEnabled() && !startMqtt(settings.mqtt)) {
+        errors << m_error;
+    }
+    m_error = errors.join(QStringLiteral("; "));
+    return errors.isEmpty();
 }
 
 void FeedPublisher::stop() {
@@ -71,9 +106,10 @@ void FeedPublisher::stop() {
     while (!m_clients.empty()) {
         dropClient(m_clients.back(), ClientEnd::Stopped);
     }
-    if (m_server != nullptr && m_server->isListening()) {
-        m_server->close();
-        qCInfo(lcFeed).noquote() << "feed: TCP server closed";
+    closeListener();
+    if (m_mqtt) {
+        m_mqtt->stop(); // its last spell ends through the connections below
+        m_mqtt.reset();
     }
 }
 
@@ -101,7 +137,6 @@ void FeedPublisher::setUdpTarget(const QString& host, quint16 port) {
         m_udp = new QUdpSocket(this);
     }
     if (m_udpAddress.setAddress(host)) {
-        qCInfo(lcFeed).noquote() << "feed: sending by UDP to" << host << "port" << port;
         return;
     }
     m_udpAddress.clear();
@@ -140,53 +175,130 @@ void FeedPublisher::onUdpLookup(const QHostInfo& info) {
     const QHostAddress address = ipv4 != addresses.end() ? *ipv4 : addresses.constFirst();
     if (address != m_udpAddress) {
         m_udpAddress = address;
-        qCInfo(lcFeed).noquote() << "feed: sending by UDP to" << m_udpHost << '(' + address.toString() + ')'
-                                 << "port" << m_udpPort;
+        qCInfo(lcFeed).noquote() << "feed: UDP target" << m_udpHost << "is" << address.toString();
     }
 }
 
 bool FeedPublisher::listenTcp(const QHostAddress& address, quint16 port) {
-    if (m_server == nullptr) {
-        m_server = new QTcpServer(this);
-        connect(m_server, &QTcpServer::newConnection, this, &FeedPublisher::onNewConnection);
-    }
-    if (m_server->isListening()) {
-        m_server->close();
-    }
-    if (!m_server->listen(address, port)) {
-        m_error = m_server->errorString();
-        qCWarning(lcFeed).noquote() << "feed: cannot listen on TCP port" << port << ':' << m_error;
+    closeListener();
+    const auto fail = [&](const QString& what, int error) {
+        m_error = QStringLiteral("cannot listen on TCP %1: %2: %3").arg(listenText(address, port), what,
+                                                                       systemError(error));
+        if (m_listenFd >= 0) {
+            ::close(m_listenFd);
+            m_listenFd = -1;
+        }
+        return false;
+    };
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    if (v6) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&a.sin6_addr, bytes.c, sizeof a.sin6_addr);
+        a.sin6_scope_id = address.scopeId().toUInt();
+        std::memcpy(&storage, &a, sizeof a);
+        length = sizeof a;
+    } else if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address.toIPv4Address());
+        std::memcpy(&storage, &a, sizeof a);
+        length = sizeof a;
+    } else {
+        m_error = QStringLiteral("cannot listen on TCP port %1: \"%2\" is not an IP address")
+                      .arg(port)
+                      .arg(address.toString());
         return false;
     }
+    m_listenFd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0) {
+        return fail(QStringLiteral("socket"), errno);
+    }
+    const int one = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (v6) {
+        // "::" serves IPv4 clients too; any other IPv6 address only itself.
+        const int v6Only = address == QHostAddress(QHostAddress::AnyIPv6) ? 0 : 1;
+        ::setsockopt(m_listenFd, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only);
+    }
+    if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
+        return fail(QStringLiteral("bind"), errno);
+    }
+    if (::listen(m_listenFd, kMaxClients) != 0) {
+        return fail(QStringLiteral("listen"), errno);
+    }
+    sockaddr_storage bound{};
+    socklen_t boundLength = sizeof bound;
+    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&bound), &boundLength);
+    m_listenPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                                                     : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    m_acceptNotifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &FeedPublisher::onAcceptReady);
     m_error.clear();
-    qCInfo(lcFeed).noquote() << "feed: listening on TCP port" << m_server->serverPort();
     return true;
 }
 
-quint16 FeedPublisher::tcpPort() const {
-    return m_server != nullptr && m_server->isListening() ? m_server->serverPort() : 0;
+void FeedPublisher::closeListener() {
+    if (m_acceptNotifier != nullptr) {
+        m_acceptNotifier->setEnabled(false);
+        delete m_acceptNotifier;
+        m_acceptNotifier = nullptr;
+    }
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+    }
+    m_listenPort = 0;
 }
 
-void FeedPublisher::onNewConnection() {
-    while (QTcpSocket* client = m_server->nextPendingConnection()) {
-        const QString peer = peerName(client);
+void FeedPublisher::onAcceptReady() {
+    for (;;) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors, most likely: leave the rest in the backlog for the next pass.
+                qCWarning(lcFeed).noquote() << "feed: cannot accept a TCP client:" << systemError(errno);
+            }
+            return;
+        }
+        const QString peer = peerText(address);
         if (m_clients.size() >= static_cast<std::size_t>(kMaxClients)) {
-            client->abort();
-            client->deleteLater();
-            qCWarning(lcFeed).noquote() << "feed: client" << peer << endText(ClientEnd::TooMany);
+            ::close(fd);
             emit clientDropped(peer, ClientEnd::TooMany);
             continue;
         }
-        client->setProperty("peer", peer);
-        m_clients.push_back(client);
-        // The feed is one-way; whatever a client sends is read and thrown away.
-        connect(client, &QTcpSocket::readyRead, this, [client] { client->skip(client->bytesAvailable()); });
-        connect(client, &QTcpSocket::disconnected, this,
-                [this, client] { dropClient(client, ClientEnd::Disconnected); });
-        connect(client, &QTcpSocket::errorOccurred, this,
-                [this, client] { dropClient(client, ClientEnd::Disconnected); });
-        qCInfo(lcFeed).noquote() << "feed: client" << peer << "connected";
-        emit clientConnected(peer);
+        addClient(fd, peer);
+    }
+}
+
+void FeedPublisher::addClient(int fd, const QString& peer) {
+    auto* client = new QTcpSocket(this);
+    emit clientConnected(peer);
+    if (!client->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        delete client;
+        emit clientDropped(peer, ClientEnd::Disconnected);
+        return;
+    }
+    client->setProperty("peer", peer);
+    m_clients.push_back(client);
+    // The feed is one-way; whatever a client sends is read and thrown away.
+    connect(client, &QTcpSocket::readyRead, this, [client] { client->skip(client->bytesAvailable()); });
+    connect(client, &QTcpSocket::disconnected, this, [this, client] { dropClient(client, ClientEnd::Disconnected); });
+    connect(client, &QTcpSocket::errorOccurred, this, [this, client] { dropClient(client, ClientEnd::Disconnected); });
+    if (client->state() != QAbstractSocket::ConnectedState) {
+        dropClient(client, ClientEnd::Disconnected);
     }
 }
 
@@ -200,25 +312,61 @@ void FeedPublisher::dropClient(QTcpSocket* client, ClientEnd why) {
     client->disconnect(this);
     client->abort();
     client->deleteLater();
-    qCInfo(lcFeed).noquote() << "feed: client" << peer << endText(why);
     emit clientDropped(peer, why);
+}
+
+bool FeedPublisher::startMqtt(const MqttSettings& settings) {
+    if (m_mqtt) {
+        m_mqtt->stop();
+        m_mqtt.reset();
+    }
+    if (!settings.enabled()) {
+        return true;
+    }
+    m_mqtt = std::make_unique<MqttOutput>(settings);
+    const QString name = QString::fromLatin1(kMqttOutputName);
+    connect(m_mqtt.get(), &MqttOutput::spellStarted, this,
+            [this, name](const QString& where, const QString& reason) { emit outputFailed(name, where, reason); });
+    connect(m_mqtt.get(), &MqttOutput::spellEnded, this,
+            [this, name](const QString& where, quint64 missed, bool recovered) {
+                emit outputSpellEnded(name, where, missed, recovered);
+            });
+    QString why;
+    if (!m_mqtt->start(&why)) {
+        m_error = QStringLiteral("cannot publish to %1: %2").arg(m_mqtt->where(), why);
+        m_mqtt.reset();
+        return false;
+    }
+    return true;
+}
+
+void FeedPublisher::publish(const FeedInput& input) {
+    std::string decoded;
+    if (!input.decodedJson.empty() && !rewriteJsonObject(decoded, input.decodedJson)) {
+        ++m_decodedRejected;
+        ++m_decodedRejectedUnreported;
+        const qint64 now = steadyMs();
+        if (now - m_lastRejectReportMs >= kRejectReportIntervalMs) {
+            qCWarning(lcFeed).noquote() << "feed:" << m_decodedRejectedUnreported
+                                        << "decoded result(s) left out: not one well-formed JSON object";
+            m_decodedRejectedUnreported = 0;
+            m_lastRejectReportMs = now;
+        }
+    }
+    const QByteArray channel = input.Channel.toLatin1();
+    const Reception reception{view(channel), input.Error, input.time, m_frequencyHz, m_level, decoded};
+    const std::string line = formatJsonLine(input.message, reception, view(m_stationId));
+    publishLine(QByteArray::fromStdString(line));
 }
 
 void FeedPublisher::publish(const acars::AcarsMessage& message, const QString& Channel, bool Error,
                             const acars::ReceptionTime& time) {
-    const QByteArray channel = Channel.toLatin1();
-    const Reception reception{std::string_view(channel.constData(), static_cast<std::size_t>(channel.size())),
-                              Error, time};
-    const std::string line = formatJsonLine(
-        message, reception,
-        std::string_view(m_stationId.constData(), static_cast<std::size_t>(m_stationId.size())));
-    publishLine(QByteArray::fromStdString(line));
+    publish(FeedInput{message, Channel, Error, time, {}});
 }
 
 bool FeedPublisher::publishText(const QByteArray& Text, const QString& Channel, bool Error,
                                 const acars::ReceptionTime& time) {
-    const acars::ParseResult parsed = acars::ParseAcarsText(
-        std::string_view(Text.constData(), static_cast<std::size_t>(Text.size())), time);
+    const acars::ParseResult parsed = acars::ParseAcarsText(view(Text), time);
     if (!parsed.accepted()) {
         return false;
     }
@@ -231,6 +379,9 @@ void FeedPublisher::publishLine(const QByteArray& line) {
     if (m_udpPort != 0 && !m_udpAddress.isNull() && line.size() <= kMaxDatagramBytes) {
         // Fire and forget: a datagram the network refuses is lost like any other.
         m_udp->writeDatagram(line, m_udpAddress, m_udpPort);
+    }
+    if (m_mqtt) {
+        m_mqtt->publish(line);
     }
     if (line.size() > m_queueLimit) {
         // Would overflow every client at once: this one line is not sent by TCP.

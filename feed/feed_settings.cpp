@@ -1,7 +1,7 @@
 #include "feed/feed_settings.h"
 
-#include <QHostAddress>
 #include <QSettings>
+#include <QSysInfo>
 
 namespace feed {
 
@@ -9,21 +9,68 @@ namespace {
 
 constexpr int kMaxHostNameLength = 253;
 constexpr int kMaxLabelLength = 63;
+// A rejected value is shown at most this long in a message.
+constexpr int kMaxShownLength = 80;
+constexpr quint64 kHzPerMhz = 1000000;
+constexpr quint64 kMaxFrequencyHz = 10000 * kHzPerMhz - 1;
 
-// The stored text, or nullopt when the value is absent or not a single text (INI files read a
-// value with unquoted commas as a list).
-std::optional<QString> readText(QSettings& settings, const char* name) {
+// A stored value: absent, one text, or something else (INI files read a value with unquoted
+// commas as a list).
+struct Stored {
+    bool present = false;
+    std::optional<QString> text;
+};
+
+Stored readValue(QSettings& settings, const char* name) {
     const QVariant value = settings.value(QLatin1String(name));
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int) {
-        return std::nullopt;
+    if (!value.isValid()) {
+        return {};
+    }
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int &&
+        value.typeId() != QMetaType::Double) {
+        return {true, std::nullopt};
     }
     QString text = value.toString();
     // A text written with its terminating NUL reads back like one written without it.
     if (text.endsWith(QChar(0))) {
         text.chop(1);
     }
-    return text;
+    return {true, text};
 }
+
+// The value as a message may show it: quoted, cut, control characters as "?".
+QString shown(const QString& value) {
+    QString text = value.left(kMaxShownLength);
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            c = u'?';
+        }
+    }
+    if (value.size() > kMaxShownLength) {
+        text += QStringLiteral("...");
+    }
+    return u'"' + text + u'"';
+}
+
+class Errors {
+public:
+    explicit Errors(QStringList& list) : m_list(list) {}
+    void rejected(const char* name, const QString& value, const QString& why, const char* effect) {
+        m_list << QStringLiteral("%1 %2 rejected: %3; %4").arg(QLatin1String(name), shown(value), why,
+                                                             QLatin1String(effect));
+    }
+    // For values that are never shown (the password).
+    void rejectedUnshown(const char* name, const QString& why, const char* effect) {
+        m_list << QStringLiteral("%1 rejected: %2; %3").arg(QLatin1String(name), why, QLatin1String(effect));
+    }
+    void notText(const char* name, const char* effect) {
+        m_list << QStringLiteral("%1 rejected: not a single value (quote a value that holds a comma); %2")
+                      .arg(QLatin1String(name), QLatin1String(effect));
+    }
+
+private:
+    QStringList& m_list;
+};
 
 // A port number 1..65535 written in decimal digits only.
 std::optional<quint16> parsePort(QStringView text) {
@@ -67,50 +114,309 @@ bool isHostName(const QString& host) {
     return true;
 }
 
-} // namespace
-
-std::optional<HostAndPort> parseHostAndPort(const QString& text) {
-    const qsizetype colon = text.lastIndexOf(u':');
-    if (colon < 0) {
-        return std::nullopt;
-    }
-    const auto port = parsePort(QStringView(text).mid(colon + 1));
-    if (!port) {
-        return std::nullopt;
-    }
-    QString host = text.left(colon);
+// An address, an IPv6 address in brackets or a host name; "" with the reason otherwise.
+QString parseHost(QString host, QString* why) {
     if (host.startsWith(u'[') && host.endsWith(u']')) {
         host = host.mid(1, host.size() - 2);
         QHostAddress address;
         if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv6Protocol) {
-            return std::nullopt;
+            *why = QStringLiteral("not an IPv6 address inside the brackets");
+            return {};
         }
-        return HostAndPort{host, *port};
+        return host;
     }
     // An IPv4 address is also a well-formed host name; an IPv6 address needs its brackets.
     if (!isHostName(host)) {
+        *why = host.isEmpty() ? QStringLiteral("no host")
+                              : QStringLiteral("not a host name (letters, digits, \"-\" and \".\"), an IPv4 "
+                                               "address or an IPv6 address in brackets");
+        return {};
+    }
+    return host;
+}
+
+MqttSettings readMqtt(QSettings& settings, const QString& stationId, Errors& errors) {
+    constexpr const char* kOff = "no MQTT output";
+    const Stored url = readValue(settings, kMqttUrlSetting);
+    if (!url.present || (url.text && url.text->isEmpty())) {
+        return {};
+    }
+    if (!url.text) {
+        errors.notText(kMqttUrlSetting, kOff);
+        return {};
+    }
+    const QString& text = *url.text;
+    MqttSettings mqtt;
+    QString rest;
+    if (text.startsWith(QLatin1String("mqtt://"))) {
+        rest = text.mid(7);
+        mqtt.port = kMqttPort;
+    } else if (text.startsWith(QLatin1String("mqtts://"))) {
+        rest = text.mid(8);
+        mqtt.tls = true;
+        mqtt.port = kMqttTlsPort;
+    } else {
+        errors.rejected(kMqttUrlSetting, text, QStringLiteral("it must start with mqtt:// or mqtts://"), kOff);
+        return {};
+    }
+    if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
+        // The user part may hold a password: show the value without it.
+        errors.rejected(kMqttUrlSetting, text.left(text.size() - rest.size()) + rest.mid(at + 1),
+                        QStringLiteral("a user or password in the address (put them in %1 and %2)")
+                            .arg(QLatin1String(kMqttUserSetting), QLatin1String(kMqttPasswordSetting)),
+                        kOff);
+        return {};
+    }
+    if (rest.endsWith(u'/')) {
+        rest.chop(1);
+    }
+    if (rest.contains(u'/') || rest.contains(u'?') || rest.contains(u'#')) {
+        errors.rejected(kMqttUrlSetting, text, QStringLiteral("a path after the host and port"), kOff);
+        return {};
+    }
+    QString host = rest;
+    const qsizetype colon = rest.lastIndexOf(u':');
+    if (colon >= 0 && !(rest.startsWith(u'[') && rest.endsWith(u']'))) {
+        const auto port = parsePort(QStringView(rest).mid(colon + 1));
+        if (!port) {
+            errors.rejected(kMqttUrlSetting, text, QStringLiteral("the port is not a number from 1 to 65535"), kOff);
+            return {};
+        }
+        mqtt.port = *port;
+        host = rest.left(colon);
+    }
+    QString why;
+    mqtt.host = parseHost(host, &why);
+    if (mqtt.host.isEmpty()) {
+        errors.rejected(kMqttUrlSetting, text, why, kOff);
+        return {};
+    }
+
+    const Stored topic = readValue(settings, kMqttTopicSetting);
+    if (topic.present && !topic.text) {
+        errors.notText(kMqttTopicSetting, kOff);
+        return {};
+    }
+    if (topic.text && !topic.text->isEmpty()) {
+        if (topic.text->size() > kMaxMqttTopicLength || topic.text->contains(u'+') ||
+            topic.text->contains(u'#') || topic.text->contains(QChar(0))) {
+            errors.rejected(kMqttTopicSetting, *topic.text,
+                            QStringLiteral("a topic to publish on holds no \"+\" or \"#\" and at most %1 "
+                                           "characters")
+                                .arg(kMaxMqttTopicLength),
+                            kOff);
+            return {};
+        }
+        mqtt.topic = *topic.text;
+    } else {
+        QString name = stationId.isEmpty() ? QSysInfo::machineHostName() : stationId;
+        if (name.isEmpty()) {
+            name = QStringLiteral("zarvex");
+        }
+        name.replace(u'+', u'_').replace(u'#', u'_').remove(QChar(0));
+        mqtt.topic = QStringLiteral("acars/") + name;
+    }
+
+    const Stored user = readValue(settings, kMqttUserSetting);
+    if (user.present && !user.text) {
+        errors.notText(kMqttUserSetting, kOff);
+        return {};
+    }
+    if (user.text) {
+        if (user.text->size() > kMaxMqttCredentialLength) {
+            errors.rejected(kMqttUserSetting, *user.text,
+                            QStringLiteral("longer than %1 characters").arg(kMaxMqttCredentialLength), kOff);
+            return {};
+        }
+        mqtt.user = *user.text;
+    }
+    const Stored password = readValue(settings, kMqttPasswordSetting);
+    if (password.present && !password.text) {
+        errors.rejectedUnshown(kMqttPasswordSetting,
+                               QStringLiteral("not a single value (quote a value that holds a comma)"), kOff);
+        return {};
+    }
+    if (password.text && !password.text->isEmpty()) {
+        if (password.text->size() > kMaxMqttCredentialLength) {
+            errors.rejectedUnshown(kMqttPasswordSetting,
+                                   QStringLiteral("longer than %1 characters").arg(kMaxMqttCredentialLength),
+                                   kOff);
+            return {};
+        }
+        if (mqtt.user.isEmpty()) {
+            errors.rejectedUnshown(kMqttPasswordSetting,
+                                   QStringLiteral("a password without %1").arg(QLatin1String(kMqttUserSetting)),
+                                   kOff);
+            return {};
+        }
+        mqtt.password = *password.text;
+    }
+
+    const Stored qos = readValue(settings, kMqttQosSetting);
+    if (qos.present) {
+        const QString value = qos.text.value_or(QString()).trimmed();
+        if (value == u'0' || value == u'1') {
+            mqtt.qos = value == u'1' ? 1 : 0;
+        } else {
+            errors.rejected(kMqttQosSetting, qos.text.value_or(QStringLiteral("(a list)")),
+                            QStringLiteral("QoS is 0 or 1"), kOff);
+            return {};
+        }
+    }
+    return mqtt;
+}
+
+} // namespace
+
+QString MqttSettings::endpoint() const {
+    const QString shownHost = host.contains(u':') ? u'[' + host + u']' : host;
+    return QStringLiteral("%1://%2:%3").arg(tls ? QStringLiteral("mqtts") : QStringLiteral("mqtt"), shownHost)
+        .arg(port);
+}
+
+std::optional<HostAndPort> parseHostAndPort(const QString& text, QString* why) {
+    QString reason;
+    const auto fail = [&](const QString& because) -> std::optional<HostAndPort> {
+        if (why != nullptr) {
+            *why = because;
+        }
         return std::nullopt;
+    };
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon < 0) {
+        return fail(QStringLiteral("no port (host:port)"));
+    }
+    const auto port = parsePort(QStringView(text).mid(colon + 1));
+    if (!port) {
+        return fail(QStringLiteral("the port is not a number from 1 to 65535"));
+    }
+    const QString host = parseHost(text.left(colon), &reason);
+    if (host.isEmpty()) {
+        return fail(reason);
     }
     return HostAndPort{host, *port};
 }
 
-FeedSettings readFeedSettings(QSettings& settings) {
-    FeedSettings result;
-    if (settings.status() != QSettings::NoError) {
-        return result;
+std::optional<quint64> parseFrequencyMhz(QStringView text) {
+    quint64 whole = 0;
+    quint64 fraction = 0;
+    int wholeDigits = 0;
+    int fractionDigits = 0;
+    qsizetype i = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++wholeDigits) {
+        if (wholeDigits == 4) {
+            return std::nullopt;
+        }
+        whole = whole * 10 + (text[i].unicode() - u'0');
     }
-    if (const auto stationId = readText(settings, kStationIdSetting);
-        stationId && stationId->size() <= kMaxStationIdLength) {
-        result.stationId = *stationId;
-    }
-    if (const auto target = readText(settings, kUdpTargetSetting)) {
-        if (const auto parsed = parseHostAndPort(*target)) {
-            result.udpHost = parsed->host;
-            result.udpPort = parsed->port;
+    if (i < text.size() && text[i] == u'.') {
+        for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++fractionDigits) {
+            if (fractionDigits == 6) {
+                return std::nullopt;
+            }
+            fraction = fraction * 10 + (text[i].unicode() - u'0');
+        }
+        if (fractionDigits == 0) {
+            return std::nullopt;
         }
     }
-    if (const auto port = readText(settings, kTcpPortSetting)) {
-        result.tcpPort = parsePort(port->trimmed()).value_or(0);
+    if (i != text.size() || wholeDigits == 0) {
+        return std::nullopt;
+    }
+    for (int d = fractionDigits; d < 6; ++d) {
+        fraction *= 10;
+    }
+    const quint64 hz = whole * kHzPerMhz + fraction;
+    if (hz == 0 || hz > kMaxFrequencyHz) {
+        return std::nullopt;
+    }
+    return hz;
+}
+
+FeedSettings readFeedSettings(QSettings& settings) {
+    FeedSettings result;
+    Errors errors(result.errors);
+    if (settings.status() != QSettings::NoError) {
+        result.errors << QStringLiteral("the settings file %1 cannot be read (%2); the feed is off")
+                             .arg(settings.fileName(), settings.status() == QSettings::AccessError
+                                                           ? QStringLiteral("access error")
+                                                           : QStringLiteral("not in INI format"));
+        return result;
+    }
+
+    if (const Stored id = readValue(settings, kStationIdSetting); id.present) {
+        if (!id.text) {
+            errors.notText(kStationIdSetting, "messages go out without a station id");
+        } else if (id.text->size() > kMaxStationIdLength) {
+            errors.rejected(kStationIdSetting, *id.text,
+                            QStringLiteral("longer than %1 characters").arg(kMaxStationIdLength),
+                            "messages go out without a station id");
+        } else {
+            result.stationId = *id.text;
+        }
+    }
+
+    if (const Stored frequency = readValue(settings, kFrequencySetting); frequency.present) {
+        const auto hz = frequency.text ? parseFrequencyMhz(frequency.text->trimmed()) : std::nullopt;
+        if (hz) {
+            result.frequencyHz = *hz;
+        } else if (!frequency.text || !frequency.text->isEmpty()) {
+            errors.rejected(kFrequencySetting, frequency.text.value_or(QStringLiteral("(a list)")),
+                            QStringLiteral("not a frequency in MHz from 0.000001 to 9999.999999 with at most "
+                                           "six decimals (131.550)"),
+                            "messages go out with freq 0.000");
+        }
+    }
+
+    if (const Stored target = readValue(settings, kUdpTargetSetting); target.present) {
+        QString why;
+        if (!target.text) {
+            errors.notText(kUdpTargetSetting, "no UDP output");
+        } else if (target.text->isEmpty()) {
+            // empty: off, as when absent
+        } else if (const auto parsed = parseHostAndPort(*target.text, &why)) {
+            result.udpHost = parsed->host;
+            result.udpPort = parsed->port;
+        } else {
+            errors.rejected(kUdpTargetSetting, *target.text, why, "no UDP output");
+        }
+    }
+
+    if (const Stored port = readValue(settings, kTcpPortSetting); port.present) {
+        const QString text = port.text.value_or(QString()).trimmed();
+        if (text == u'0' || (port.text && text.isEmpty())) {
+            // off
+        } else if (const auto parsed = parsePort(text)) {
+            result.tcpPort = *parsed;
+        } else if (!port.text) {
+            errors.notText(kTcpPortSetting, "no TCP output");
+        } else {
+            errors.rejected(kTcpPortSetting, *port.text, QStringLiteral("not a port number from 1 to 65535"),
+                            "no TCP output");
+        }
+    }
+
+    if (const Stored listen = readValue(settings, kTcpListenSetting); listen.present) {
+        QHostAddress address;
+        if (!listen.text) {
+            errors.notText(kTcpListenSetting, "no TCP output");
+            result.tcpPort = 0;
+        } else if (listen.text->trimmed().isEmpty()) {
+            // the default
+        } else if (address.setAddress(listen.text->trimmed())) {
+            result.tcpListen = address;
+        } else {
+            errors.rejected(kTcpListenSetting, *listen.text,
+                            QStringLiteral("not an IP address (127.0.0.1, 0.0.0.0 or :: for every interface)"),
+                            "no TCP output");
+            result.tcpPort = 0;
+        }
+    }
+
+    result.mqtt = readMqtt(settings, result.stationId, errors);
+
+    if (result.enabled() && result.frequencyHz == 0) {
+        result.notes << QStringLiteral("%1 is not set; sending freq 0.000").arg(QLatin1String(kFrequencySetting));
     }
     return result;
 }

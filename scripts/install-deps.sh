@@ -11,6 +11,7 @@ packages=(
   dbus dbus-x11 libglib2.0-bin libdbus-1-dev
   xvfb xauth
   mdbtools
+  libmosquitto-dev mosquitto
   fonts-dejavu-core desktop-file-utils appstream man-db
 )
 

@@ -32,6 +32,8 @@ QString verb(station::Output output) {
         return QStringLiteral("fed");
     case station::Output::DBus:
         return QStringLiteral("published");
+    case station::Output::Mqtt:
+        return QStringLiteral("sent to the broker");
     }
     return QStringLiteral("taken");
 }
@@ -41,13 +43,13 @@ QString clientEndText(feed::ClientEnd why) {
     case feed::ClientEnd::Disconnected:
         return QStringLiteral("disconnected");
     case feed::ClientEnd::QueueFull:
-        return QStringLiteral("dropped: it did not read and its queue was full");
+        return QStringLiteral("dropped: it did not read and its queue is full");
     case feed::ClientEnd::TooMany:
-        return QStringLiteral("refused: too many clients");
+        return QStringLiteral("refused: %1 clients are connected").arg(feed::FeedPublisher::kMaxClients);
     case feed::ClientEnd::Stopped:
-        return QStringLiteral("closed: the feed stopped");
+        return QStringLiteral("disconnected: the feed stopped");
     }
-    return {};
+    return QStringLiteral("gone");
 }
 
 QString messages(quint64 count) {
@@ -68,6 +70,16 @@ StationService::StationService(const ServiceOptions& options, const QDBusConnect
 
     connect(&m_station.health(), &station::OutputHealth::spellStarted, this, &StationService::onSpellStarted);
     connect(&m_station.health(), &station::OutputHealth::spellEnded, this, &StationService::onSpellEnded);
+    // The feed's TCP clients come and go as they like: one line each way, limited like the card's.
+    connect(&m_station.feed(), &feed::FeedPublisher::clientConnected, this, [](const QString& peer) {
+        logLimited(QStringLiteral("feed client connected"), LogLevel::Info,
+                   QStringLiteral("feed: TCP client %1 connected").arg(clipped(peer)));
+    });
+    connect(&m_station.feed(), &feed::FeedPublisher::clientDropped, this,
+            [](const QString& peer, feed::ClientEnd why) {
+                logLimited(QStringLiteral("feed client dropped"), LogLevel::Info,
+                           QStringLiteral("feed: TCP client %1 %2").arg(clipped(peer), clientEndText(why)));
+            });
 
     m_card = std::make_unique<cardctl::CardClient>();
     m_cardLink = std::make_unique<station::CardLinkTo<cardctl::CardClient>>(*m_card);
@@ -106,8 +118,10 @@ void StationService::onCardEvent(cardctl::CardEvent& event) {
                    [this](const cardctl::events::CardConnected&) {
                        // Logged before the driver's first step of the configuration sequence.
                        onCardConnected();
+                       m_station.cardConnected();
                        m_driver->OnCardConnected();
                    },
+                   [this](const cardctl::events::CardIndicator& e) { m_station.cardIndicator(e.Data.Level); },
                    [this](const cardctl::events::CardDisconnected& e) {
                        m_driver->OnCardDisconnected(e.Remote, e.Cause);
                    },
@@ -234,6 +248,9 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
     for (const QString& problem : report.feedProblems) {
         logWarning(QStringLiteral("feed: ") + problem);
     }
+    for (const QString& note : report.feedNotes) {
+        logInfo(QStringLiteral("feed: ") + note);
+    }
     if (report.feedOn) {
         logInfo(QStringLiteral("feed on: ") + report.feedOutputs.join(QStringLiteral(", ")));
     } else if (report.feedOff.isEmpty()) {
@@ -311,6 +328,7 @@ void StationService::onCardConnected() {
 
 void StationService::onSessionEnded(bool Remote, const QString& Cause) {
     m_confirmTimer.stop();
+    m_station.cardSessionEnded();
     if (m_stopping) {
         return;
     }

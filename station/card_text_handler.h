@@ -2,7 +2,8 @@
 // The handling of one decoded text from the card, the same for every host of the station: the
 // clock is read once, the message core parses the text once into a record and hands it to the
 // outputs of the context (count, fields, aircraft list, store, log, published items), an accepted
-// record goes on to the JSON feed with the same reception time, and the record's output text is
+// record goes on to the JSON feed with the same reception time (and the second decoding stage's
+// record as its "decoded" object), and the record's output text is
 // written back for the card control.
 
 #include "acars/acars_context.h"

@@ -12,6 +12,8 @@ QString outputName(Output output) {
         return QStringLiteral("feed");
     case Output::DBus:
         return QStringLiteral("D-Bus");
+    case Output::Mqtt:
+        return QStringLiteral("mqtt");
     }
     return QStringLiteral("output");
 }
@@ -57,6 +59,22 @@ void OutputHealth::endAllSpells() {
     for (std::size_t i = 0; i < kOutputCount; ++i) {
         endSpell(static_cast<Output>(i));
     }
+}
+
+void OutputHealth::spellReported(Output output, const QString& where, const QString& reason) {
+    if (!at(output).failing) {
+        start(output, where, reason, false);
+    }
+}
+
+void OutputHealth::spellEndReported(Output output, quint64 missed, bool recovered) {
+    State& state = at(output);
+    if (!state.failing) {
+        return;
+    }
+    state.missedInSpell += missed;
+    state.missedTotal += missed;
+    end(output, recovered);
 }
 
 void OutputHealth::start(Output output, const QString& where, const QString& reason, bool atOpen) {

@@ -1,8 +1,8 @@
 #pragma once
 // OutputHealth: the one road out for every output of the station that can fail: the store (open
 // and insert), the message log (open, write, flush, a record written in part), the JSON feed's
-// socket and the D-Bus name. Each output reports what became of each message it was given; the
-// channel turns that into spells:
+// socket, the feed's MQTT broker and the D-Bus name. Each output reports what became of each message it was
+// given; the channel turns that into spells:
 //
 //   a spell starts with the first message an output could not take (or with an output that could
 //   not be opened at all), naming the output, its file or endpoint and the reason;
@@ -19,10 +19,10 @@
 
 namespace station {
 
-enum class Output { Store, Log, Feed, DBus };
-inline constexpr std::size_t kOutputCount = 4;
+enum class Output { Store, Log, Feed, DBus, Mqtt };
+inline constexpr std::size_t kOutputCount = 5;
 
-// "store", "log", "feed", "D-Bus"
+// "store", "log", "feed", "D-Bus", "mqtt"
 QString outputName(Output output);
 
 class OutputHealth final : public QObject {
@@ -46,6 +46,12 @@ public:
     void endSpell(Output output);
     // Ends every open spell: the end of the run, so that each spell gets its count.
     void endAllSpells();
+
+    // An output that queues and counts by itself (the feed's MQTT client, which keeps lines while
+    // the broker is away and counts the ones its bounded queue drops) says when its spell starts
+    // and when it ends, with the messages it missed in between.
+    void spellReported(Output output, const QString& where, const QString& reason);
+    void spellEndReported(Output output, quint64 missed, bool recovered);
 
     [[nodiscard]] bool failing(Output output) const { return at(output).failing; }
     // Messages missed in the spell now open (0 when none is).

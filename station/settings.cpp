@@ -70,6 +70,8 @@ Settings Settings::read(const QString& appKey, QStringList* problems) {
     s.ifFreqs = readNumber(appKey, "IF-Freqs", s.ifFreqs, int32Min, int32Max, "not a 32-bit number", problems);
     s.database =
         readNumber(appKey, "Database", s.database, int32Min, int32Max, "not a 32-bit number", problems);
+    s.extendedDecoding =
+        readNumber(appKey, "ExtendedDecoding", std::int32_t{1}, 0, 1, "not 0 or 1", problems) != 0;
     return s;
 }
 

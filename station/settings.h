@@ -17,8 +17,11 @@ struct Settings {
     std::int16_t ifInput = 2;        // "IF-Input"
     std::int32_t ifFreqs = 21398200; // "IF-Freqs", Hz
     std::int32_t database = 1;       // "Database": the store type, 0 none, 1 SQLite, 2 Jet
+    // "ExtendedDecoding": 1 decodes the contents the label decoders leave undecoded (H1 reports,
+    // out/off/on/in, 5Z, ...); 0 shows, logs and feeds exactly what the label decoders give.
+    bool extendedDecoding = true;
 
-    // Reads the seven values above, each falling back to its default. A 16-bit value stored
+    // Reads the eight values above, each falling back to its default. A 16-bit value stored
     // outside the 16-bit range counts as malformed and also gives the default, and so does a
     // "HostPort" outside 1..65535. Each value that was stored but not taken, and a settings file
     // that cannot be read at all, adds one line to `problems` naming the file or the value, what

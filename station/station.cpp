@@ -48,6 +48,7 @@ StartUpReport Station::startUp(LogMode logMode) {
     StartUpReport report;
     startPublishing(report);
     m_settings = Settings::read(AppKey, &report.settingsProblems);
+    m_state.ExtendedDecoding = m_settings.extendedDecoding;
     startFeed(report);
     m_host.settingsRead(m_settings);
     store::FillReferenceTables(store::referenceTables());
@@ -87,34 +88,46 @@ void Station::startPublishing(StartUpReport& report) {
 void Station::startFeed(StartUpReport& report) {
     QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, AppKey);
     const feed::FeedSettings settings = feed::readFeedSettings(key);
-    // A value stored but not taken leaves its part of the feed off: say which and why.
-    auto rejected = [&](const char* name, bool taken, const char* rule) {
-        const std::optional<QString> stored = Registry::storedText(AppKey, QString::fromLatin1(name));
-        // "" and "0" are how a part of the feed is left off on purpose.
-        if (stored && !stored->isEmpty() && *stored != QStringLiteral("0") && !taken) {
-            report.feedProblems << QStringLiteral("\"%1\" = \"%2\" rejected: %3")
-                                       .arg(QString::fromLatin1(name), stored->left(60), QString::fromLatin1(rule));
-        }
-    };
-    rejected(feed::kUdpTargetSetting, settings.udpEnabled(), "not host:port with a port 1 to 65535");
-    rejected(feed::kTcpPortSetting, settings.tcpEnabled(), "not a TCP port (1 to 65535)");
-    rejected(feed::kStationIdSetting, !settings.stationId.isEmpty(), "not a text of up to 255 characters");
+    // A value stored but not taken leaves its part of the feed off: the feed says which and why.
+    report.feedProblems = settings.errors;
     if (!settings.enabled()) {
         report.feedOff = report.feedProblems.isEmpty() ? QString() : report.feedProblems.join(QStringLiteral("; "));
         return;
     }
+    report.feedNotes = settings.notes;
+    // The broker's spells are the feed's own (its queue keeps lines while the broker is away and
+    // counts what it drops); they reach the window and the service log like every other output's.
+    connect(&m_feed, &feed::FeedPublisher::outputFailed, this,
+            [this](const QString& /*output*/, const QString& where, const QString& reason) {
+                m_health.spellReported(Output::Mqtt, where, reason);
+            });
+    connect(&m_feed, &feed::FeedPublisher::outputSpellEnded, this,
+            [this](const QString& /*output*/, const QString& /*where*/, quint64 missed, bool recovered) {
+                m_health.spellEndReported(Output::Mqtt, missed, recovered);
+            });
     const bool started = m_feed.start(settings);
     if (settings.udpEnabled()) {
         report.feedOutputs << QStringLiteral("UDP to %1:%2").arg(settings.udpHost).arg(settings.udpPort);
     }
     if (settings.tcpEnabled()) {
-        if (started) {
+        if (m_feed.tcpPort() != 0) {
             report.feedOutputs << QStringLiteral("TCP port %1").arg(m_feed.tcpPort());
         } else {
             m_feedDown = true;
             m_health.down(Output::Feed, QStringLiteral("TCP port %1").arg(settings.tcpPort), m_feed.errorString());
         }
     }
+    if (settings.mqttEnabled()) {
+        const QString where =
+            QStringLiteral("%1 topic %2").arg(settings.mqtt.endpoint(), settings.mqtt.topic);
+        if (m_feed.mqtt() != nullptr) {
+            report.feedOutputs << QStringLiteral("MQTT to ") + where;
+        } else {
+            m_mqttDown = true;
+            m_health.down(Output::Mqtt, where, m_feed.errorString());
+        }
+    }
+    static_cast<void>(started); // what did not start is told per output above
     m_feedOn = !report.feedOutputs.isEmpty();
     report.feedOn = m_feedOn;
     if (!m_feedOn) {
@@ -206,6 +219,9 @@ void Station::countMissedByDownOutputs(const acars::MessageRecord& record) {
     if (m_feedDown) {
         m_health.missed(Output::Feed);
     }
+    if (m_mqttDown) {
+        m_health.missed(Output::Mqtt);
+    }
     if (m_busDown) {
         m_health.missed(Output::DBus);
     }
@@ -221,6 +237,19 @@ void Station::drainStore() {
     m_storeWriter.drain();
 }
 
+void Station::cardIndicator(double level) {
+    m_lastLevel = level;
+    m_feed.setSignalLevel(level);
+}
+
+void Station::cardConnected() {
+    m_feed.setSignalLevel(m_lastLevel);
+}
+
+void Station::cardSessionEnded() {
+    m_feed.setSignalLevel(std::nullopt);
+}
+
 void Station::shutDown() {
     // Nothing handed to the store is lost at the end, and its failures count in their spell.
     m_storeWriter.drain();
@@ -230,6 +259,11 @@ void Station::shutDown() {
         m_feed.stop();
         m_feedOn = false;
     }
+    // The broker's last spell has ended with the stop; nothing the feed says later (as it goes)
+    // may reach a health channel that is gone.
+    disconnect(&m_feed, &feed::FeedPublisher::outputFailed, this, nullptr);
+    disconnect(&m_feed, &feed::FeedPublisher::outputSpellEnded, this, nullptr);
+    m_feed.setSignalLevel(std::nullopt);
     m_log.close();
     m_health.endAllSpells();
 }

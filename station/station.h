@@ -37,6 +37,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
+#include <optional>
 #include <string>
 
 namespace station {
@@ -67,7 +68,10 @@ struct StartUpReport {
     bool feedOn = false;
     QStringList feedOutputs; // "UDP to host:port", "TCP port N", "station id ..."
     QString feedOff;         // why the feed is off ("" when it is simply not configured)
+    // Feed values that could not be taken, each naming its value and the output it turns off.
     QStringList feedProblems;
+    // What is worth saying once at start without being an error ("FeedFrequency is not set ...").
+    QStringList feedNotes;
 
     enum class Store { Off, Opened, Failed, NoBackEnd };
     Store store = Store::Off;
@@ -105,6 +109,14 @@ public:
     // reason, when the file cannot be opened (logging then stays off).
     bool setLogMode(LogMode mode, QString* error);
     bool advanceLogMode(QString* error);
+
+    // The card's indicators: its level goes out with the feed's messages until the card's session
+    // ends, when there is no level to tell any more. The control raises an indicator only when it
+    // differs from the one before, so a card confirmed again (cardConnected, which follows the
+    // new session's first indicator) brings back the last level heard.
+    void cardIndicator(double level);
+    void cardConnected();
+    void cardSessionEnded();
 
     // The end of the run: the store writes what is queued, publishing and the feed stop, the log
     // closes, every open spell ends.
@@ -157,9 +169,11 @@ private:
     feed::FeedPublisher m_feed;
     OutputHealth m_health;
     CardTextHandler m_textHandler;
+    std::optional<double> m_lastLevel;
     bool m_feedOn = false;
     bool m_storeDown = false;
     bool m_feedDown = false;
+    bool m_mqttDown = false;
     bool m_busDown = false;
     // The log mode asked for at start-up when the file could not be opened.
     LogMode m_logDownMode = LogMode::NoLog;

@@ -100,6 +100,15 @@ std::string DBHistory(std::int32_t DBType, const std::string& DBName, const std:
     return {};
 }
 
+std::optional<std::vector<PlaneRow>> DBHistoryRows(std::int32_t DBType, const std::string& DBName,
+                                                   const std::string& address,
+                                                   std::chrono::system_clock::time_point now) {
+    if (auto choice = chooseBackend(DBType)) {
+        return choice->backend->ReadHistoryRows(DBName, address, storeDate(now));
+    }
+    return std::nullopt;
+}
+
 void DBDelete(std::int32_t DBType, const std::string& DBName, const std::string& address) {
     if (auto choice = chooseBackend(DBType)) {
         choice->backend->DeleteAircraft(DBName, address);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace store {
 
@@ -46,6 +47,12 @@ std::optional<std::string> storeMessage(std::int32_t DBType, const std::string& 
 // there are none, when the store cannot be read, or for a kind without a back end.
 std::string DBHistory(std::int32_t DBType, const std::string& DBName, const std::string& address,
                       std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The rows behind DBHistory, with their labels; nullopt for a kind without a back end or a back end
+// that cannot list them (DBHistory then says all there is).
+std::optional<std::vector<PlaneRow>>
+DBHistoryRows(std::int32_t DBType, const std::string& DBName, const std::string& address,
+              std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Removes every stored message of one aircraft, whatever its date. Never reports a failure.
 void DBDelete(std::int32_t DBType, const std::string& DBName, const std::string& address);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace store {
 
@@ -55,6 +56,16 @@ public:
     // History of one aircraft for the given day (yymmdd); empty when there is none or on failure.
     virtual std::string ReadHistory(const std::string& fileName, const std::string& address,
                                     const std::string& today) = 0;
+    // The rows behind ReadHistory (date, hour, flight, label and data filled; rows without text
+    // left out), for a history that shows more than the stored text. nullopt from a back end that
+    // cannot list them; the rows read before a failure otherwise.
+    virtual std::optional<std::vector<PlaneRow>>
+    ReadHistoryRows(const std::string& fileName, const std::string& address, const std::string& today) {
+        static_cast<void>(fileName);
+        static_cast<void>(address);
+        static_cast<void>(today);
+        return std::nullopt;
+    }
     // Never reports a failure.
     virtual void DeleteAircraft(const std::string& fileName, const std::string& address) = 0;
 };

@@ -277,6 +277,47 @@ std::string DatabaseJet::ReadHistory(const std::string& fileName, const std::str
     return history;
 }
 
+std::optional<std::vector<PlaneRow>> DatabaseJet::ReadHistoryRows(const std::string& fileName,
+                                                                  const std::string& address,
+                                                                  const std::string& today) {
+    m_lastError.clear();
+    std::vector<PlaneRow> rows;
+    try {
+        JetConnection db(fileName, JetConnection::Access::Read);
+        const Recordset planes = db.selectAllUnchecked("Planes");
+        const std::size_t date = fieldIndex(planes, "Date");
+        const std::size_t hour = fieldIndex(planes, "Hour");
+        const std::size_t addr = fieldIndex(planes, "Address");
+        const std::size_t flight = fieldIndex(planes, "Flight");
+        const std::size_t label = fieldIndex(planes, "Label");
+        const std::size_t data = fieldIndex(planes, "Data");
+        const jet::Bytes addressKey = jet::generalTextKey(address);
+        const jet::Bytes todayKey = jet::generalTextKey(today);
+        for (const ValueRow& row : planes.rows) {
+            const auto* a = std::get_if<std::string>(&row[addr]);
+            const auto* d = std::get_if<std::string>(&row[date]);
+            if (a == nullptr || d == nullptr || jet::generalTextKey(*a) != addressKey ||
+                jet::generalTextKey(*d) != todayKey) {
+                continue;
+            }
+            PlaneRow picked;
+            picked.data = jet::textOf(row[data]);
+            if (picked.data.empty()) {
+                continue;
+            }
+            picked.date = *d;
+            picked.hour = jet::textOf(row[hour]);
+            picked.flight = jet::textOf(row[flight]);
+            picked.label = jet::textOf(row[label]);
+            picked.address = *a;
+            rows.push_back(std::move(picked));
+        }
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+    }
+    return rows;
+}
+
 void DatabaseJet::DeleteAircraft(const std::string& fileName, const std::string& address) {
     m_lastError.clear();
     try {

@@ -34,6 +34,8 @@ constexpr std::string_view kInsertPlane =
     "Msn, Data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);";
 constexpr std::string_view kSelectHistory =
     "SELECT Date, Hour, Flight, Data FROM Planes WHERE Address = ? AND Date = ?;";
+constexpr std::string_view kSelectHistoryRows =
+    "SELECT Date, Hour, Flight, Label, Data FROM Planes WHERE Address = ? AND Date = ?;";
 constexpr std::string_view kDeletePlane = "DELETE FROM Planes WHERE Address = ?;";
 
 // Writes one reference table, one insert statement per row, each committed by itself (no
@@ -211,6 +213,34 @@ std::string DatabaseSql::ReadHistory(const std::string& fileName, const std::str
         // The text built before the failure.
     }
     return history;
+}
+
+std::optional<std::vector<PlaneRow>> DatabaseSql::ReadHistoryRows(const std::string& fileName,
+                                                                  const std::string& address,
+                                                                  const std::string& today) {
+    std::vector<PlaneRow> rows;
+    try {
+        Connection db(fileName, OpenMode::ExistingOnly, m_busyTimeout);
+        Statement select(db, kSelectHistoryRows, "reading a history");
+        select.bindText(1, latin1ToUtf8(address));
+        select.bindText(2, latin1ToUtf8(today));
+        while (select.step()) {
+            PlaneRow row;
+            row.data = utf8ToLatin1(select.columnText(4));
+            if (row.data.empty()) {
+                continue;
+            }
+            row.date = utf8ToLatin1(select.columnText(0));
+            row.hour = utf8ToLatin1(select.columnText(1));
+            row.flight = utf8ToLatin1(select.columnText(2));
+            row.label = utf8ToLatin1(select.columnText(3));
+            row.address = address;
+            rows.push_back(std::move(row));
+        }
+    } catch (const StoreError&) {
+        // The rows read before the failure.
+    }
+    return rows;
 }
 
 void DatabaseSql::DeleteAircraft(const std::string& fileName, const std::string& address) {

@@ -33,6 +33,9 @@ public:
     std::optional<std::string> InsertMessage(const std::string& fileName, const PlaneRow& row) override;
     std::string ReadHistory(const std::string& fileName, const std::string& address,
                             const std::string& today) override;
+    std::optional<std::vector<PlaneRow>> ReadHistoryRows(const std::string& fileName,
+                                                         const std::string& address,
+                                                         const std::string& today) override;
     void DeleteAircraft(const std::string& fileName, const std::string& address) override;
 
 private:

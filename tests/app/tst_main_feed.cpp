@@ -55,7 +55,7 @@ private slots:
         const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
         QCOMPARE(first.value(QStringLiteral("station_id")).toString(), QStringLiteral("ZRV-TEST"));
         QCOMPARE(first.value(QStringLiteral("channel")).toInt(), 2);
-        QCOMPARE(first.value(QStringLiteral("tail")).toString(), QStringLiteral(".G-ZRVB"));
+        QCOMPARE(first.value(QStringLiteral("tail")).toString(), QStringLiteral("G-ZRVB"));
         QCOMPARE(first.value(QStringLiteral("label")).toString(), QStringLiteral("H1"));
         QCOMPARE(first.value(QStringLiteral("text")).toString(), QString::fromLatin1("#CFB TEST \xE9"));
         const QJsonObject second = QJsonDocument::fromJson(lines.at(1)).object();

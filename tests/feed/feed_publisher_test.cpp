@@ -82,6 +82,9 @@ private slots:
     void looksUpANamedUdpTarget();
     void startsFromSettingsAndStops();
     void reportsATakenPort();
+    void freesTheSlotOfEveryClosedClient();
+    void listensOnTheSetAddress_data();
+    void listensOnTheSetAddress();
 };
 
 void FeedPublisherTest::deliversEveryLineOnceAndInOrder() {
@@ -237,8 +240,11 @@ void FeedPublisherTest::startsFromSettingsAndStops() {
     Listener listener;
     QVERIFY(listener.bind());
     feed::FeedPublisher feed;
-    QVERIFY(feed.start(
-        feed::FeedSettings{QStringLiteral("ZRV-2"), QStringLiteral("127.0.0.1"), listener.port(), 0}));
+    feed::FeedSettings settings;
+    settings.stationId = QStringLiteral("ZRV-2");
+    settings.udpHost = QStringLiteral("127.0.0.1");
+    settings.udpPort = listener.port();
+    QVERIFY(feed.start(settings));
     QCOMPARE(feed.tcpPort(), quint16(0));
     const QByteArray text = acarsText(1);
     feed.publishText(text, QStringLiteral("2"), false, kTime);
@@ -268,6 +274,110 @@ void FeedPublisherTest::reportsATakenPort() {
     QVERIFY(!feed.listenTcp(QHostAddress::LocalHost, occupant.serverPort()));
     QVERIFY(!feed.errorString().isEmpty());
     QCOMPARE(feed.tcpPort(), quint16(0));
+}
+
+void FeedPublisherTest::freesTheSlotOfEveryClosedClient() {
+    feed::FeedPublisher feed;
+    QVERIFY(feed.listenTcp(QHostAddress::LocalHost, 0));
+    QSignalSpy connected(&feed, &feed::FeedPublisher::clientConnected);
+    QSignalSpy dropped(&feed, &feed::FeedPublisher::clientDropped);
+
+    // A storm of clients that connect and go at once, half with an orderly close, half with a
+    // reset; the feed takes them in between bursts, as its event loop would.
+    constexpr int kStorm = 600;
+    QStringList ownAddresses;
+    for (int i = 0; i < kStorm; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(feed.tcpPort());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        sockaddr_in own{};
+        socklen_t length = sizeof own;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length);
+        ownAddresses << QStringLiteral("127.0.0.1:%1").arg(ntohs(own.sin_port));
+        if (i % 2 == 1) {
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        ::close(fd);
+        if (i % 20 == 19) {
+            QTest::qWait(2);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(dropped.size(), kStorm, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(feed.clientCount(), 0, kWaitMs);
+
+    // Each client came once and went once, under the address it had.
+    QStringList arrived;
+    QStringList left;
+    for (const QList<QVariant>& signal : connected) {
+        arrived << signal.at(0).toString();
+    }
+    for (const QList<QVariant>& signal : dropped) {
+        left << signal.at(0).toString();
+        QCOMPARE(signal.at(1).value<feed::ClientEnd>(), feed::ClientEnd::Disconnected);
+    }
+    arrived.sort();
+    left.sort();
+    ownAddresses.sort();
+    QCOMPARE(arrived, ownAddresses);
+    QCOMPARE(left, ownAddresses);
+    QTest::qWait(50);
+    QCOMPARE(connected.size(), kStorm);
+    QCOMPARE(dropped.size(), kStorm);
+
+    // Every place is free again.
+    std::vector<std::unique_ptr<Reader>> readers;
+    for (int i = 0; i < feed::FeedPublisher::kMaxClients; ++i) {
+        readers.push_back(std::make_unique<Reader>(feed.tcpPort()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(feed.clientCount(), feed::FeedPublisher::kMaxClients, kWaitMs);
+    QCOMPARE(dropped.size(), kStorm);
+}
+
+void FeedPublisherTest::listensOnTheSetAddress_data() {
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<bool>("reaches");
+
+    QTest::newRow("loopback takes loopback") << "127.0.0.1" << "127.0.0.1" << true;
+    QTest::newRow("every IPv4 interface takes loopback") << "0.0.0.0" << "127.0.0.1" << true;
+    QTest::newRow("IPv6 loopback takes IPv6 loopback") << "::1" << "::1" << true;
+    QTest::newRow("IPv6 loopback refuses IPv4") << "::1" << "127.0.0.1" << false;
+    QTest::newRow("IPv4 loopback refuses IPv6") << "127.0.0.1" << "::1" << false;
+    QTest::newRow("every interface takes IPv4") << "::" << "127.0.0.1" << true;
+    QTest::newRow("every interface takes IPv6") << "::" << "::1" << true;
+}
+
+void FeedPublisherTest::listensOnTheSetAddress() {
+    QFETCH(QString, listen);
+    QFETCH(QString, client);
+    QFETCH(bool, reaches);
+
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QStringLiteral("::1")), 0)) {
+        QSKIP("no IPv6 loopback here");
+    }
+    probe.close();
+
+    feed::FeedPublisher feed;
+    QSignalSpy connected(&feed, &feed::FeedPublisher::clientConnected);
+    QVERIFY2(feed.listenTcp(QHostAddress(listen), 0), qPrintable(feed.errorString()));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(client), feed.tcpPort());
+    const bool reached = socket.waitForConnected(kWaitMs);
+    QCOMPARE(reached, reaches);
+    if (!reaches) {
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, kWaitMs);
+    const QString expected = client.contains(u':') ? QStringLiteral("[%1]:%2").arg(client).arg(socket.localPort())
+                                                   : QStringLiteral("%1:%2").arg(client).arg(socket.localPort());
+    QCOMPARE(connected.first().at(0).toString(), expected);
+    feed.publishLine("x\n");
+    QTRY_COMPARE_WITH_TIMEOUT(socket.bytesAvailable(), qint64(2), kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(FeedPublisherTest)

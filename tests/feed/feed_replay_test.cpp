@@ -106,7 +106,7 @@ void FeedReplayTest::sampleRecordingReachesEveryReader() {
         stream += expected.last();
     }
     QVERIFY(stream.contains(R"("label":"_d")"));
-    QVERIFY(stream.contains(R"("channel":1,"error":0)"));
+    QVERIFY(stream.contains(R"("channel":1,"freq":0.000,"error":0)"));
 
     QByteArray firstReceived;
     QByteArray secondReceived;

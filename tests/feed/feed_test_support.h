@@ -24,7 +24,7 @@ inline QByteArray jsonLine(const QByteArray& text, const QByteArray& channel, bo
         return {};
     }
     return QByteArray::fromStdString(
-        feed::formatJsonLine(parsed.message, feed::Reception{view(channel), error, time}, view(station)));
+        feed::formatJsonLine(parsed.message, feed::Reception{view(channel), error, time, 0, std::nullopt, {}}, view(station)));
 }
 
 class Listener {

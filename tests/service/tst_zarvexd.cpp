@@ -173,6 +173,12 @@ void TstZarvexd::storesLogsAndFeedsAndReconnectsAfterTheServerIsKilled() {
     QVERIFY2(check.problemCount() == 0, qPrintable(check.summary()));
     const QString feedProblem = checkFeed(feedReader.datagrams(), texts, 2);
     QVERIFY2(feedProblem.isEmpty(), qPrintable(feedProblem));
+    // No "FeedFrequency": said once at start, not per message or per session.
+    QCOMPARE(zarvexd.log().count(QStringLiteral("feed: FeedFrequency is not set; sending freq 0.000")), 1);
+    // Messages come after the card's first indicator: each line carries the card's level.
+    for (const QByteArray& line : feedReader.datagrams()) {
+        QVERIFY2(line.contains("\"level\":"), line.constData());
+    }
 }
 
 void TstZarvexd::stopsInOrderInTheMiddleOfTheTraffic_data() {
