@@ -4,6 +4,7 @@
 #include "cardctl/wire_codec.h"
 
 #include <QXmlStreamReader>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -91,20 +92,24 @@ int nestingDepth(QByteArrayView xml) {
     int deepest = 0;
     qsizetype i = 0;
     while (i < n) {
-        if (xml[i] != '<') {
-            ++i;
-            continue;
+        const void* open = std::memchr(xml.data() + i, '<', size_t(n - i));
+        if (open == nullptr) {
+            break;
         }
-        const QByteArrayView rest = xml.sliced(i);
-        if (rest.startsWith("<!--")) {
-            i = skipPast(i + 4, "-->");
-        } else if (rest.startsWith("<![CDATA[")) {
-            i = skipPast(i + 9, "]]>");
-        } else if (rest.startsWith("<?")) {
+        i = static_cast<const char*>(open) - xml.data();
+        const char next = i + 1 < n ? xml[i + 1] : '\0';
+        if (next == '!') {
+            const QByteArrayView rest = xml.sliced(i);
+            if (rest.startsWith("<!--")) {
+                i = skipPast(i + 4, "-->");
+            } else if (rest.startsWith("<![CDATA[")) {
+                i = skipPast(i + 9, "]]>");
+            } else {
+                return streamNestingDepth(QString::fromLatin1(xml));
+            }
+        } else if (next == '?') {
             i = skipPast(i + 2, "?>");
-        } else if (rest.startsWith("<!")) {
-            return streamNestingDepth(QString::fromLatin1(xml));
-        } else if (rest.startsWith("</")) {
+        } else if (next == '/') {
             depth = qMax(0, depth - 1);
             i = skipPast(i + 2, ">");
         } else {
@@ -527,7 +532,7 @@ class PlanBuilder {
 public:
     std::vector<Step> plan;
 
-    explicit PlanBuilder(QByteArrayView xml) {
+    PlanBuilder(QXmlStreamReader& reader, QByteArrayView xml) : m_reader(reader) {
         m_reader.setNamespaceProcessing(false);
         // One byte, one character. A document without its own declaration is read as bytes under
         // a declaration of Latin-1 put in front of it (on its first line, so line numbers stay):
@@ -609,6 +614,8 @@ public:
 
     // "Error Loading: " + error class + " " + reason + " line " + line.
     [[nodiscard]] const QString& failure() const { return m_failure; }
+    // The document had a document type (whose entities the reader may keep).
+    [[nodiscard]] bool sawDtd() const { return m_sawDtd; }
 
 private:
     // A node inside an element whose first child value is wanted: true when it was that child.
@@ -874,14 +881,21 @@ private:
         return false;
     }
 
-    QXmlStreamReader m_reader;
+    QXmlStreamReader& m_reader;
     std::vector<Frame> m_frames;
     bool m_inBody = false;
     bool m_sawDtd = false;
     QString m_failure;
 };
 
+// Documents up to this size leave the reader to be used again.
+constexpr qsizetype ReusedReaderDocumentSize = 64 * 1024;
+
 } // namespace
+
+void ReplyHandler::ReaderDeleter::operator()(QXmlStreamReader* reader) const {
+    delete reader;
+}
 
 void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
     if (nestingDepth(xml) > MaxXmlDepth) {
@@ -891,10 +905,22 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
         raise(events::XmlLoadFailed{failure});
         return;
     }
+    // The reader is set up once and cleared for each document. It is used again only after a small
+    // document that parsed and had no document type: entities a DTD declared, the state after an
+    // error and the buffers grown for a big document are not carried into the next one.
+    if (m_reader) {
+        m_reader->clear();
+    } else {
+        m_reader.reset(new QXmlStreamReader);
+    }
     std::vector<Step> plan;
     {
-        PlanBuilder builder(xml);
-        if (!builder.read()) {
+        PlanBuilder builder(*m_reader, xml);
+        const bool parsed = builder.read();
+        if (!parsed || builder.sawDtd() || xml.size() > ReusedReaderDocumentSize) {
+            m_reader.reset();
+        }
+        if (!parsed) {
             const QString& failure = builder.failure();
             report(ProtocolViolationKind::MalformedXml, failure);
             raise(events::XmlLoadFailed{failure});
