@@ -486,8 +486,8 @@ struct TextItem {
     QString channel;
     bool error = true;
     QString code;
-    QString translated;
-    QString raw;
+    QByteArray translated; // the card's text is Latin-1: kept as bytes
+    QByteArray raw;
 };
 struct BinaryItem {
     bool complete = true;
@@ -523,6 +523,7 @@ struct Frame {
     std::shared_ptr<MetadataInfos> infos; // Walked: "info" words of the children
     TextItem* text = nullptr;             // Text
     QString* value = nullptr;             // FirstChild: where the value goes
+    QByteArray* bytes = nullptr;          // FirstChild: where the value goes as Latin-1 bytes
     std::optional<QString>* optional = nullptr;
     bool taken = false; // FirstChild: the first child was met
 };
@@ -584,19 +585,19 @@ public:
                 // White space alone makes no node; a CDATA section always does, empty or not.
                 if (!m_reader.isWhitespace() &&
                     (m_reader.isCDATA() || !m_reader.text().trimmed().isEmpty())) {
-                    takeFirstChild([this] { return m_reader.text().toString(); });
+                    takeFirstChild([this] { return m_reader.text(); });
                 }
                 break;
             case QXmlStreamReader::Comment:
-                takeFirstChild([this] { return m_reader.text().toString(); });
+                takeFirstChild([this] { return m_reader.text(); });
                 break;
             case QXmlStreamReader::ProcessingInstruction:
-                if (!takeFirstChild([this] { return m_reader.processingInstructionData().toString(); })) {
+                if (!takeFirstChild([this] { return m_reader.processingInstructionData(); })) {
                     leaf(m_reader.processingInstructionTarget());
                 }
                 break;
             case QXmlStreamReader::EntityReference:
-                if (!takeFirstChild([] { return QString(); })) {
+                if (!takeFirstChild([] { return QStringView(); })) {
                     leaf(m_reader.name());
                 }
                 break;
@@ -626,10 +627,12 @@ private:
         }
         if (!top.taken) {
             top.taken = true;
-            if (top.value != nullptr) {
-                *top.value = valueOf();
+            if (top.bytes != nullptr) {
+                *top.bytes = valueOf().toLatin1();
+            } else if (top.value != nullptr) {
+                *top.value = valueOf().toString();
             } else if (top.optional != nullptr) {
-                *top.optional = valueOf();
+                *top.optional = valueOf().toString();
             }
         }
         return true;
@@ -690,7 +693,7 @@ private:
             textChild(name, &attributes, true);
             return;
         case Role::FirstChild:
-            takeFirstChild([] { return QString(); }); // an element's value is null
+            takeFirstChild([] { return QStringView(); }); // an element's value is null
             break;
         case Role::Skipped:
             break;
@@ -834,16 +837,16 @@ private:
         if (!item.dropped && isName(name, words::ElemTranslated)) {
             if (const auto alphabet = attribute(attributes, words::AttrAlphabet)) {
                 item.code = *alphabet;
-                item.translated = QStringLiteral(" "); // no child: one blank
+                item.translated = QByteArrayLiteral(" "); // no child: one blank
                 frame.role = Role::FirstChild;
-                frame.value = &item.translated;
+                frame.bytes = &item.translated;
             } else {
                 item.dropped = true;
             }
         } else if (!item.dropped && isName(name, words::ElemRaw)) {
-            item.raw = QStringLiteral(" ");
+            item.raw = QByteArrayLiteral(" ");
             frame.role = Role::FirstChild;
-            frame.value = &item.raw;
+            frame.bytes = &item.raw;
         }
         if (element) {
             push(std::move(frame));
@@ -1034,8 +1037,8 @@ void ReplyHandler::runData(DataStep& step) {
                 continue;
             }
             raise(events::DataText{std::move(text->channel), text->error,
-                                   UnescapeText(text->raw.toLatin1(), false), std::move(text->code),
-                                   UnescapeText(text->translated.toLatin1(), true)});
+                                   UnescapeText(std::move(text->raw), false), std::move(text->code),
+                                   UnescapeText(std::move(text->translated), true)});
         } else {
             auto& binary = std::get<BinaryItem>(item);
             if (!binary.complete) {
