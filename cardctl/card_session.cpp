@@ -435,11 +435,11 @@ void CardSession::receiveArrival() {
     }
     m_receivedThisTick = true;
     m_silentTicks = 0;
-    QByteArray bytes = m_device->readAll();
     if (!m_connected) {
-        return; // bytes of a connection we no longer hold
+        m_device->readAll(); // bytes of a connection we no longer hold
+        return;
     }
-    m_receive.adopt(std::move(bytes));
+    m_receive.readFrom(*m_device);
     emit ledFlash();
     const QPointer<CardSession> alive(this);
     const std::shared_ptr<Core> core = m_core; // outlives this session if a handler destroys it

@@ -4,6 +4,7 @@
 #include "cardctl/wire_codec.h"
 
 #include <QXmlStreamReader>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -91,20 +92,24 @@ int nestingDepth(QByteArrayView xml) {
     int deepest = 0;
     qsizetype i = 0;
     while (i < n) {
-        if (xml[i] != '<') {
-            ++i;
-            continue;
+        const void* open = std::memchr(xml.data() + i, '<', size_t(n - i));
+        if (open == nullptr) {
+            break;
         }
-        const QByteArrayView rest = xml.sliced(i);
-        if (rest.startsWith("<!--")) {
-            i = skipPast(i + 4, "-->");
-        } else if (rest.startsWith("<![CDATA[")) {
-            i = skipPast(i + 9, "]]>");
-        } else if (rest.startsWith("<?")) {
+        i = static_cast<const char*>(open) - xml.data();
+        const char next = i + 1 < n ? xml[i + 1] : '\0';
+        if (next == '!') {
+            const QByteArrayView rest = xml.sliced(i);
+            if (rest.startsWith("<!--")) {
+                i = skipPast(i + 4, "-->");
+            } else if (rest.startsWith("<![CDATA[")) {
+                i = skipPast(i + 9, "]]>");
+            } else {
+                return streamNestingDepth(QString::fromLatin1(xml));
+            }
+        } else if (next == '?') {
             i = skipPast(i + 2, "?>");
-        } else if (rest.startsWith("<!")) {
-            return streamNestingDepth(QString::fromLatin1(xml));
-        } else if (rest.startsWith("</")) {
+        } else if (next == '/') {
             depth = qMax(0, depth - 1);
             i = skipPast(i + 2, ">");
         } else {
@@ -481,8 +486,8 @@ struct TextItem {
     QString channel;
     bool error = true;
     QString code;
-    QString translated;
-    QString raw;
+    QByteArray translated; // the card's text is Latin-1: kept as bytes
+    QByteArray raw;
 };
 struct BinaryItem {
     bool complete = true;
@@ -518,6 +523,7 @@ struct Frame {
     std::shared_ptr<MetadataInfos> infos; // Walked: "info" words of the children
     TextItem* text = nullptr;             // Text
     QString* value = nullptr;             // FirstChild: where the value goes
+    QByteArray* bytes = nullptr;          // FirstChild: where the value goes as Latin-1 bytes
     std::optional<QString>* optional = nullptr;
     bool taken = false; // FirstChild: the first child was met
 };
@@ -527,7 +533,7 @@ class PlanBuilder {
 public:
     std::vector<Step> plan;
 
-    explicit PlanBuilder(QByteArrayView xml) {
+    PlanBuilder(QXmlStreamReader& reader, QByteArrayView xml) : m_reader(reader) {
         m_reader.setNamespaceProcessing(false);
         // One byte, one character. A document without its own declaration is read as bytes under
         // a declaration of Latin-1 put in front of it (on its first line, so line numbers stay):
@@ -579,19 +585,19 @@ public:
                 // White space alone makes no node; a CDATA section always does, empty or not.
                 if (!m_reader.isWhitespace() &&
                     (m_reader.isCDATA() || !m_reader.text().trimmed().isEmpty())) {
-                    takeFirstChild([this] { return m_reader.text().toString(); });
+                    takeFirstChild([this] { return m_reader.text(); });
                 }
                 break;
             case QXmlStreamReader::Comment:
-                takeFirstChild([this] { return m_reader.text().toString(); });
+                takeFirstChild([this] { return m_reader.text(); });
                 break;
             case QXmlStreamReader::ProcessingInstruction:
-                if (!takeFirstChild([this] { return m_reader.processingInstructionData().toString(); })) {
+                if (!takeFirstChild([this] { return m_reader.processingInstructionData(); })) {
                     leaf(m_reader.processingInstructionTarget());
                 }
                 break;
             case QXmlStreamReader::EntityReference:
-                if (!takeFirstChild([] { return QString(); })) {
+                if (!takeFirstChild([] { return QStringView(); })) {
                     leaf(m_reader.name());
                 }
                 break;
@@ -609,6 +615,8 @@ public:
 
     // "Error Loading: " + error class + " " + reason + " line " + line.
     [[nodiscard]] const QString& failure() const { return m_failure; }
+    // The document had a document type (whose entities the reader may keep).
+    [[nodiscard]] bool sawDtd() const { return m_sawDtd; }
 
 private:
     // A node inside an element whose first child value is wanted: true when it was that child.
@@ -619,10 +627,12 @@ private:
         }
         if (!top.taken) {
             top.taken = true;
-            if (top.value != nullptr) {
-                *top.value = valueOf();
+            if (top.bytes != nullptr) {
+                *top.bytes = valueOf().toLatin1();
+            } else if (top.value != nullptr) {
+                *top.value = valueOf().toString();
             } else if (top.optional != nullptr) {
-                *top.optional = valueOf();
+                *top.optional = valueOf().toString();
             }
         }
         return true;
@@ -683,7 +693,7 @@ private:
             textChild(name, &attributes, true);
             return;
         case Role::FirstChild:
-            takeFirstChild([] { return QString(); }); // an element's value is null
+            takeFirstChild([] { return QStringView(); }); // an element's value is null
             break;
         case Role::Skipped:
             break;
@@ -827,16 +837,16 @@ private:
         if (!item.dropped && isName(name, words::ElemTranslated)) {
             if (const auto alphabet = attribute(attributes, words::AttrAlphabet)) {
                 item.code = *alphabet;
-                item.translated = QStringLiteral(" "); // no child: one blank
+                item.translated = QByteArrayLiteral(" "); // no child: one blank
                 frame.role = Role::FirstChild;
-                frame.value = &item.translated;
+                frame.bytes = &item.translated;
             } else {
                 item.dropped = true;
             }
         } else if (!item.dropped && isName(name, words::ElemRaw)) {
-            item.raw = QStringLiteral(" ");
+            item.raw = QByteArrayLiteral(" ");
             frame.role = Role::FirstChild;
-            frame.value = &item.raw;
+            frame.bytes = &item.raw;
         }
         if (element) {
             push(std::move(frame));
@@ -874,14 +884,21 @@ private:
         return false;
     }
 
-    QXmlStreamReader m_reader;
+    QXmlStreamReader& m_reader;
     std::vector<Frame> m_frames;
     bool m_inBody = false;
     bool m_sawDtd = false;
     QString m_failure;
 };
 
+// Documents up to this size leave the reader to be used again.
+constexpr qsizetype ReusedReaderDocumentSize = 64 * 1024;
+
 } // namespace
+
+void ReplyHandler::ReaderDeleter::operator()(QXmlStreamReader* reader) const {
+    delete reader;
+}
 
 void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
     if (nestingDepth(xml) > MaxXmlDepth) {
@@ -891,10 +908,22 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
         raise(events::XmlLoadFailed{failure});
         return;
     }
+    // The reader is set up once and cleared for each document. It is used again only after a small
+    // document that parsed and had no document type: entities a DTD declared, the state after an
+    // error and the buffers grown for a big document are not carried into the next one.
+    if (m_reader) {
+        m_reader->clear();
+    } else {
+        m_reader.reset(new QXmlStreamReader);
+    }
     std::vector<Step> plan;
     {
-        PlanBuilder builder(xml);
-        if (!builder.read()) {
+        PlanBuilder builder(*m_reader, xml);
+        const bool parsed = builder.read();
+        if (!parsed || builder.sawDtd() || xml.size() > ReusedReaderDocumentSize) {
+            m_reader.reset();
+        }
+        if (!parsed) {
             const QString& failure = builder.failure();
             report(ProtocolViolationKind::MalformedXml, failure);
             raise(events::XmlLoadFailed{failure});
@@ -1008,8 +1037,8 @@ void ReplyHandler::runData(DataStep& step) {
                 continue;
             }
             raise(events::DataText{std::move(text->channel), text->error,
-                                   UnescapeText(text->raw.toLatin1(), false), std::move(text->code),
-                                   UnescapeText(text->translated.toLatin1(), true)});
+                                   UnescapeText(std::move(text->raw), false), std::move(text->code),
+                                   UnescapeText(std::move(text->translated), true)});
         } else {
             auto& binary = std::get<BinaryItem>(item);
             if (!binary.complete) {

@@ -23,7 +23,10 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
+
+class QXmlStreamReader;
 
 namespace cardctl {
 
@@ -68,6 +71,8 @@ class ReplyHandler {
 public:
     ReplyHandler(ControlState& state, EventSink events, ViolationSink violations = {})
         : m_state(state), m_events(std::move(events)), m_violations(std::move(violations)) {}
+    ReplyHandler(const ReplyHandler&) = delete;
+    ReplyHandler& operator=(const ReplyHandler&) = delete;
 
     // Handles one complete message; returns the reply frame to send after it, or an empty array.
     QByteArray HandleMessage(QByteArrayView message, qint32 sequence);
@@ -93,6 +98,12 @@ private:
     EventSink m_events;
     ViolationSink m_violations;
     bool m_cancelled = false;
+    // The XML reader, kept from one document to the next to spare its set-up; null when the last
+    // document could leave something behind in it (see LoadXmlMessage).
+    struct ReaderDeleter {
+        void operator()(QXmlStreamReader* reader) const;
+    };
+    std::unique_ptr<QXmlStreamReader, ReaderDeleter> m_reader;
 };
 
 // The number a text begins with, read with a point as decimal separator; 0 when there is none.

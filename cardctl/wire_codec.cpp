@@ -132,13 +132,26 @@ void ReceiveBuffer::append(QByteArrayView bytes) {
     m_bytes.append(bytes);
 }
 
-void ReceiveBuffer::adopt(QByteArray bytes) {
+qint64 ReceiveBuffer::readFrom(QIODevice& device) {
     compact();
-    if (m_bytes.isEmpty()) {
-        m_bytes = std::move(bytes);
-    } else {
-        m_bytes.append(bytes);
+    // Until the device has nothing more, like QIODevice::readAll.
+    constexpr qint64 MinRead = 4096;
+    qint64 total = 0;
+    for (;;) {
+        const qint64 want = qMax(device.bytesAvailable(), MinRead);
+        const qsizetype had = m_bytes.size();
+        m_bytes.resize(had + qsizetype(want));
+        const qint64 got = device.read(m_bytes.data() + had, want);
+        m_bytes.resize(had + qsizetype(qMax<qint64>(got, 0)));
+        if (got <= 0) {
+            break;
+        }
+        total += got;
     }
+    if (m_bytes.isEmpty()) {
+        m_bytes = QByteArray(); // nothing came: no buffer kept
+    }
+    return total;
 }
 
 void ReceiveBuffer::clear() {

@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QtGlobal>
 #include <optional>
 #include <utility>
@@ -99,8 +100,9 @@ struct Frame {
 class ReceiveBuffer {
 public:
     void append(QByteArrayView bytes);
-    // As append, taking over the arrival's buffer when nothing is pending (no copy).
-    void adopt(QByteArray bytes);
+    // As append, with all the device has to read now, read straight into the buffer (no arrival
+    // buffer of its own); the number of bytes read.
+    qint64 readFrom(QIODevice& device);
     // The next complete frame (control or data), or nothing when more bytes are needed.
     std::optional<Frame> ExtractFrame();
     // Header of the unfinished data frame at the front, once its 16 bytes are in.

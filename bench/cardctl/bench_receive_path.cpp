@@ -50,10 +50,14 @@ Stream buildStream(int count) {
     return s;
 }
 
-// Rows whose name holds this text run; all rows when it is empty (for profiling one row).
+// Rows whose name holds this text run, or with a leading "=" the row of exactly that name; all
+// rows when it is empty (for profiling one row).
 QByteArray g_only;
 
 bool wanted(const char* what) {
+    if (g_only.startsWith('=')) {
+        return g_only.sliced(1) == what;
+    }
     return g_only.isEmpty() || QByteArray(what).contains(g_only);
 }
 

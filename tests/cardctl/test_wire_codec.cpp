@@ -2,6 +2,7 @@
 
 #include "cardctl/wire_codec.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QTest>
 #include <iterator>
@@ -163,6 +164,30 @@ private slots:
             frames += drain(byByte);
         }
         QCOMPARE(frames.size(), 3);
+    }
+
+    // What a device holds is read whole into the buffer, big or small, behind bytes still pending.
+    void readFromTakesAllTheDeviceHolds_data() {
+        QTest::addColumn<int>("payload");
+        QTest::newRow("smaller than one read") << 10;
+        QTest::newRow("many reads") << 100000;
+    }
+    void readFromTakesAllTheDeviceHolds() {
+        QFETCH(int, payload);
+        const QByteArray first = BuildFrame(1, QByteArray(payload, 'p'));
+        const QByteArray stream = first + BuildFrame(2, "next");
+        ReceiveBuffer buffer;
+        buffer.append(stream.left(7));
+        QBuffer device;
+        device.setData(stream.mid(7));
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QCOMPARE(buffer.readFrom(device), stream.size() - 7);
+        QCOMPARE(buffer.readFrom(device), 0);
+        const auto frames = drain(buffer);
+        QCOMPARE(frames.size(), 2);
+        QCOMPARE(frames[0].payload, QByteArray(payload, 'p'));
+        QCOMPARE(frames[1].payload, QByteArray("next"));
+        QVERIFY(buffer.isEmpty());
     }
 
     void pendingHeaderNamesTheUnfinishedFrame() {

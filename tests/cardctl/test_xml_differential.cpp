@@ -137,6 +137,7 @@ QList<QPair<const char*, QByteArray>> seeds() {
         {"two roots", "<a/><b/>"},
         {"text outside the root", "x<a/>"},
         {"undeclared entity", "<a>&nope;</a>"},
+        {"entity declared by another document", "<M>&e;</M>"},
         {"bad attribute", "<a b=c/>"},
         {"duplicate attribute", "<a b=\"1\" b=\"2\"/>"},
         {"garbage", "\x01\x02<<>>&&"},
@@ -193,6 +194,35 @@ private slots:
     void corpus() {
         QFETCH(QByteArray, xml);
         compare(xml);
+    }
+
+    // A session reads all its documents with one parser: after any document, good or bad, the next
+    // one gives exactly what it gives to a fresh parser.
+    void oneParserForEveryDocument() {
+        const auto base = seeds();
+        for (const auto& [previousName, previous] : base) {
+            ControlState state;
+            RecordingEvents events;
+            ReplyHandler handler(state, events.sink(), events.violationSink());
+            for (const auto& [name, xml] : base) {
+                handler.LoadXmlMessage(previous);
+                state = ControlState{};
+                state.SelectedCard = 1;
+                events.log = {};
+                events.texts = {};
+                events.raws = {};
+                events.xmlData = {};
+                events.violations = {};
+                handler.LoadXmlMessage(xml);
+                const Outcome fresh = run<ReplyHandler>(xml);
+                if (events.log != fresh.log || events.texts != fresh.texts || events.raws != fresh.raws ||
+                    events.xmlData != fresh.xmlData || events.violations != fresh.violations ||
+                    describeState(state) != fresh.state) {
+                    QFAIL(qPrintable(QStringLiteral("\"%1\" read after \"%2\" differs from a fresh read")
+                                         .arg(QLatin1StringView(name), QLatin1StringView(previousName))));
+                }
+            }
+        }
     }
 
     // Mutations of the seeds: bytes changed, dropped, doubled, spliced from other seeds.
