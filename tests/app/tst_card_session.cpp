@@ -325,6 +325,8 @@ private slots:
             QVERIFY(w.state().LogOn);
         } else {
             sendAndWait(kFaultReport);
+            // The store writes on a thread of its own: this first message is in before the fault.
+            w.station().drainStore();
             QVERIFY(QFile::remove(QStringLiteral("Zarvex.db")));
             QVERIFY(QDir().mkdir(QStringLiteral("Zarvex.db")));
         }
