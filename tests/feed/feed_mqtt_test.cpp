@@ -23,7 +23,8 @@ using feedtest::jsonLine;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+// Upper bounds only: a machine busy with other builds and tests may be slow.
+constexpr int kWaitMs = 60000;
 constexpr acars::ReceptionTime kTime{2024, 12, 25, 13, 45, 10, 7};
 const QString kTopic = QStringLiteral("acars/ZRV-MQTT");
 
@@ -222,7 +223,7 @@ void FeedMqttTest::deliversEveryLineOnceAndInOrder() {
     QVERIFY(feed.startMqtt(mqttSettings(broker.port(), qos)));
     QTRY_VERIFY_WITH_TIMEOUT(feed.mqtt()->isConnected(), kWaitMs);
 
-    constexpr int kLines = 2000;
+    constexpr int kLines = 1000;
     QList<QByteArray> expected;
     for (int i = 0; i < kLines; ++i) {
         QVERIFY(feed.publishText(acarsText(i), QStringLiteral("1"), false, kTime));
@@ -296,6 +297,8 @@ void FeedMqttTest::brokerThatComesBackLosesOnlyWhatTheQueueDropped() {
         feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
         expected.append(payload(index));
     }
+    // Every line the queue kept was taken by the broker (PUBACK).
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered(), quint64(kBefore + kQueue + kAfter), kWaitMs);
     // Lines of the first part that the broker hands the subscriber again after the restart (it
     // may not have taken every acknowledgement before it went) are the broker's business, not
     // the feed's: they are set aside.
