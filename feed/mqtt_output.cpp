@@ -215,7 +215,11 @@ void MqttOutput::pumpLocked() {
         int mid = 0;
         const int rc = mosquitto_publish(m_mosq, &mid, m_topic.constData(), static_cast<int>(payload.size()),
                                          payload.constData(), m_settings.qos, false);
-        if (rc != MOSQ_ERR_SUCCESS) {
+        // At QoS 1 the library keeps a line it has numbered even when the connection went just
+        // before it could be written, and sends it after the reconnect: sending it again from the
+        // queue would put it at the broker twice.
+        const bool libraryKeepsIt = rc == MOSQ_ERR_NO_CONN && m_settings.qos > 0 && mid != 0;
+        if (rc != MOSQ_ERR_SUCCESS && !libraryKeepsIt) {
             // The connection went; the line stays queued for the next one.
             return;
         }
