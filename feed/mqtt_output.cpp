@@ -215,7 +215,11 @@ void MqttOutput::pumpLocked() {
         int mid = 0;
         const int rc = mosquitto_publish(m_mosq, &mid, m_topic.constData(), static_cast<int>(payload.size()),
                                          payload.constData(), m_settings.qos, false);
-        if (rc != MOSQ_ERR_SUCCESS) {
+        // At QoS 1 the library keeps a line it has numbered even when the connection went just
+        // before it could be written, and sends it after the reconnect: sending it again from the
+        // queue would put it at the broker twice.
+        const bool libraryKeepsIt = rc == MOSQ_ERR_NO_CONN && m_settings.qos > 0 && mid != 0;
+        if (rc != MOSQ_ERR_SUCCESS && !libraryKeepsIt) {
             // The connection went; the line stays queued for the next one.
             return;
         }
@@ -241,6 +245,7 @@ void MqttOutput::run() {
                 break;
             }
             m_refusal.clear();
+            m_accepted = false;
         }
         const int rc =
             first ? mosquitto_connect_async(m_mosq, host.constData(), m_settings.port, kKeepAliveSeconds)
@@ -258,8 +263,12 @@ void MqttOutput::run() {
                 if (m_stopping || loop != MOSQ_ERR_SUCCESS) {
                     break;
                 }
-                if (m_linkUp) {
+                if (m_accepted && !m_linkUp) {
+                    m_linkUp = true;
+                    m_connected = true;
                     retryMs = m_firstRetryMs;
+                    post([this] { onConnected(); });
+                    pumpLocked();
                 }
             }
             reason = errorText(loop, loopErrno);
@@ -281,6 +290,7 @@ void MqttOutput::run() {
                 reason = m_refusal;
             }
             m_linkUp = false;
+            m_accepted = false;
             if (m_settings.qos == 0) {
                 // Unwritten QoS 0 lines go with the connection.
                 lost = m_inFlight.size();
@@ -302,15 +312,15 @@ void MqttOutput::onConnectCallback(mosquitto*, void* self, int rc) {
             QStringLiteral("refused by the broker: ") + QString::fromUtf8(mosquitto_connack_string(rc));
         return;
     }
-    output->m_linkUp = true;
-    output->m_connected = true;
-    output->post([output] { output->onConnected(); });
-    output->pumpLocked();
+    // The library makes the session active only after this call returns: lines are handed to it
+    // from the worker's next pass on.
+    output->m_accepted = true;
 }
 
 void MqttOutput::onDisconnectCallback(mosquitto*, void* self, int) {
     auto* output = static_cast<MqttOutput*>(self);
     const std::lock_guard lock(output->m_mutex);
+    output->m_accepted = false;
     output->m_linkUp = false;
     output->m_connected = false;
     output->m_wake.notify_all();

@@ -120,8 +120,9 @@ private:
     qsizetype m_queueBytes = 0;
     std::set<int> m_inFlight;
     bool m_stopping = false;
-    bool m_linkUp = false; // CONNACK accepted and not lost since
-    QString m_refusal;     // the broker's reason for refusing the last connect
+    bool m_accepted = false; // the broker accepted the connection (CONNACK)
+    bool m_linkUp = false;   // and the library's session is active, not lost since
+    QString m_refusal;       // the broker's reason for refusing the last connect
 
     std::atomic<bool> m_connected{false};
     std::atomic<quint64> m_delivered{0};

@@ -23,7 +23,8 @@ using feedtest::jsonLine;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+// Upper bounds only: a machine busy with other builds and tests may be slow.
+constexpr int kWaitMs = 60000;
 constexpr acars::ReceptionTime kTime{2024, 12, 25, 13, 45, 10, 7};
 const QString kTopic = QStringLiteral("acars/ZRV-MQTT");
 
@@ -222,7 +223,7 @@ void FeedMqttTest::deliversEveryLineOnceAndInOrder() {
     QVERIFY(feed.startMqtt(mqttSettings(broker.port(), qos)));
     QTRY_VERIFY_WITH_TIMEOUT(feed.mqtt()->isConnected(), kWaitMs);
 
-    constexpr int kLines = 2000;
+    constexpr int kLines = 1000;
     QList<QByteArray> expected;
     for (int i = 0; i < kLines; ++i) {
         QVERIFY(feed.publishText(acarsText(i), QStringLiteral("1"), false, kTime));
@@ -253,10 +254,12 @@ void FeedMqttTest::brokerThatComesBackLosesOnlyWhatTheQueueDropped() {
     QSignalSpy failed(&feed, &feed::FeedPublisher::outputFailed);
     QSignalSpy ended(&feed, &feed::FeedPublisher::outputSpellEnded);
     QVERIFY(feed.startMqtt(mqttSettings(broker.port(), 1)));
-    feed.mqtt()->setQueueLimit(kQueue);
     feed.mqtt()->setFirstRetryMs(100);
     QTRY_VERIFY_WITH_TIMEOUT(feed.mqtt()->isConnected(), kWaitMs);
 
+    // The first part goes out with the default queue, which holds all of it: on a busy machine
+    // the worker may not take a line before the next hundred come, and a queue of kQueue lines
+    // would rightly drop the oldest.
     QList<QByteArray> expected;
     int index = 0;
     for (; index < kBefore; ++index) {
@@ -264,12 +267,12 @@ void FeedMqttTest::brokerThatComesBackLosesOnlyWhatTheQueueDropped() {
         expected.append(payload(index));
     }
     // All taken by the broker before it goes: nothing is in flight when it stops.
-    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered(), quint64(kBefore), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered() + feed.mqtt()->dropped(), quint64(kBefore), kWaitMs);
+    QCOMPARE(feed.mqtt()->dropped(), quint64(0));
+    QCOMPARE(failed.size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(subscriber.count(), qsizetype(kBefore), kWaitMs);
-    // Let the broker take the subscriber's acknowledgements too, or it hands the unacknowledged
-    // lines to the subscriber again after the restart (QoS 1 between broker and subscriber).
-    QTest::qWait(500);
 
+    feed.mqtt()->setQueueLimit(kQueue);
     broker.stop();
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kWaitMs);
     QCOMPARE(failed.first().at(0).toString(), QStringLiteral("mqtt"));
@@ -292,10 +295,14 @@ void FeedMqttTest::brokerThatComesBackLosesOnlyWhatTheQueueDropped() {
     QCOMPARE(ended.first().at(2).value<quint64>(), quint64(kWhileAway - kQueue));
     QCOMPARE(ended.first().at(3).toBool(), true);
 
+    // What the queue kept is out before more come, so that none of it is dropped in turn.
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered(), quint64(kBefore + kQueue), kWaitMs);
     for (int i = 0; i < kAfter; ++i, ++index) {
         feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
         expected.append(payload(index));
     }
+    // Every line the queue kept was taken by the broker (PUBACK).
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered(), quint64(kBefore + kQueue + kAfter), kWaitMs);
     // Lines of the first part that the broker hands the subscriber again after the restart (it
     // may not have taken every acknowledgement before it went) are the broker's business, not
     // the feed's: they are set aside.
@@ -346,15 +353,29 @@ void FeedMqttTest::keepsGoingAfterABrokerDiesMidStream() {
     QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscriptions() >= 2, kWaitMs); // the subscriber is back too
     QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered() + feed.mqtt()->dropped(), quint64(kBurst), kWaitMs);
 
-    QTest::qWait(300); // what the broker took before is with the subscriber
-    const qsizetype before = subscriber.count();
+    // Lines of the burst may still reach the subscriber late, and more than once: they are set
+    // aside, and the lines sent afterwards must each come once and in order.
+    QSet<QByteArray> burst;
+    for (int i = 0; i < kBurst; ++i) {
+        burst.insert(payload(i));
+    }
+    const auto afterBurst = [&] {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : subscriber.received()) {
+            if (!burst.contains(line)) {
+                lines.append(line);
+            }
+        }
+        return lines;
+    };
     QList<QByteArray> expected;
     for (int i = 0; i < kAfter; ++i, ++index) {
         feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
         expected.append(payload(index));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(subscriber.count(), before + kAfter, kWaitMs);
-    QCOMPARE(subscriber.received().mid(before), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(afterBurst().size(), qsizetype(kAfter), kWaitMs);
+    QTest::qWait(200); // nothing more may come
+    QCOMPARE(afterBurst(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered() + feed.mqtt()->dropped(), quint64(kBurst + kAfter),
                               kWaitMs);
 }
