@@ -10,10 +10,12 @@
 
 namespace {
 
-// Hands one decoded text to the window as the card control does.
+// Hands one decoded text to the window as the card control does, and waits for the store's own
+// thread to write it: the tests read the store file from outside the station.
 void receive(app::main& w, const QByteArray& text) {
     QByteArray copy = text;
     emit w.quorin().OnCardDataText(QStringLiteral("1"), false, text, QStringLiteral("acars"), copy);
+    w.station().drainStore();
 }
 
 QByteArray message(const char* address, const char* content) {
