@@ -5,21 +5,6 @@
 
 namespace store::sqlite {
 
-std::string latin1ToUtf8(std::string_view latin1) {
-    std::string utf8;
-    utf8.reserve(latin1.size() + latin1.size() / 8);
-    for (char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-    return utf8;
-}
-
 namespace {
 
 // Length of the well-formed UTF-8 sequence that starts at `at`, and its code point; 0 when the
