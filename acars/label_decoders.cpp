@@ -509,30 +509,29 @@ bool isHandled(const LabelRecord& record) {
     return true;
 }
 
-void appendLabelSummary(std::string& out, const LabelRecord& record) {
+namespace {
+// Runs `step` on the record's content when a decoder handled it; nothing for a label without one.
+template <typename Step>
+void forHandledRecord(const LabelRecord& record, Step&& step) {
     if (!isHandled(record)) {
         return;
     }
     std::visit(
-        [&out](const auto& r) {
+        [&step](const auto& r) {
             if constexpr (!std::is_same_v<std::decay_t<decltype(r)>, std::monostate>) {
-                appendSummary(out, r);
+                step(r);
             }
         },
         record);
 }
+} // namespace
+
+void appendLabelSummary(std::string& out, const LabelRecord& record) {
+    forHandledRecord(record, [&out](const auto& r) { appendSummary(out, r); });
+}
 
 void showLabelPanes(DecodeView& panes, const LabelRecord& record) {
-    if (!isHandled(record)) {
-        return;
-    }
-    std::visit(
-        [&panes](const auto& r) {
-            if constexpr (!std::is_same_v<std::decay_t<decltype(r)>, std::monostate>) {
-                showPanes(panes, r);
-            }
-        },
-        record);
+    forHandledRecord(record, [&panes](const auto& r) { showPanes(panes, r); });
 }
 
 void DecodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show) {
