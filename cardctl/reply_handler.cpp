@@ -1,5 +1,6 @@
 #include "cardctl/reply_handler.h"
 
+#include "cardctl/plain_xml.h"
 #include "cardctl/protocol_words.h"
 #include "cardctl/wire_codec.h"
 
@@ -307,7 +308,9 @@ bool ReplyHandler::ParseServerInformation(QByteArrayView body) {
 
 // --- XML --------------------------------------------------------------------------------------
 //
-// The document is read once, token by token, with QXmlStreamReader. The walk's rules are applied
+// The document is read once, token by token: a plain document (nearly every one the card server
+// sends) by the plain tokenizer, any other with QXmlStreamReader; both give the same tokens, and the
+// differential test holds them to it. The walk's rules are applied
 // as the tokens come (which elements are dispatched by name, which are descended into, which
 // children each element handler reads), and what each handler will do is kept as one step of a
 // plan: only the values it needs, never a tree. The plan runs once the whole document has parsed,
@@ -333,19 +336,19 @@ bool isName(QStringView name, QLatin1StringView lower) {
 }
 
 // An attribute by its exact (qualified) name; nothing for a node that is not an element.
-std::optional<QString> attribute(const QXmlStreamAttributes* attributes, QLatin1StringView name) {
+std::optional<QString> attribute(const AttributeViews* attributes, QLatin1StringView name) {
     if (attributes == nullptr) {
         return std::nullopt;
     }
-    for (const QXmlStreamAttribute& a : *attributes) {
-        if (a.qualifiedName() == name) {
-            return a.value().toString();
+    for (const AttributeView& a : *attributes) {
+        if (a.name == name) {
+            return a.value.toString();
         }
     }
     return std::nullopt;
 }
 
-std::optional<qint16> int16Attribute(const QXmlStreamAttributes* attributes, QLatin1StringView name) {
+std::optional<qint16> int16Attribute(const AttributeViews* attributes, QLatin1StringView name) {
     const auto text = attribute(attributes, name);
     return text ? toInt16(*text) : std::nullopt;
 }
@@ -533,8 +536,39 @@ class PlanBuilder {
 public:
     std::vector<Step> plan;
 
-    PlanBuilder(QXmlStreamReader& reader, QByteArrayView xml) : m_reader(reader) {
-        m_reader.setNamespaceProcessing(false);
+    PlanBuilder() {
+        m_frames.reserve(64);
+        m_frames.push_back(Frame(Role::Walked));
+    }
+
+    // Reads a plain document (see PlainXmlReader); false as soon as it is not one, and then the
+    // builder is spent: the document is read again with the full reader by a new builder.
+    bool readPlain(QStringView document) {
+        PlainXmlReader reader(document);
+        for (;;) {
+            switch (reader.next()) {
+            case PlainXmlReader::Token::StartElement:
+                startElement(reader.name(), reader.attributes());
+                break;
+            case PlainXmlReader::Token::EndElement:
+                endElement();
+                break;
+            case PlainXmlReader::Token::Characters:
+                characters(reader.text(), false, false);
+                break;
+            case PlainXmlReader::Token::EndDocument:
+                return true;
+            case PlainXmlReader::Token::Unsupported:
+                return false;
+            }
+        }
+    }
+
+    // Reads any document with QXmlStreamReader. False when it does not parse; then failure()
+    // tells why.
+    bool read(QXmlStreamReader& reader, QByteArrayView xml) {
+        m_reader = &reader;
+        reader.setNamespaceProcessing(false);
         // One byte, one character. A document without its own declaration is read as bytes under
         // a declaration of Latin-1 put in front of it (on its first line, so line numbers stay):
         // the reader then decodes each byte straight to its character. A document with its own
@@ -542,21 +576,15 @@ public:
         static const QByteArray latin1Declaration =
             QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
         if (xml.startsWith("<?xml")) {
-            m_reader.addData(QString::fromLatin1(xml));
+            reader.addData(QString::fromLatin1(xml));
         } else {
             QByteArray bytes;
             bytes.reserve(latin1Declaration.size() + xml.size());
             bytes.append(latin1Declaration).append(xml);
-            m_reader.addData(bytes);
+            reader.addData(bytes);
         }
-        m_frames.reserve(64);
-        m_frames.push_back(Frame(Role::Walked));
-    }
-
-    // False when the document does not parse; then failure() tells why.
-    bool read() {
-        while (!m_reader.atEnd()) {
-            const QXmlStreamReader::TokenType token = m_reader.readNext();
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
             // A document type belongs before everything else, once.
             if (token == QXmlStreamReader::DTD) {
                 if (m_inBody) {
@@ -573,41 +601,41 @@ public:
                 m_inBody = true;
             }
             switch (token) {
-            case QXmlStreamReader::StartElement:
-                startElement();
-                break;
-            case QXmlStreamReader::EndElement:
-                if (m_frames.size() > 1) {
-                    m_frames.pop_back();
+            case QXmlStreamReader::StartElement: {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                AttributeViews views;
+                for (const QXmlStreamAttribute& a : attributes) {
+                    views.append({a.qualifiedName(), a.value()});
                 }
+                startElement(reader.qualifiedName(), views);
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                endElement();
                 break;
             case QXmlStreamReader::Characters:
-                // White space alone makes no node; a CDATA section always does, empty or not.
-                if (!m_reader.isWhitespace() &&
-                    (m_reader.isCDATA() || !m_reader.text().trimmed().isEmpty())) {
-                    takeFirstChild([this] { return m_reader.text(); });
-                }
+                characters(reader.text(), reader.isWhitespace(), reader.isCDATA());
                 break;
             case QXmlStreamReader::Comment:
-                takeFirstChild([this] { return m_reader.text(); });
+                takeFirstChild([&reader] { return reader.text(); });
                 break;
             case QXmlStreamReader::ProcessingInstruction:
-                if (!takeFirstChild([this] { return m_reader.processingInstructionData(); })) {
-                    leaf(m_reader.processingInstructionTarget());
+                if (!takeFirstChild([&reader] { return reader.processingInstructionData(); })) {
+                    leaf(reader.processingInstructionTarget());
                 }
                 break;
             case QXmlStreamReader::EntityReference:
                 if (!takeFirstChild([] { return QStringView(); })) {
-                    leaf(m_reader.name());
+                    leaf(reader.name());
                 }
                 break;
             default:
                 break; // the declaration (a node named "xml"), the DTD: nothing for the walk
             }
         }
-        if (m_reader.hasError()) {
-            m_failure = loadErrorText(errorClass(m_reader.error()), m_reader.errorString(),
-                                      int(m_reader.lineNumber()));
+        if (reader.hasError()) {
+            m_failure = loadErrorText(errorClass(reader.error()), reader.errorString(),
+                                      int(reader.lineNumber()));
             return false;
         }
         return true;
@@ -653,9 +681,20 @@ private:
         return frame.infos;
     }
 
-    void startElement() {
-        const QStringView name = m_reader.qualifiedName();
-        const QXmlStreamAttributes attributes = m_reader.attributes();
+    void endElement() {
+        if (m_frames.size() > 1) {
+            m_frames.pop_back();
+        }
+    }
+
+    void characters(QStringView text, bool whitespace, bool cdata) {
+        // White space alone makes no node; a CDATA section always does, empty or not.
+        if (!whitespace && (cdata || !text.trimmed().isEmpty())) {
+            takeFirstChild([text] { return text; });
+        }
+    }
+
+    void startElement(QStringView name, const AttributeViews& attributes) {
         Frame& parent = m_frames.back();
         switch (parent.role) {
         case Role::Walked: {
@@ -735,7 +774,7 @@ private:
     }
 
     // A child of a walked node, by name. Elements get a frame (opened here); other nodes do not.
-    void dispatch(QStringView name, const QXmlStreamAttributes* attributes, bool element) {
+    void dispatch(QStringView name, const AttributeViews* attributes, bool element) {
         Frame& parent = m_frames.back();
         const QStringView base = baseName(name);
         auto is = [base](QLatin1StringView word) { return base.compare(word, Qt::CaseInsensitive) == 0; };
@@ -773,7 +812,7 @@ private:
         }
     }
 
-    void card(const QXmlStreamAttributes* attributes) {
+    void card(const AttributeViews* attributes) {
         auto& step = std::get<CardsStep>(plan.back());
         const auto number = int16Attribute(attributes, words::AttrNumber);
         auto status = attribute(attributes, words::AttrStatus);
@@ -799,7 +838,7 @@ private:
                                         *access == QLatin1StringView(words::Yes)});
     }
 
-    void parameter(const QXmlStreamAttributes* attributes) {
+    void parameter(const AttributeViews* attributes) {
         auto& step = std::get<ParametersStep>(plan.back());
         const auto name = attribute(attributes, words::AttrName);
         const auto value = attribute(attributes, words::AttrValue);
@@ -810,7 +849,7 @@ private:
         step.report.apply(*name, *value);
     }
 
-    void text(const QXmlStreamAttributes* attributes, bool element) {
+    void text(const AttributeViews* attributes, bool element) {
         auto& items = std::get<DataStep>(plan.back()).items;
         TextItem& item = std::get<TextItem>(items.emplace_back(std::in_place_type<TextItem>));
         const auto channel = attribute(attributes, words::AttrChannel);
@@ -831,7 +870,7 @@ private:
         }
     }
 
-    void textChild(QStringView name, const QXmlStreamAttributes* attributes, bool element) {
+    void textChild(QStringView name, const AttributeViews* attributes, bool element) {
         TextItem& item = *m_frames.back().text;
         Frame frame{Role::Skipped};
         if (!item.dropped && isName(name, words::ElemTranslated)) {
@@ -853,7 +892,7 @@ private:
         }
     }
 
-    void binary(const QXmlStreamAttributes* attributes, bool element) {
+    void binary(const AttributeViews* attributes, bool element) {
         auto& items = std::get<DataStep>(plan.back()).items;
         BinaryItem& item = std::get<BinaryItem>(items.emplace_back(std::in_place_type<BinaryItem>));
         const auto encoding = attribute(attributes, words::AttrEncoding);
@@ -875,16 +914,16 @@ private:
     // A document the reader takes but whose tree would be refused: the reason and line of that
     // place, the class of what the reader finds in the rest (Other when nothing).
     bool refuse(const QString& reason) {
-        const int line = int(m_reader.lineNumber());
-        while (!m_reader.atEnd()) {
-            m_reader.readNext();
+        const int line = int(m_reader->lineNumber());
+        while (!m_reader->atEnd()) {
+            m_reader->readNext();
         }
-        const int number = m_reader.hasError() ? errorClass(m_reader.error()) : int(XmlLoadError::Other);
+        const int number = m_reader->hasError() ? errorClass(m_reader->error()) : int(XmlLoadError::Other);
         m_failure = loadErrorText(number, reason, line);
         return false;
     }
 
-    QXmlStreamReader& m_reader;
+    QXmlStreamReader* m_reader = nullptr; // the full reader, while it reads
     std::vector<Frame> m_frames;
     bool m_inBody = false;
     bool m_sawDtd = false;
@@ -908,18 +947,27 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
         raise(events::XmlLoadFailed{failure});
         return;
     }
-    // The reader is set up once and cleared for each document. It is used again only after a small
-    // document that parsed and had no document type: entities a DTD declared, the state after an
-    // error and the buffers grown for a big document are not carried into the next one.
-    if (m_reader) {
-        m_reader->clear();
-    } else {
-        m_reader.reset(new QXmlStreamReader);
-    }
+    const QString document = QString::fromLatin1(xml); // one byte, one character
     std::vector<Step> plan;
-    {
-        PlanBuilder builder(*m_reader, xml);
-        const bool parsed = builder.read();
+    bool planned = false;
+    if (m_plainShortcut) {
+        PlanBuilder builder;
+        planned = builder.readPlain(document);
+        if (planned) {
+            plan = std::move(builder.plan);
+        }
+    }
+    if (!planned) {
+        // The reader is set up once and cleared for each document. It is used again only after a
+        // small document that parsed and had no document type: entities a DTD declared, the state
+        // after an error and the buffers grown for a big document are not carried into the next one.
+        if (m_reader) {
+            m_reader->clear();
+        } else {
+            m_reader.reset(new QXmlStreamReader);
+        }
+        PlanBuilder builder;
+        const bool parsed = builder.read(*m_reader, xml);
         if (!parsed || builder.sawDtd() || xml.size() > ReusedReaderDocumentSize) {
             m_reader.reset();
         }
@@ -939,7 +987,7 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
                        [this](CardsStep& s) { runCards(s); },
                        [this](IndicatorsStep& s) { runIndicators(s); },
                        [this](ParametersStep& s) { runParameters(s); },
-                       [this, xml](MetadataStep& s) { runMetadata(s, QString::fromLatin1(xml)); },
+                       [this, &document](MetadataStep& s) { runMetadata(s, document); },
                        [this](DataStep& s) { runData(s); },
                        [this](ErrorStep& s) { runError(s); },
                    },

@@ -80,6 +80,11 @@ public:
     // The XML part of a message (the bytes after the code), parsed and walked.
     void LoadXmlMessage(QByteArrayView xml);
 
+    // On (the default), a plain document (cardctl/plain_xml.h) is read by the plain tokenizer and
+    // every other document by QXmlStreamReader; off, every document by QXmlStreamReader. Both give
+    // the same events; tests and benchmarks compare the two.
+    void setPlainDocumentShortcut(bool on) { m_plainShortcut = on; }
+
 private:
     bool ParseServerInformation(QByteArrayView body);
     // The steps of a parsed document (reply_handler.cpp), run in the order of the walk.
@@ -98,6 +103,7 @@ private:
     EventSink m_events;
     ViolationSink m_violations;
     bool m_cancelled = false;
+    bool m_plainShortcut = true;
     // The XML reader, kept from one document to the next to spare its set-up; null when the last
     // document could leave something behind in it (see LoadXmlMessage).
     struct ReaderDeleter {

@@ -147,6 +147,9 @@ qint64 ReceiveBuffer::readFrom(QIODevice& device) {
             break;
         }
         total += got;
+        if (got < want) {
+            break; // the device gave all it had
+        }
     }
     if (m_bytes.isEmpty()) {
         m_bytes = QByteArray(); // nothing came: no buffer kept
@@ -195,6 +198,10 @@ void ReceiveBuffer::skip(qsizetype count) {
 
 bool ReceiveBuffer::seekMarker() {
     const QByteArrayView rest(m_bytes.constData() + m_start, m_bytes.size() - m_start);
+    if (rest.startsWith(kMarker)) {
+        m_inCorruptHeader = false;
+        return true; // the usual place: a frame starts where the last one ended
+    }
     const qsizetype at = rest.indexOf(kMarker);
     if (at < 0) {
         // No marker: keep only a tail that could be the start of one split over two arrivals.

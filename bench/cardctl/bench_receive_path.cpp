@@ -5,7 +5,9 @@
 //
 // Figures: the session fed by an in-memory device one frame per arrival, many frames per
 // arrival, and each message split over many small arrivals; the widget over a loopback TCP
-// socket; and the frame cutting and reassembly alone.
+// socket, the server writing the stream at once or in 16-byte pieces from a thread of its own,
+// and with the control's socket held to 16-byte reads (one pass of the event loop per read);
+// and the frame cutting and reassembly alone.
 
 #include "cardctl/card_session.h"
 #include "cardctl/quorin.h"
@@ -17,6 +19,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
 #include <cstring>
 
 using namespace cardctl;
@@ -117,13 +124,25 @@ QList<QByteArray> chunked(const QByteArray& all, qsizetype size) {
     return out;
 }
 
-// The widget over loopback TCP: a server writes the whole stream after the handshake. With
-// arrivalSize the control's socket takes at most that many bytes per read, so every frame reaches
-// the control in pieces of that size.
-qint64 runLoopback(const Stream& s, qint64& ns, qint64 arrivalSize = 0) {
+// How the server side of the loopback run writes the stream after the handshake.
+enum class Writing {
+    Whole,          // one write of everything; the control reads what has come
+    SixteenByteWrites, // a thread of its own writes 16 bytes per send() with Nagle off
+};
+
+struct LoopbackRun {
+    qint64 texts = 0;
+    qint64 reads = 0; // arrivals the control's socket announced
+};
+
+// The widget over loopback TCP. With readLimit the control's socket takes at most that many bytes
+// per read, so every frame reaches the control in pieces of that size, one pass of the event loop
+// each.
+LoopbackRun runLoopback(const Stream& s, qint64& ns, Writing writing = Writing::Whole, qint64 readLimit = 0) {
+    LoopbackRun run;
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0)) {
-        return 0;
+        return run;
     }
     QTcpSocket* peer = nullptr;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
@@ -132,25 +151,54 @@ qint64 runLoopback(const Stream& s, qint64& ns, qint64 arrivalSize = 0) {
                     BuildFrame(3, xmlMessage(cardsXml(cardXml(1, "ready")))));
     });
     Quorin control;
-    qint64 texts = 0;
     QEventLoop done;
     QObject::connect(&control, &Quorin::OnCardDataText, &control,
                      [&](const QString&, bool, const QByteArray&, const QString&, QByteArray&) {
-                         if (++texts == s.frames.size()) {
+                         if (++run.texts == s.frames.size()) {
                              done.quit();
                          }
                      });
     if (control.CardConnectByNumber(QStringLiteral("127.0.0.1"), server.serverPort(), 1) != 0) {
-        return 0;
+        return run;
     }
-    control.Socket()->setReadBufferSize(arrivalSize);
+    control.Socket()->setReadBufferSize(readLimit);
+    QObject::connect(control.Socket(), &QIODevice::readyRead, &control, [&] { ++run.reads; });
+    std::thread writer;
     QElapsedTimer timer;
     timer.start();
-    peer->write(s.all);
+    if (writing == Writing::Whole) {
+        peer->write(s.all);
+    } else {
+        peer->flush();
+        const int fd = int(peer->socketDescriptor());
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        writer = std::thread([fd, &s] {
+            for (qsizetype at = 0; at < s.all.size();) {
+                const ssize_t sent = ::send(fd, s.all.constData() + at, size_t(qMin<qsizetype>(16, s.all.size() - at)), 0);
+                if (sent <= 0) {
+                    return;
+                }
+                at += sent;
+            }
+        });
+    }
     QTimer::singleShot(120000, &done, &QEventLoop::quit);
     done.exec();
     ns = timer.nsecsElapsed();
-    return texts;
+    if (writer.joinable()) {
+        writer.join();
+    }
+    return run;
+}
+
+void reportLoopback(const char* what, const LoopbackRun& run, qint64 bytes, qint64 ns) {
+    report(what, run.texts, bytes, ns);
+    if (run.texts > 0) {
+        std::printf("  %-52s %12.1f reads per message, %.0f bytes per read\n", "",
+                    double(run.reads) / double(run.texts), double(bytes) / double(qMax<qint64>(run.reads, 1)));
+    }
 }
 
 } // namespace
@@ -216,12 +264,16 @@ int main(int argc, char** argv) {
         report(row, n, bytes, ns);
     }
     if (const char* row = "widget Quorin over loopback TCP"; wanted(row)) {
-        n = runLoopback(s, ns);
-        report(row, n, bytes, ns);
+        const LoopbackRun run = runLoopback(s, ns);
+        reportLoopback(row, run, bytes, ns);
     }
-    if (const char* row = "widget Quorin over loopback TCP, 16-byte arrivals"; wanted(row)) {
-        n = runLoopback(s, ns, 16);
-        report(row, n, bytes, ns);
+    if (const char* row = "widget, server writing 16-byte pieces (Nagle off)"; wanted(row)) {
+        const LoopbackRun run = runLoopback(s, ns, Writing::SixteenByteWrites);
+        reportLoopback(row, run, bytes, ns);
+    }
+    if (const char* row = "widget, socket reads held to 16 bytes"; wanted(row)) {
+        const LoopbackRun run = runLoopback(s, ns, Writing::Whole, 16);
+        reportLoopback(row, run, bytes, ns);
     }
     std::printf("Goal: at least 250000 decoded-text messages per second through the control over loopback\n"
                 "TCP, also with 16-byte arrivals.\n");

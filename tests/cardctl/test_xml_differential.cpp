@@ -2,15 +2,20 @@
 // well-formed and malformed, deep and wide, odd letter case, prefixes and namespaces, nodes of
 // every kind where the walk looks at names and first children, and mutations of all of these.
 // For every document both must give the same events with the same values, in the same order, the
-// same state, and the same failure text.
+// same state, and the same failure text. The streaming parser runs twice: with its plain-document
+// tokenizer and with QXmlStreamReader alone; the seeds include documents at every edge of what the
+// tokenizer takes.
 
+#include "cardctl/plain_xml.h"
 #include "cardctl/reply_handler.h"
 #include "cardctl_test_support.h"
 #include "dom_reply_reference.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+#include <type_traits>
 
 using namespace cardctl;
 using namespace cardctl::test;
@@ -39,13 +44,34 @@ QStringList describeState(const ControlState& s) {
     return out;
 }
 
-template <typename Parser> Outcome run(const QByteArray& xml) {
+enum class Reading { Plain, FullReaderOnly };
+
+template <typename Parser> Outcome run(const QByteArray& xml, Reading reading = Reading::Plain) {
     ControlState state;
     state.SelectedCard = 1;
     RecordingEvents events;
     Parser parser(state, events.sink(), events.violationSink());
+    if constexpr (std::is_same_v<Parser, ReplyHandler>) {
+        parser.setPlainDocumentShortcut(reading == Reading::Plain);
+    }
     parser.LoadXmlMessage(xml);
     return {events.log, events.texts, events.raws, events.xmlData, events.violations, describeState(state)};
+}
+
+// The plain tokenizer reads the document to its end.
+bool readsPlain(const QByteArray& xml) {
+    const QString document = QString::fromLatin1(xml);
+    PlainXmlReader reader(document);
+    for (;;) {
+        switch (reader.next()) {
+        case PlainXmlReader::Token::EndDocument:
+            return true;
+        case PlainXmlReader::Token::Unsupported:
+            return false;
+        default:
+            break;
+        }
+    }
 }
 
 QByteArray data(const QByteArray& inner) {
@@ -142,6 +168,44 @@ QList<QPair<const char*, QByteArray>> seeds() {
         {"duplicate attribute", "<a b=\"1\" b=\"2\"/>"},
         {"garbage", "\x01\x02<<>>&&"},
         {"events then an error", cardsXml(card1) + "<broken"},
+        // Where the plain tokenizer stops and the full reader takes over.
+        {"as the card server writes it",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Message version=\"1.0\">\r\n<data>\r\n"
+         "<text channel=\"1\" error-indication=\"no\">\r\n<translated alphabet=\"acars\">2.N1~cr;"
+         "</translated>\r\n<raw>r</raw>\r\n</text>\r\n</data>\r\n</Message>\r\n"},
+        {"declaration without encoding", "<?xml version=\"1.0\"?><M><Error>e</Error></M>"},
+        {"declaration with another encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><M><Error>\xE9</Error></M>"},
+        {"declaration standalone", "<?xml version=\"1.0\" standalone=\"yes\"?><M><Error>e</Error></M>"},
+        {"space before the declaration", " <?xml version=\"1.0\"?><M><Error>e</Error></M>"},
+        {"space around the root", "\r\n\t <M><Error>e</Error></M> \r\n"},
+        {"carriage returns in a text", data("<Text channel=\"1\" error-indication=\"no\"><Raw>a\r\nb\rc</Raw></Text>")},
+        {"tab and line feed in a text", data("<Text channel=\"1\" error-indication=\"no\"><Raw>\ta\nb \t</Raw></Text>")},
+        {"white space before a text", data("<Text channel=\"1\" error-indication=\"no\"><Raw>\r\n  a</Raw></Text>")},
+        {"greater-than in a text", data("<Text channel=\"1\" error-indication=\"no\"><Raw>a>b]>c]]</Raw></Text>")},
+        {"section end in a text", data("<Text channel=\"1\" error-indication=\"no\"><Raw>a]]>b</Raw></Text>")},
+        {"control characters", data("<Text channel=\"1\" error-indication=\"no\"><Raw>a\x01\x1F\x7F</Raw></Text>")},
+        {"next line and no-break space", data("<Text channel=\"1\" error-indication=\"no\"><Raw>\x85</Raw>"
+                                              "<Translated alphabet=\"a\">\xA0 x\x85</Translated></Text>")},
+        {"tab, line end and markup in values",
+         "<M><Indicators status=\"a\tb\" level=\"1\r\n\" bargraph=\"x>y'z\"/><Error>e</Error></M>"},
+        {"single quotes and spaced equals", "<M><Indicators status='a' level = \"2\" bargraph=\"b\"/></M>"},
+        {"reference in a value", "<M><Indicators status=\"a&amp;b\" level=\"2\" bargraph=\"&#65;\"/></M>"},
+        {"attributes without space between", "<M><Indicators status=\"a\"level=\"2\" bargraph=\"b\"/></M>"},
+        {"attribute without value", "<M><Indicators status level=\"2\"/></M>"},
+        {"space in end tags and empty tags", "<M ><Error >e</Error\r\n><Indicators status=\"s\" level=\"3\" bargraph=\"b\" /></M >"},
+        {"slash apart from its bracket", "<M><Error/ ></M>"},
+        {"names with digits, dots, dashes", "<M><a.b-c_1>x</a.b-c_1><Error>e</Error></M>"},
+        {"names beyond ASCII", "<M><\xE9l>x</\xE9l><Error>e</Error></M>"},
+        {"reserved names", "<M xmlns=\"urn:x\"><xmlThing/><Error>e</Error></M>"},
+        {"name starting with a digit", "<M><1a/></M>"},
+        {"end tag of another case", "<M><Error>e</error></M>"},
+        {"text after the root", "<M><Error>e</Error></M>tail"},
+        {"second root", "<M/><M/>"},
+        {"comment after the root", "<M><Error>e</Error></M><!-- c -->"},
+        {"cut inside a tag", "<M><Error>e</Error><Indicators status=\"a"},
+        {"cut inside a text", "<M><Error>e"},
+        {"only white space", " \r\n"},
+        {"end tag first", "</M>"},
     };
 }
 
@@ -162,19 +226,41 @@ class TestXmlDifferential : public QObject {
         return log;
     }
 
+    static void compareOutcomes(const Outcome& stream, const Outcome& reference, bool mayDifferInNumber) {
+        if (mayDifferInNumber) {
+            QCOMPARE(withoutLoadErrorNumber(stream.log), withoutLoadErrorNumber(reference.log));
+        } else {
+            QCOMPARE(stream.log, reference.log);
+        }
+        QCOMPARE(stream.texts, reference.texts);
+        QCOMPARE(stream.raws, reference.raws);
+        QCOMPARE(stream.xmlData, reference.xmlData);
+        QCOMPARE(stream.state, reference.state);
+        QCOMPARE(stream.violations, reference.violations);
+    }
+
+    // Counts the documents the plain tokenizer read to the end, so that the mutations are seen to
+    // reach it.
+    int m_plainDocuments = 0;
+
     void compare(const QByteArray& xml) {
         const Outcome dom = run<DomReplyReference>(xml);
-        const Outcome stream = run<ReplyHandler>(xml);
-        if (xml.contains(':')) {
-            QCOMPARE(withoutLoadErrorNumber(stream.log), withoutLoadErrorNumber(dom.log));
-        } else {
-            QCOMPARE(stream.log, dom.log);
+        const Outcome fullReader = run<ReplyHandler>(xml, Reading::FullReaderOnly);
+        const Outcome plain = run<ReplyHandler>(xml, Reading::Plain);
+        compareOutcomes(fullReader, dom, xml.contains(':'));
+        if (QTest::currentTestFailed()) {
+            return;
         }
-        QCOMPARE(stream.texts, dom.texts);
-        QCOMPARE(stream.raws, dom.raws);
-        QCOMPARE(stream.xmlData, dom.xmlData);
-        QCOMPARE(stream.state, dom.state);
-        QCOMPARE(stream.violations, dom.violations);
+        compareOutcomes(plain, fullReader, false);
+        if (readsPlain(xml)) {
+            ++m_plainDocuments;
+            // The tokenizer takes only documents the full reader takes (the depth limit is checked
+            // before either reads).
+            const QString failures = fullReader.log.join(u'\n');
+            QVERIFY2(!failures.contains(QStringLiteral("xmlLoadFailed")) ||
+                         failures.contains(QStringLiteral("nested too deeply")),
+                     "the plain tokenizer read a document the full reader refuses");
+        }
     }
 
 private slots:
@@ -194,6 +280,29 @@ private slots:
     void corpus() {
         QFETCH(QByteArray, xml);
         compare(xml);
+    }
+
+    // The card server's everyday documents take the shortcut; the rest go to the full reader.
+    void plainDocuments() {
+        static const QSet<QByteArray> plain = {
+            "card list", "card list with an incomplete card", "indicators", "indicators without level",
+            "parameter list", "metadata scans earlier and later siblings", "decoded text",
+            "text without translated", "translated without alphabet drops the text",
+            "empty translated gives one blank", "element as first child", "white space only is no node",
+            "no-break spaces only", "binary", "error text", "error without child",
+            "error with element child", "handled sibling stops descent", "odd letter case",
+            "attribute names keep their case", "latin-1 bytes", "deep but allowed", "too deep",
+            "as the card server writes it", "declaration without encoding", "space around the root",
+            "tab and line feed in a text", "greater-than in a text", "next line and no-break space",
+            "space in end tags and empty tags", "names with digits, dots, dashes",
+        };
+        for (const auto& [name, xml] : seeds()) {
+            const bool expected = plain.contains(name);
+            if (readsPlain(xml) != expected) {
+                QFAIL(qPrintable(QStringLiteral("\"%1\" %2 plain").arg(QLatin1StringView(name),
+                                                                    expected ? "should be" : "should not be")));
+            }
+        }
     }
 
     // A session reads all its documents with one parser: after any document, good or bad, the next
@@ -225,9 +334,22 @@ private slots:
         }
     }
 
-    // Mutations of the seeds: bytes changed, dropped, doubled, spliced from other seeds.
+    // Mutations of the seeds: bytes changed, dropped, doubled, spliced from other seeds. Single
+    // edits of the plain seeds walk the edge of what the plain tokenizer takes.
+    void mutations_data() {
+        QTest::addColumn<bool>("plainSeedsOnly");
+        QTest::addColumn<int>("maxEdits");
+        QTest::newRow("every seed, up to four edits") << false << 4;
+        QTest::newRow("plain seeds, one edit") << true << 1;
+    }
     void mutations() {
-        const auto base = seeds();
+        QFETCH(bool, plainSeedsOnly);
+        QFETCH(int, maxEdits);
+        m_plainDocuments = 0;
+        auto base = seeds();
+        if (plainSeedsOnly) {
+            base.removeIf([](const auto& seed) { return !readsPlain(seed.second); });
+        }
         QRandomGenerator random(20240617);
         static const char alphabet[] = "<>/=\"'&;!?-[] \r\nabcdATIo:#x\xA0\xE9";
         // ZARVEX_DIFFERENTIAL_ROUNDS runs more rounds by hand.
@@ -236,7 +358,7 @@ private slots:
                                : 3000;
         for (int round = 0; round < rounds; ++round) {
             QByteArray xml = base[int(random.bounded(qsizetype(base.size())))].second;
-            const int edits = 1 + int(random.bounded(4));
+            const int edits = 1 + int(random.bounded(maxEdits));
             for (int e = 0; e < edits && !xml.isEmpty(); ++e) {
                 const qsizetype at = random.bounded(xml.size());
                 switch (random.bounded(4)) {
@@ -262,6 +384,10 @@ private slots:
                 qWarning("document: %s", xml.toPercentEncoding("<>/=\" ").constData());
                 return;
             }
+        }
+        if (plainSeedsOnly) {
+            // Enough mutations stay plain for the edge of the tokenizer to be walked.
+            QVERIFY2(m_plainDocuments >= rounds / 10, qPrintable(QString::number(m_plainDocuments)));
         }
     }
 };
