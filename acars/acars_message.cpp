@@ -209,45 +209,37 @@ void setReceptionTime(AcarsMessage& message, const ReceptionTime& time) {
     text::appendDecimal(hour, static_cast<std::uint64_t>(time.millisecond < 0 ? 0 : time.millisecond), 3);
 }
 
-ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
-    ParseResult result;
-    AcarsMessage& message = result.message;
+Rejection parseAcarsTextInto(AcarsMessage& message, std::string_view Text, const ReceptionTime& time) {
     setReceptionTime(message, time);
 
     const HeaderItems items(Text);
     const auto mode = items.cut(kMode);
     if (!mode) {
-        result.rejection = Rejection::MissingMode;
-        return result;
+        return Rejection::MissingMode;
     }
     message.Mode = *mode;
     const auto address = items.cut(kAddress);
     if (!address) {
-        result.rejection = Rejection::MissingAddress;
-        return result;
+        return Rejection::MissingAddress;
     }
     if (*address == "_______") {
-        result.rejection = Rejection::UnderscoreAddress;
-        return result;
+        return Rejection::UnderscoreAddress;
     }
     for (const char c : *address) {
         if (!isAddressCharacter(c)) {
-            result.rejection = Rejection::InvalidAddress;
-            return result;
+            return Rejection::InvalidAddress;
         }
     }
     message.Address = *address;
     message.Registration = padRegistration(*address);
     const auto ack = items.cut(kAck);
     if (!ack) {
-        result.rejection = Rejection::MissingAck;
-        return result;
+        return Rejection::MissingAck;
     }
     message.Ack = *ack;
     const auto label = items.cut(kLabel);
     if (!label) {
-        result.rejection = Rejection::MissingLabel;
-        return result;
+        return Rejection::MissingLabel;
     }
     // A DEL in second place marks the uplink acknowledgement; it is written "_ " from here on.
     if (label->size() >= 2 && (*label)[1] == kDel) {
@@ -257,8 +249,7 @@ ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
     }
     const auto bloc = items.cut(kBlock);
     if (!bloc) {
-        result.rejection = Rejection::MissingBlock;
-        return result;
+        return Rejection::MissingBlock;
     }
 
     message.Bloc = *bloc;
@@ -271,6 +262,12 @@ ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
     if (const auto lineEnd = Text.find(kCrLf); lineEnd != std::string_view::npos) {
         message.Data = stripBlanks(Text.substr(lineEnd + kCrLf.size()));
     }
+    return Rejection::None;
+}
+
+ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
+    ParseResult result;
+    result.rejection = parseAcarsTextInto(result.message, Text, time);
     return result;
 }
 
@@ -325,7 +322,8 @@ std::string FormatLiveText(const AcarsMessage& message) {
     }
 
     std::string out;
-    out.reserve(120 + message.Data.size());
+    // The fixed words and the usual fields come to about 130 bytes.
+    out.reserve(160 + message.Data.size());
     out += "0ACARS mode: ";
     out += mode;
     if (mode.size() == 1) {

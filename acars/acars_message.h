@@ -43,6 +43,11 @@ enum class Rejection {
     MissingBlock,      // no "B="; the label has been read
 };
 
+// A text rejected this way, or accepted, got as far as its label.
+inline bool labelWasRead(Rejection rejection) {
+    return rejection == Rejection::None || rejection == Rejection::MissingBlock;
+}
+
 struct ParseResult {
     // Complete when accepted; after a rejection it holds the fields read before it (the
     // reception time always, Label after a MissingBlock rejection).
@@ -51,14 +56,15 @@ struct ParseResult {
 
     [[nodiscard]] bool accepted() const { return rejection == Rejection::None; }
     // The text got as far as its label: accepted, or rejected only for lack of "B=".
-    [[nodiscard]] bool labelRead() const {
-        return rejection == Rejection::None || rejection == Rejection::MissingBlock;
-    }
+    [[nodiscard]] bool labelRead() const { return labelWasRead(rejection); }
 };
 
 // Parses one decoded text received at the given time. Pure. LabelText is left empty.
 // Texts of any length are handled.
 ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time);
+// The same into a message made by the caller (a fresh AcarsMessage), so that a record holding one
+// is filled in place; returns the rejection.
+Rejection parseAcarsTextInto(AcarsMessage& message, std::string_view Text, const ReceptionTime& time);
 
 // Sets Date, Hour, Stamp and Clock of the message from the reception time.
 void setReceptionTime(AcarsMessage& message, const ReceptionTime& time);

@@ -94,12 +94,10 @@ MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& sta
                                  std::string_view Text, const ReceptionTime& time) {
     MessageRecord record;
     record.time = time;
-    ParseResult parsed = ParseAcarsText(Text, time);
-    record.rejection = parsed.rejection;
-    if (parsed.labelRead()) {
-        state.CurrentLabel = parsed.message.Label;
+    record.rejection = parseAcarsTextInto(record.message, Text, time);
+    if (labelWasRead(record.rejection)) {
+        state.CurrentLabel = record.message.Label;
     }
-    record.message = std::move(parsed.message);
     if (!record.accepted()) {
         return record;
     }
@@ -154,7 +152,7 @@ void DeliverMessageRecord(AcarsContext& context, const MessageRecord& record) {
 }
 
 std::string ProcessAcarsText(AcarsContext& context, std::string_view Text, std::int16_t OutputKind) {
-    const MessageRecord record =
+    MessageRecord record =
         BuildMessageRecord(context.tables, context.state, context.panes, Text, context.clock.nowUtc());
     if (!record.accepted()) {
         return {};
@@ -164,7 +162,7 @@ std::string ProcessAcarsText(AcarsContext& context, std::string_view Text, std::
     case 0:
         return std::string(Text);
     case 1:
-        return record.liveText;
+        return std::move(record.liveText);
     default:
         return {};
     }

@@ -31,6 +31,13 @@ std::string_view countryName(const CountryTable& countries, std::string_view id)
     return countries[index];
 }
 
+std::string notInList(std::string_view prefix, std::string_view wanted) {
+    std::string fallback(prefix);
+    fallback += wanted;
+    fallback += " (not in list)";
+    return fallback;
+}
+
 // The description of the first row whose key equals the wanted key exactly; empty for an empty
 // key; prefix + key + " (not in list)" when no row holds it.
 template <typename Row>
@@ -56,23 +63,54 @@ std::string describe(const std::vector<Row>& rows, std::string Row::*key, std::s
             }
         }
     }
-    std::string fallback(prefix);
-    fallback += wanted;
-    fallback += " (not in list)";
-    return fallback;
+    return notInList(prefix, wanted);
+}
+
+std::uint16_t labelKey(char first, char second) {
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(first) << 8) | static_cast<unsigned char>(second));
+}
+
+void buildLabelIndex(ReferenceTables& tables) {
+    LabelIndex& index = tables.labelIndex;
+    index.clear();
+    const std::size_t rows = std::min(tables.labels.size(), kMaxTableRows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string& label = tables.labels[row].label;
+        if (label.size() == 2) {
+            index.push_back({labelKey(label[0], label[1]), static_cast<std::int16_t>(row)});
+        }
+    }
+    // By key, and for equal keys by row, so that the first of each key is the lowest row.
+    std::stable_sort(index.begin(), index.end(), [](const LabelKey& a, const LabelKey& b) { return a.key < b.key; });
+    index.erase(std::unique(index.begin(), index.end(), [](const LabelKey& a, const LabelKey& b) { return a.key == b.key; }),
+                index.end());
+    tables.labelIndexOf = tables.labels.data();
+    tables.labelIndexRows = tables.labels.size();
 }
 
 } // namespace
 
 std::string LabelDescription(const ReferenceTables& tables, std::string_view label) {
-    return describe(tables.labels, &LabelRow::label, label, "");
+    const bool indexed = tables.labelIndexOf == tables.labels.data() && tables.labelIndexRows == tables.labels.size() &&
+                         tables.labelIndexRows <= kMaxTableRows;
+    if (!indexed || label.size() != 2) {
+        return describe(tables.labels, &LabelRow::label, label, "");
+    }
+    const std::uint16_t key = labelKey(label[0], label[1]);
+    const auto found = std::lower_bound(tables.labelIndex.begin(), tables.labelIndex.end(), key,
+                                        [](const LabelKey& entry, std::uint16_t wanted) { return entry.key < wanted; });
+    if (found == tables.labelIndex.end() || found->key != key) {
+        return notInList("", label);
+    }
+    return tables.labels[static_cast<std::size_t>(found->row)].description;
 }
 
 std::string CodeDescription(const ReferenceTables& tables, std::string_view code) {
     return describe(tables.codes, &CodeRow::code, code, "#");
 }
 
-void BuildAirportIndex(ReferenceTables& tables) {
+void BuildLookupIndexes(ReferenceTables& tables) {
+    buildLabelIndex(tables);
     AirportIndex& index = tables.airportIndex;
     for (AirportSlot& slot : index) {
         slot.first = -1;

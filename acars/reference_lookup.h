@@ -20,8 +20,9 @@ std::string LabelDescription(const ReferenceTables& tables, std::string_view lab
 std::string CodeDescription(const ReferenceTables& tables, std::string_view code);
 
 // Rebuilds tables.airportIndex from tables.airports, whose codes are sorted so that each first
-// letter's rows form one run. Rows whose code does not begin with a letter are not indexed.
-void BuildAirportIndex(ReferenceTables& tables);
+// letter's rows form one run (rows whose code does not begin with a letter are not indexed), and
+// the label index from tables.labels. Called whenever the tables have been filled or replaced.
+void BuildLookupIndexes(ReferenceTables& tables);
 
 // The airport's name padded with blanks to 20 characters (a longer name is kept whole), followed
 // directly by its country's name. Empty for an empty code, a code not found (exact,

@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory reference tables that name what an ACARS message carries: message labels, the
 // codes of label "H1" contents, countries by ID and airports by ICAO code, plus the first-letter
-// index over the airports. The tables are plain data; the built-in contents are filled in by the
+// index over the airports and the index of the labels. The tables are plain data; the built-in contents are filled in by the
 // store module, which may also replace three of them with what a store file holds.
 //
 // Row numbers and counts are 16-bit signed in the stored form, so a table holds at most 32767 rows.
@@ -46,15 +46,27 @@ using CountryTable = std::vector<std::string>; // entry N names the country whos
 using AirportTable = std::vector<AirportRow>;
 using AirportIndex = std::array<AirportSlot, 27>;
 
+// The two-character label keys in byte order, each with the first row that holds it.
+struct LabelKey {
+    std::uint16_t key = 0; // first byte high, second low
+    std::int16_t row = 0;
+};
+using LabelIndex = std::vector<LabelKey>;
+
 struct ReferenceTables {
     LabelTable labels;
     CodeTable codes;
     CountryTable countries;
     AirportTable airports;
-    AirportIndex airportIndex{}; // every cell 0 until the first BuildAirportIndex
-    // Set by BuildAirportIndex when the codes within every slot's rows ascend (byte order), so
+    AirportIndex airportIndex{}; // every cell 0 until the first BuildLookupIndexes
+    // Set by BuildLookupIndexes when the codes within every slot's rows ascend (byte order), so
     // that a lookup may search a slot by halves; the first of equal codes is still the one found.
     bool airportRunsSorted = false;
+    // Built by BuildLookupIndexes over the label table as it was then; used only while the table
+    // still has the size and storage it had (a table replaced later falls back to a scan).
+    LabelIndex labelIndex;
+    const LabelRow* labelIndexOf = nullptr;
+    std::size_t labelIndexRows = 0;
 };
 
 } // namespace acars

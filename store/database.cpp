@@ -71,11 +71,11 @@ void DBOpen(std::int32_t DBType, std::string& DBName, const OpenContext& context
             runOpenSequence(*choice->backend, choice->extension, DBName, context);
         } catch (...) {
             // The airport table never comes from a store, so its index is sound whatever failed.
-            acars::BuildAirportIndex(context.tables);
+            acars::BuildLookupIndexes(context.tables);
             throw;
         }
     }
-    acars::BuildAirportIndex(context.tables);
+    acars::BuildLookupIndexes(context.tables);
 }
 
 void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
 
     acars::ReferenceTables tables;
     store::FillReferenceTables(tables);
-    acars::BuildAirportIndex(tables);
+    acars::BuildLookupIndexes(tables);
     acars::WindowState state;
     state.LogOn = true;
     state.LogAll = true;

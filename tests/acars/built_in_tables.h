@@ -11,7 +11,7 @@ inline ReferenceTables builtInTables(bool indexed) {
     ReferenceTables tables;
     store::FillReferenceTables(tables);
     if (indexed) {
-        BuildAirportIndex(tables);
+        BuildLookupIndexes(tables);
     }
     return tables;
 }

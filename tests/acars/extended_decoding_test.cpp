@@ -29,7 +29,7 @@ ReferenceTables fixtureTables() {
         {"KDFW", "0", "Dallas Fort Worth"},
         {"KEWR", "0", "Newark"},
     };
-    acars::BuildAirportIndex(tables);
+    acars::BuildLookupIndexes(tables);
     return tables;
 }
 
@@ -492,9 +492,9 @@ void ExtendedDecodingTest::runsOnlyWhenOnAndUndecoded() {
 }
 
 void ExtendedDecodingTest::logBlockCarriesSummaryInDesignFrame() {
-    acars::AcarsMessage message;
+    acars::AcarsMessage message{};
     message.Mode = "2";
-    message.Label = ":;";
+    message.Label = std::string(":;");
     message.Registration = ".AB-CDE";
     message.LabelText = "Frequency change";
     message.Stamp = "25/12/2024 13:45:10";

@@ -26,7 +26,7 @@ ReferenceTables fixtureTables() {
         {"LFPG", "0", "Paris CdG"},
         {"LFPO", "0", "Paris Orly"},
     };
-    acars::BuildAirportIndex(tables);
+    acars::BuildLookupIndexes(tables);
     return tables;
 }
 
@@ -142,7 +142,7 @@ void LabelDecodersTest::keepsBlankBeforeCountry() {
     ReferenceTables tables;
     tables.countries = {text(country)};
     tables.airports = {{"EKCH", "0", text(name)}};
-    acars::BuildAirportIndex(tables);
+    acars::BuildLookupIndexes(tables);
     FakeDecodeView panes;
     std::string decoded;
     DecoderContext context{tables, panes, decoded};

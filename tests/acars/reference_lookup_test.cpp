@@ -79,10 +79,18 @@ void ReferenceLookupTest::describesCodes() {
 
 void ReferenceLookupTest::firstRowWinsForDuplicateKeys() {
     ReferenceTables tables;
-    tables.labels = {{"H1", "first", ""}, {"H1", "second", ""}};
+    tables.labels = {{"5Z", "other", ""}, {"H1", "first", ""}, {"H1", "second", ""}, {"10", "x", ""}};
     tables.codes = {{"CF", "first"}, {"CF", "second"}};
     QCOMPARE(bytes(acars::LabelDescription(tables, "H1")), QByteArray("first"));
     QCOMPARE(bytes(acars::CodeDescription(tables, "CF")), QByteArray("first"));
+    // Through the label index, and after the table was replaced without building it again.
+    acars::BuildLookupIndexes(tables);
+    QCOMPARE(bytes(acars::LabelDescription(tables, "H1")), QByteArray("first"));
+    QCOMPARE(bytes(acars::LabelDescription(tables, "10")), QByteArray("x"));
+    QCOMPARE(bytes(acars::LabelDescription(tables, "H2")), QByteArray("H2 (not in list)"));
+    tables.labels = {{"H1", "replaced", ""}};
+    QCOMPARE(bytes(acars::LabelDescription(tables, "H1")), QByteArray("replaced"));
+    QCOMPARE(bytes(acars::LabelDescription(tables, "5Z")), QByteArray("5Z (not in list)"));
 }
 
 void ReferenceLookupTest::buildsIndexOverBuiltInAirports() {
@@ -172,7 +180,7 @@ void ReferenceLookupTest::handlesUnusualTables() {
         {"CXXX", "x1", "Somewhere"}, {"DXXX", "0", ""},          {"", "0", "No code"},
         {"1XXX", "0", "Digit"},      {"EXXX", "0", "Echo"},
     };
-    acars::BuildAirportIndex(tables);
+    acars::BuildLookupIndexes(tables);
     QFETCH(QByteArray, code);
     QTEST(bytes(AirportLookup(tables, text(code))), "expected");
 }
@@ -185,7 +193,7 @@ void ReferenceLookupTest::indexOutlivingItsTableIsSafe() {
     QCOMPARE(bytes(AirportLookup(tables, "BGBW")), airport("Narsarsuaq", "Greenland"));
 
     tables.airports.clear();
-    acars::BuildAirportIndex(tables);
+    acars::BuildLookupIndexes(tables);
     for (const auto& slot : tables.airportIndex) {
         QCOMPARE(slot.first, std::int16_t{-1});
     }
@@ -226,7 +234,7 @@ void ReferenceLookupTest::findsAirportsInUnsortedRuns() {
         tables.airports = {{"KAAA", "0", "Kilo"},   {"LZZZ", "0", "Lima Z"},      {"LDUP", "0", "Lima first"},
                            {"LAAA", "0", "Lima A"}, {"LDUP", "0", "Lima second"}, {"LMMM", "0", "Lima M"}};
     }
-    acars::BuildAirportIndex(tables);
+    acars::BuildLookupIndexes(tables);
     QCOMPARE(tables.airportRunsSorted, sorted);
     QFETCH(QByteArray, code);
     QTEST(bytes(AirportLookup(tables, text(code))), "expected");

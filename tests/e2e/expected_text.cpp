@@ -15,7 +15,7 @@ const acars::ReferenceTables& builtInTables() {
     static const acars::ReferenceTables tables = [] {
         acars::ReferenceTables t;
         store::FillReferenceTables(t);
-        acars::BuildAirportIndex(t);
+        acars::BuildLookupIndexes(t);
         return t;
     }();
     return tables;

@@ -21,7 +21,7 @@ const acars::ReferenceTables& tables() {
     static const acars::ReferenceTables instance = [] {
         acars::ReferenceTables built;
         store::FillReferenceTables(built);
-        acars::BuildAirportIndex(built);
+        acars::BuildLookupIndexes(built);
         return built;
     }();
     return instance;

@@ -1,7 +1,8 @@
 // libFuzzer target: the card control's receive path and XML handling.
 //
 // First input byte: bit 7 set feeds the rest straight to the reply handler, as one XML document
-// and as one whole message; otherwise the rest is the server's byte stream to a connected
+// (read once with the plain-document tokenizer and once with QXmlStreamReader alone, which must
+// give the same events) and as one whole message; otherwise the rest is the server's byte stream to a connected
 // session, cut into arrivals of (byte & 0x7F) bytes (0: one arrival), followed by a request and
 // the ticks of a keep-alive. Build and run: see README.md in this folder.
 
@@ -29,10 +30,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     if ((mode & 0x80) != 0) {
+        // The document read with the plain tokenizer and with QXmlStreamReader alone: the same
+        // events with the same values, or the fuzzer stops.
+        QStringList logs[2];
+        for (const bool plain : {true, false}) {
+            ControlState state;
+            state.SelectedCard = 1;
+            RecordingEvents events;
+            ReplyHandler handler(state, events.sink(), events.violationSink());
+            handler.setPlainDocumentShortcut(plain);
+            handler.LoadXmlMessage(rest);
+            logs[plain ? 0 : 1] = events.log;
+            for (const QByteArray& text : events.texts) {
+                logs[plain ? 0 : 1].append(QString::fromLatin1(text));
+            }
+            for (const QByteArray& raw : events.raws) {
+                logs[plain ? 0 : 1].append(QString::fromLatin1(raw));
+            }
+        }
+        if (logs[0] != logs[1]) {
+            __builtin_trap();
+        }
         ControlState state;
         state.SelectedCard = 1;
         ReplyHandler handler(state, [](CardEvent&) { return true; });
-        handler.LoadXmlMessage(rest);
         (void)handler.HandleMessage(rest, 1);
         return 0;
     }
