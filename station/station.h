@@ -126,6 +126,7 @@ public:
     // of their own, StoreWriter), with their failures reported. Anything that reads or deletes
     // stored messages calls this first.
     void drainStore();
+    const StoreWriter& storeWriter() const { return m_storeWriter; }
 
     acars::WindowState& state() { return m_state; }
     const acars::WindowState& state() const { return m_state; }

@@ -59,10 +59,19 @@ std::size_t StoreWriter::pending() const {
     return m_queue.size() + (m_writing ? 1 : 0);
 }
 
+std::chrono::nanoseconds StoreWriter::idleTime() const {
+    std::lock_guard lock(m_mutex);
+    return m_idleTime;
+}
+
 void StoreWriter::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty() && !m_stopping) {
+            const auto waitStart = std::chrono::steady_clock::now();
+            m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            m_idleTime += std::chrono::steady_clock::now() - waitStart;
+        }
         if (m_queue.empty()) {
             return; // stopping, and everything written
         }

@@ -20,6 +20,7 @@
 #include "store/store_backend.h" // PlaneRow
 
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,10 @@ public:
     // Rows queued or being written.
     [[nodiscard]] std::size_t pending() const;
 
+    // How long the writer has sat with nothing to write since it started: the share of a run it
+    // spent waiting shows whether the store kept pace with the station or the station with it.
+    [[nodiscard]] std::chrono::nanoseconds idleTime() const;
+
 private:
     struct Job {
         std::int32_t DBType;
@@ -80,6 +85,7 @@ private:
     bool m_stopping = false;
     std::deque<std::optional<std::string>> m_outcomes;
     bool m_reportQueued = false;
+    std::chrono::nanoseconds m_idleTime{0};
     std::thread m_thread; // started with the first row
 };
 

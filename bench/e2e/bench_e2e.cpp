@@ -7,12 +7,18 @@
 // Rounds alternate between the two on fresh store files (every other round the other one first),
 // so that the file's growth and the disk's moods fall on both alike; the median round counts. On a
 // busy machine the disk's rate drifts from one round to the next by more than the gap measured, so
-// each round's ratio (chain over the bare loop run right beside it) is printed too, with its median. The texts are all accepted ones (every text
+// each round's ratio (chain over the bare loop run right beside it) is printed too, with its median,
+// and the share of the round the store's thread sat waiting for a row: near 0 means the window's
+// work is hidden behind the store's and the chain runs at the pace of the store's disk. The texts
+// are all accepted ones (every text
 // reaches the store), handed to the server as fast as the window takes them. The published items
 // are counted while timing; the store and the log are compared with the texts after each round.
 //
 // Usage (inside a session bus): dbus-run-session -- bench_e2e [messages per round] [rounds]
 
+#include "app/main_window.h"
+#include "station/station.h"
+#include "station/store_writer.h"
 #include "tests/e2e/station.h"
 
 #include <QApplication>
@@ -42,28 +48,35 @@ e2e::StationConfig benchConfig() {
     return config;
 }
 
-// Messages per second of the chain; 0 on failure.
-double chainRound(int messages) {
+struct ChainRound {
+    double rate = 0;      // messages per second; 0 on failure
+    double storeIdle = 0; // share of the round the store's thread had nothing to write, in %
+};
+
+ChainRound chainRound(int messages) {
     e2e::Station station(benchConfig());
     station.check().setCountOnly(true);
     QString why;
     if (!station.start(&why) || !station.connectCard(&why)) {
         std::fprintf(stderr, "bench_e2e: %s\n", qPrintable(why));
-        return 0;
+        return {};
     }
+    const station::StoreWriter& writer = station.window().station().storeWriter();
+    const auto idleBefore = writer.idleTime();
     QElapsedTimer timer;
     timer.start();
     if (!station.feed(0, messages, 20, 600000, &why) || !station.waitForLive(60000)) {
         std::fprintf(stderr, "bench_e2e: %s\n", qPrintable(why));
-        return 0;
+        return {};
     }
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const qint64 ns = timer.nsecsElapsed();
+    const auto idle = writer.idleTime() - idleBefore;
     station.checkOutputs();
     if (station.check().problemCount() != 0) {
         std::fprintf(stderr, "bench_e2e: outputs wrong: %s\n", qPrintable(station.check().summary()));
-        return 0;
+        return {};
     }
-    return messages / seconds;
+    return {messages / (double(ns) / 1e9), 100.0 * double(idle.count()) / double(ns)};
 }
 
 // The same rows, each by an open, a bound insert and a close of a new store file. Messages per
@@ -131,20 +144,25 @@ int main(int argc, char** argv) {
     std::vector<double> chain;
     std::vector<double> bare;
     std::vector<double> ratios;
+    std::vector<double> idle;
     for (int round = 0; round < rounds; ++round) {
+        ChainRound c;
         if (round % 2 == 1) {
             bare.push_back(bareRound(messages));
-            chain.push_back(chainRound(messages));
+            c = chainRound(messages);
         } else {
-            chain.push_back(chainRound(messages));
+            c = chainRound(messages);
             bare.push_back(bareRound(messages));
         }
+        chain.push_back(c.rate);
+        idle.push_back(c.storeIdle);
         if (chain.back() == 0 || bare.back() == 0) {
             return 1;
         }
         ratios.push_back(100.0 * chain.back() / bare.back());
-        std::printf("round %d: chain %.0f msg/s, bare sqlite3 loop %.0f msg/s, ratio %.1f %%\n", round + 1,
-                    chain.back(), bare.back(), ratios.back());
+        std::printf("round %d: chain %.0f msg/s, bare sqlite3 loop %.0f msg/s, ratio %.1f %%; "
+                    "the store's thread waited for work %.1f %% of the round\n",
+                    round + 1, chain.back(), bare.back(), ratios.back(), idle.back());
         std::fflush(stdout);
     }
     const double chainRate = median(chain);
@@ -154,5 +172,8 @@ int main(int argc, char** argv) {
     std::printf("  bare sqlite3 open/insert/close loop (baseline)        %10.0f msg/s\n", bareRate);
     std::printf("  ratio %.1f %% of the baseline (goal: at least 95 %%)\n", 100.0 * chainRate / bareRate);
     std::printf("  median of the rounds' own ratios %.1f %%\n", median(ratios));
+    std::printf("  the store's thread waited for work %.1f %% of a round (median): the rest of the gap\n"
+                "  is the disk serving the store beside the chain's other writes (the log)\n",
+                median(idle));
     return 0;
 }
