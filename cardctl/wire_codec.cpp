@@ -127,6 +127,15 @@ QByteArray BuildServerInfoAck() {
 
 // --- ReceiveBuffer ----------------------------------------------------------------------------
 
+namespace {
+
+// The frame marker at the start of the bytes; checked on every arrival, so without a call.
+bool startsWithMarker(QByteArrayView bytes) {
+    return bytes.size() >= kMarker.size() && std::memcmp(bytes.data(), kMarker.data(), size_t(kMarker.size())) == 0;
+}
+
+} // namespace
+
 void ReceiveBuffer::append(QByteArrayView bytes) {
     compact();
     m_bytes.append(bytes);
@@ -198,7 +207,7 @@ void ReceiveBuffer::skip(qsizetype count) {
 
 bool ReceiveBuffer::seekMarker() {
     const QByteArrayView rest(m_bytes.constData() + m_start, m_bytes.size() - m_start);
-    if (rest.startsWith(kMarker)) {
+    if (startsWithMarker(rest)) {
         m_inCorruptHeader = false;
         return true; // the usual place: a frame starts where the last one ended
     }
@@ -216,7 +225,7 @@ bool ReceiveBuffer::seekMarker() {
 
 std::optional<FrameHeader> ReceiveBuffer::pendingHeader() const {
     const QByteArrayView rest(m_bytes.constData() + m_start, m_bytes.size() - m_start);
-    if (rest.size() < FrameHeaderSize || !rest.startsWith(kMarker)) {
+    if (rest.size() < FrameHeaderSize || !startsWithMarker(rest)) {
         return std::nullopt;
     }
     return FrameHeader{*DecodeInt32(rest, 4), *DecodeInt32(rest, 8), *DecodeInt32(rest, 12)};

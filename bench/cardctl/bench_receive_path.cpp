@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <cstring>
+#include <limits>
 
 using namespace cardctl;
 using namespace cardctl::test;
@@ -201,6 +202,23 @@ void reportLoopback(const char* what, const LoopbackRun& run, qint64 bytes, qint
     }
 }
 
+// The fastest of three runs (the rows that take seconds run once): on a shared machine the slower
+// runs measure the neighbours as much as the control.
+template <typename Run> auto fastestOf(qint64& ns, Run run) {
+    qint64 fastest = std::numeric_limits<qint64>::max();
+    decltype(run(fastest)) result{};
+    for (int i = 0; i < 3; ++i) {
+        qint64 t = 0;
+        auto r = run(t);
+        if (t < fastest) {
+            fastest = t;
+            result = r;
+        }
+    }
+    ns = fastest;
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -252,19 +270,21 @@ int main(int argc, char** argv) {
     qint64 ns = 0;
     qint64 n = 0;
     if (const char* row = "session: one frame per arrival"; wanted(row)) {
-        n = runSession(s.frames, count, ns);
+        n = fastestOf(ns, [&](qint64& t) { return runSession(s.frames, count, t); });
         report(row, n, bytes, ns);
     }
     if (const char* row = "session: 64 KiB arrivals (many frames each)"; wanted(row)) {
-        n = runSession(chunked(s.all, 65536), count, ns);
+        const QList<QByteArray> arrivals = chunked(s.all, 65536);
+        n = fastestOf(ns, [&](qint64& t) { return runSession(arrivals, count, t); });
         report(row, n, bytes, ns);
     }
     if (const char* row = "session: 16-byte arrivals (each frame in ~20)"; wanted(row)) {
-        n = runSession(chunked(s.all, 16), count, ns);
+        const QList<QByteArray> arrivals = chunked(s.all, 16);
+        n = fastestOf(ns, [&](qint64& t) { return runSession(arrivals, count, t); });
         report(row, n, bytes, ns);
     }
     if (const char* row = "widget Quorin over loopback TCP"; wanted(row)) {
-        const LoopbackRun run = runLoopback(s, ns);
+        const LoopbackRun run = fastestOf(ns, [&](qint64& t) { return runLoopback(s, t); });
         reportLoopback(row, run, bytes, ns);
     }
     if (const char* row = "widget, server writing 16-byte pieces (Nagle off)"; wanted(row)) {
