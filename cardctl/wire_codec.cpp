@@ -170,6 +170,7 @@ void ReceiveBuffer::clear() {
     m_bytes.clear();
     m_start = 0;
     m_inCorruptHeader = false;
+    m_unfinished.reset();
 }
 
 void ReceiveBuffer::compact() {
@@ -224,6 +225,9 @@ bool ReceiveBuffer::seekMarker() {
 }
 
 std::optional<FrameHeader> ReceiveBuffer::pendingHeader() const {
+    if (m_unfinished) {
+        return m_unfinished->header;
+    }
     const QByteArrayView rest(m_bytes.constData() + m_start, m_bytes.size() - m_start);
     if (rest.size() < FrameHeaderSize || !startsWithMarker(rest)) {
         return std::nullopt;
@@ -232,6 +236,12 @@ std::optional<FrameHeader> ReceiveBuffer::pendingHeader() const {
 }
 
 std::optional<Frame> ReceiveBuffer::ExtractFrame() {
+    if (m_unfinished) {
+        if (size() < m_unfinished->needs) {
+            return std::nullopt;
+        }
+        m_unfinished.reset();
+    }
     for (;;) {
         if (!seekMarker()) {
             return std::nullopt;
@@ -263,6 +273,7 @@ std::optional<Frame> ReceiveBuffer::ExtractFrame() {
             continue;
         }
         if (rest.size() < FrameHeaderSize + header.length) {
+            m_unfinished = Unfinished{header, FrameHeaderSize + header.length};
             return std::nullopt; // unfinished frame: kept for the next arrival
         }
         frame.header = header;

@@ -128,6 +128,13 @@ private:
     quint64 m_skippedBytes = 0;
     quint64 m_corruptHeaders = 0;
     bool m_inCorruptHeader = false; // skipping the rest of a header already reported
+    // The data frame at the front whose payload is still coming, and the bytes it needs in all:
+    // arrivals that leave it short are not looked at again.
+    struct Unfinished {
+        FrameHeader header;
+        qsizetype needs = 0;
+    };
+    std::optional<Unfinished> m_unfinished;
     ViolationSink m_violations;
 };
 

@@ -128,8 +128,11 @@ void TstZarvexdFaults::storeMadeReadOnlyForAMoment() {
     QVERIFY2(missed > 0, qPrintable(log));
     QCOMPARE(storeRows(store), accepted - int(missed));
     QCOMPARE(log.count(QStringLiteral("store failing: ")), 1);
-    QVERIFY2(log.contains(QRegularExpression(QStringLiteral("ERROR store failing: [^\\n]*Zarvex\\.db: .*readonly"))),
-             qPrintable(log));
+    // The store's reason: the file opened read-only ("readonly"), or, when the protection came
+    // between the open and the write of an insert, the write refused ("disk I/O error").
+    QVERIFY2(log.contains(QRegularExpression(
+                 QStringLiteral("ERROR store failing: [^\\n]*Zarvex\\.db: .*(readonly|disk I/O error)"))),
+             qPrintable(log.split(QLatin1Char('\n')).filter(QStringLiteral("store failing")).join(QLatin1Char('\n'))));
     // The log missed nothing.
     QCOMPARE(logBlocks(run.sandbox.filePath(QStringLiteral("Zarvex.txt"))), accepted);
     qInfo().noquote() << "zarvexd said:\n" + log.split(QLatin1Char('\n')).filter(QStringLiteral("store ")).join(QLatin1Char('\n'));
