@@ -2,20 +2,22 @@
 // outputs (window, log in "log all data" mode, SQLite store, D-Bus with a client following), next
 // to the bare sqlite3 loop that opens the same store file, inserts one row and closes it again, in
 // the same run. The store opens and closes its file for every message, so that loop is the
-// chain's limit; the goal is at least 95 % of it.
+// chain's limit; the goal is at least 95 % of it. A second baseline runs the same loop and also
+// appends each text's log block to a file beside the store, as the chain's log does.
 //
-// Rounds alternate between the two on fresh store files (every other round the other one first),
-// so that the file's growth and the disk's moods fall on both alike; the median round counts. On a
-// busy machine the disk's rate drifts from one round to the next by more than the gap measured, so
-// each round's ratio (chain over the bare loop run right beside it) is printed too, with its median,
-// and the share of the round the store's thread sat waiting for a row: near 0 means the window's
-// work is hidden behind the store's and the chain runs at the pace of the store's disk. The texts
-// are all accepted ones (every text
-// reaches the store), handed to the server as fast as the window takes them. The published items
-// are counted while timing; the store and the log are compared with the texts after each round.
+// The three runs of a round take turns on fresh store files, so that the file's growth and the
+// disk's moods fall on all alike; the median round counts. On a busy machine the disk's rate
+// drifts from one round to the next by more than the gap measured, so each round's ratios (the
+// chain over the loops run right beside it) are printed too, with their medians, and the share of
+// the round the store's thread sat waiting for a row: near 0 means the window's work is hidden
+// behind the store's and the chain runs at the pace of the store's disk. The texts are all
+// accepted ones (every text reaches the store), handed to the server as fast as the window takes
+// them. The published items are counted while timing; the store and the log are compared with the
+// texts after each round.
 //
 // Usage (inside a session bus): dbus-run-session -- bench_e2e [messages per round] [rounds]
 
+#include "acars/acars_message.h"
 #include "app/main_window.h"
 #include "station/station.h"
 #include "station/store_writer.h"
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -79,9 +83,10 @@ ChainRound chainRound(int messages) {
     return {messages / (double(ns) / 1e9), 100.0 * double(idle.count()) / double(ns)};
 }
 
-// The same rows, each by an open, a bound insert and a close of a new store file. Messages per
-// second; 0 on failure.
-double bareRound(int messages) {
+// The same rows, each by an open, a bound insert and a close of a new store file; with
+// appendLog, each text's log block is also appended to a file beside the store, as the chain's log
+// does. Messages per second; 0 on failure.
+double bareRound(int messages, bool appendLog) {
     // A station makes the new store (five tables, reference rows) exactly as the chain's round has it.
     e2e::Station station(benchConfig());
     QString why;
@@ -96,6 +101,21 @@ double bareRound(int messages) {
         rows.push_back(e2e::recordedText(benchConfig().recording, i));
     }
     const std::string date = "261216";
+    std::vector<std::string> blocks;
+    int logFile = -1;
+    if (appendLog) {
+        for (const e2e::RecordedText& m : rows) {
+            const acars::ParseResult parsed =
+                acars::ParseAcarsText(std::string_view(m.text.constData(), size_t(m.text.size())),
+                                      {2026, 12, 16, 10, 0, 0, 0});
+            blocks.push_back(acars::FormatLogBlock(parsed.message, ""));
+        }
+        const QByteArray logName = file + ".log";
+        logFile = ::open(logName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (logFile < 0) {
+            return 0;
+        }
+    }
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < messages; ++i) {
@@ -123,8 +143,19 @@ double bareRound(int messages) {
         if (!stored) {
             return 0;
         }
+        if (appendLog) {
+            const std::string& block = blocks[static_cast<std::size_t>(i)];
+            if (::write(logFile, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+                ::close(logFile);
+                return 0;
+            }
+        }
     }
-    return messages / (double(timer.nsecsElapsed()) / 1e9);
+    const double rate = messages / (double(timer.nsecsElapsed()) / 1e9);
+    if (logFile >= 0) {
+        ::close(logFile);
+    }
+    return rate;
 }
 
 } // namespace
@@ -143,26 +174,41 @@ int main(int argc, char** argv) {
 
     std::vector<double> chain;
     std::vector<double> bare;
+    std::vector<double> bareWithLog;
     std::vector<double> ratios;
+    std::vector<double> ratiosWithLog;
     std::vector<double> idle;
     for (int round = 0; round < rounds; ++round) {
+        // The three runs of a round in turn, each first in every third round.
         ChainRound c;
-        if (round % 2 == 1) {
-            bare.push_back(bareRound(messages));
-            c = chainRound(messages);
-        } else {
-            c = chainRound(messages);
-            bare.push_back(bareRound(messages));
+        double b = 0;
+        double bl = 0;
+        for (int step = 0; step < 3; ++step) {
+            switch ((round + step) % 3) {
+            case 0:
+                c = chainRound(messages);
+                break;
+            case 1:
+                b = bareRound(messages, false);
+                break;
+            default:
+                bl = bareRound(messages, true);
+                break;
+            }
         }
-        chain.push_back(c.rate);
-        idle.push_back(c.storeIdle);
-        if (chain.back() == 0 || bare.back() == 0) {
+        if (c.rate == 0 || b == 0 || bl == 0) {
             return 1;
         }
-        ratios.push_back(100.0 * chain.back() / bare.back());
-        std::printf("round %d: chain %.0f msg/s, bare sqlite3 loop %.0f msg/s, ratio %.1f %%; "
-                    "the store's thread waited for work %.1f %% of the round\n",
-                    round + 1, chain.back(), bare.back(), ratios.back(), idle.back());
+        chain.push_back(c.rate);
+        bare.push_back(b);
+        bareWithLog.push_back(bl);
+        idle.push_back(c.storeIdle);
+        ratios.push_back(100.0 * c.rate / b);
+        ratiosWithLog.push_back(100.0 * c.rate / bl);
+        std::printf("round %d: chain %.0f msg/s, bare sqlite3 loop %.0f msg/s (%.1f %%), the loop also "
+                    "appending the log %.0f msg/s (%.1f %%); the store's thread waited for work %.1f %% "
+                    "of the round\n",
+                    round + 1, c.rate, b, ratios.back(), bl, ratiosWithLog.back(), idle.back());
         std::fflush(stdout);
     }
     const double chainRate = median(chain);
@@ -172,8 +218,9 @@ int main(int argc, char** argv) {
     std::printf("  bare sqlite3 open/insert/close loop (baseline)        %10.0f msg/s\n", bareRate);
     std::printf("  ratio %.1f %% of the baseline (goal: at least 95 %%)\n", 100.0 * chainRate / bareRate);
     std::printf("  median of the rounds' own ratios %.1f %%\n", median(ratios));
-    std::printf("  the store's thread waited for work %.1f %% of a round (median): the rest of the gap\n"
-                "  is the disk serving the store beside the chain's other writes (the log)\n",
-                median(idle));
+    std::printf("  the same loop also appending each log block to a file  %10.0f msg/s\n", median(bareWithLog));
+    std::printf("  ratio %.1f %% of that loop; median of the rounds' own ratios %.1f %%\n",
+                100.0 * chainRate / median(bareWithLog), median(ratiosWithLog));
+    std::printf("  the store's thread waited for work %.1f %% of a round (median)\n", median(idle));
     return 0;
 }
