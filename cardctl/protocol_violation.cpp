@@ -20,6 +20,8 @@ const char* protocolViolationName(ProtocolViolationKind kind) {
         return "malformed-xml";
     case ProtocolViolationKind::XmlTooDeep:
         return "xml-too-deep";
+    case ProtocolViolationKind::XmlTooManyAttributes:
+        return "xml-too-many-attributes";
     case ProtocolViolationKind::IncompleteElement:
         return "incomplete-element";
     }

@@ -21,6 +21,7 @@ enum class ProtocolViolationKind {
     UnknownMessage,    // a message code that matches none of the protocol's codes
     MalformedXml,      // an XML document that does not parse (the xmlLoadFailed text is the detail)
     XmlTooDeep,        // an XML document nested deeper than MaxXmlDepth
+    XmlTooManyAttributes, // an XML element with more attributes than MaxXmlAttributes
     IncompleteElement, // an element lacking an attribute it needs, or with a value that is no number
 };
 

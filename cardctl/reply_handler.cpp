@@ -79,18 +79,26 @@ int streamNestingDepth(const QString& text) {
     return deepest;
 }
 
-// Nesting depth of the document, counted on its bytes before it is read. Start tags raise it and
-// end tags lower it; empty-element tags, comments, CDATA sections and processing instructions
-// leave it. The count never falls below the depth the reader can reach, so a refused document is
-// never read. A DTD may define entities holding markup: then the depth is measured exactly.
-int nestingDepth(QByteArrayView xml) {
+// What a document asks of a reader, counted on its bytes before it is read: the nesting depth of
+// its elements and the most attributes one element can have. Start tags raise the depth and end
+// tags lower it; empty-element tags, comments, CDATA sections and processing instructions leave it.
+// The attributes of a tag are bounded by its "=" signs outside quoted values. Both counts never fall
+// below what the reader can meet, so a refused document is never read. A DTD may define entities
+// holding markup: then the depth is measured exactly (once the attributes are known to be few, as
+// the measuring reads the document) and every "=" of the document counts for every element.
+struct DocumentShape {
+    int depth = 0;
+    qsizetype attributes = 0;
+};
+
+DocumentShape documentShape(QByteArrayView xml) {
     const qsizetype n = xml.size();
     auto skipPast = [&xml, n](qsizetype from, QByteArrayView end) {
         const qsizetype at = xml.indexOf(end, from);
         return at < 0 ? n : at + end.size();
     };
+    DocumentShape shape;
     int depth = 0;
-    int deepest = 0;
     qsizetype i = 0;
     while (i < n) {
         const void* open = std::memchr(xml.data() + i, '<', size_t(n - i));
@@ -106,7 +114,12 @@ int nestingDepth(QByteArrayView xml) {
             } else if (rest.startsWith("<![CDATA[")) {
                 i = skipPast(i + 9, "]]>");
             } else {
-                return streamNestingDepth(QString::fromLatin1(xml));
+                DocumentShape withDtd;
+                withDtd.attributes = xml.count('=');
+                if (withDtd.attributes <= MaxXmlAttributes) {
+                    withDtd.depth = streamNestingDepth(QString::fromLatin1(xml));
+                }
+                return withDtd;
             }
         } else if (next == '?') {
             i = skipPast(i + 2, "?>");
@@ -116,6 +129,7 @@ int nestingDepth(QByteArrayView xml) {
         } else {
             // A start tag: up to the ">" outside quoted attribute values.
             qsizetype j = i + 1;
+            qsizetype equals = 0;
             char quote = 0;
             for (; j < n; ++j) {
                 const char c = xml[j];
@@ -125,17 +139,20 @@ int nestingDepth(QByteArrayView xml) {
                     }
                 } else if (c == '"' || c == '\'') {
                     quote = c;
+                } else if (c == '=') {
+                    ++equals;
                 } else if (c == '>') {
                     break;
                 }
             }
             if (j >= n || xml[j - 1] != '/') {
-                deepest = qMax(deepest, ++depth);
+                shape.depth = qMax(shape.depth, ++depth);
             }
+            shape.attributes = qMax(shape.attributes, equals);
             i = j + 1;
         }
     }
-    return deepest;
+    return shape;
 }
 
 int errorClass(QXmlStreamReader::Error error) {
@@ -940,10 +957,15 @@ void ReplyHandler::ReaderDeleter::operator()(QXmlStreamReader* reader) const {
 }
 
 void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
-    if (nestingDepth(xml) > MaxXmlDepth) {
-        const QString failure =
-            loadErrorText(int(XmlLoadError::Other), QStringLiteral("document nested too deeply"), 1);
-        report(ProtocolViolationKind::XmlTooDeep, failure);
+    // Readers check an element's attributes against each other, so their work grows with the
+    // square of the count: an element with very many is refused like a document nested too deeply.
+    const DocumentShape shape = documentShape(xml);
+    if (shape.attributes > MaxXmlAttributes || shape.depth > MaxXmlDepth) {
+        const bool wide = shape.attributes > MaxXmlAttributes;
+        const QString failure = loadErrorText(
+            int(XmlLoadError::Other),
+            wide ? QStringLiteral("element with too many attributes") : QStringLiteral("document nested too deeply"), 1);
+        report(wide ? ProtocolViolationKind::XmlTooManyAttributes : ProtocolViolationKind::XmlTooDeep, failure);
         raise(events::XmlLoadFailed{failure});
         return;
     }

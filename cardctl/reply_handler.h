@@ -52,12 +52,16 @@ using EventSink = std::function<bool(CardEvent& event)>;
 // Error classes reported as the number of an XML load failure (stable across Qt versions).
 enum class XmlLoadError : int {
     UnexpectedElement = 1,
-    Other = 2, // a document error found by the DOM builder, or nesting beyond MaxXmlDepth
+    Other = 2, // a document error found by the DOM builder, nesting beyond MaxXmlDepth, or an
+               // element of more than MaxXmlAttributes attributes
     NotWellFormed = 3,
     PrematureEnd = 4,
 };
 // Documents nested deeper than this are refused before they are built (the DOM recurses per level).
 inline constexpr int MaxXmlDepth = 256;
+// Documents with an element of more attributes than this are refused before they are read (the
+// card server's elements have at most eight).
+inline constexpr qsizetype MaxXmlAttributes = 256;
 
 // Steps of a parsed document (reply_handler.cpp).
 struct CardsStep;

@@ -172,6 +172,45 @@ private slots:
         QCOMPARE(h3.events.log, QStringList{"OnCardError 3 [ok]"});
     }
 
+    // Readers compare an element's attributes with each other: an element with very many would
+    // cost seconds to hours. It is refused before any reader sees it; up to the bound it is read.
+    void manyAttributesAreRefusedBeforeReading_data() {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("refused");
+        const auto attributes = [](int count) {
+            QByteArray out;
+            for (int i = 0; i < count; ++i) {
+                out += " a" + QByteArray::number(i) + "=\"1\"";
+            }
+            return out;
+        };
+        QTest::newRow("at the bound") << "<Message><Error" + attributes(256) + ">ok</Error></Message>" << false;
+        QTest::newRow("one past the bound") << "<Message><Error" + attributes(257) + ">ok</Error></Message>" << true;
+        QTest::newRow("a hundred thousand") << "<M><x" + attributes(100000) + "/></M>" << true;
+        QTest::newRow("single quotes, cut short")
+            << "<M><x" + attributes(300).replace('"', '\'') << true;
+        QTest::newRow("equals signs in values do not count")
+            << "<Message><Error a=\"" + QByteArray(5000, '=') + "\">ok</Error></Message>" << false;
+        QTest::newRow("equals signs in text do not count")
+            << "<Message><Error>" + QByteArray(5000, '=') + "</Error></Message>" << false;
+        QTest::newRow("through an entity of a DTD")
+            << "<!DOCTYPE m [<!ENTITY e \"<x" + attributes(300).replace('"', '\'') + "/>\">]><m>&e;</m>" << true;
+    }
+    void manyAttributesAreRefusedBeforeReading() {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, refused);
+        Harness h;
+        h.xml(xml);
+        if (refused) {
+            QCOMPARE(h.events.log,
+                     QStringList{"xmlLoadFailed Error Loading: 2 element with too many attributes line 1"});
+            QCOMPARE(h.events.violations, QList<ProtocolViolationKind>{ProtocolViolationKind::XmlTooManyAttributes});
+        } else {
+            QCOMPARE(h.events.log.size(), 1);
+            QVERIFY2(h.events.log.first().startsWith("OnCardError"), qPrintable(h.events.log.first()));
+        }
+    }
+
     // --- Card list ------------------------------------------------------------------------
 
     void cardListFillsListedSlots() {
