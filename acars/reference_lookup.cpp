@@ -31,30 +31,46 @@ std::string_view countryName(const CountryTable& countries, std::string_view id)
     return countries[index];
 }
 
-std::string notInList(std::string_view prefix, std::string_view wanted) {
-    std::string fallback(prefix);
-    fallback += wanted;
-    fallback += " (not in list)";
-    return fallback;
+std::uint16_t packedKey(char first, char second) {
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(first) << 8) | static_cast<unsigned char>(second));
+}
+
+template <typename Row> KeyIndex buildKeyIndex(const std::vector<Row>& rows, std::string Row::*key) {
+    KeyIndex index;
+    const std::size_t indexed = std::min(rows.size(), kMaxTableRows);
+    for (std::size_t row = 0; row < indexed; ++row) {
+        const std::string& k = rows[row].*key;
+        if (k.size() == 2) {
+            index.keys.push_back({packedKey(k[0], k[1]), static_cast<std::int16_t>(row)});
+        }
+    }
+    // By key, and for equal keys by row, so that the first of each key is the lowest row.
+    std::stable_sort(index.keys.begin(), index.keys.end(),
+                     [](const KeyRow& a, const KeyRow& b) { return a.key < b.key; });
+    index.keys.erase(std::unique(index.keys.begin(), index.keys.end(),
+                                 [](const KeyRow& a, const KeyRow& b) { return a.key == b.key; }),
+                     index.keys.end());
+    index.table = rows.data();
+    index.rows = rows.size();
+    return index;
 }
 
 // The description of the first row whose key equals the wanted key exactly; empty for an empty
-// key; prefix + key + " (not in list)" when no row holds it.
+// key; prefix + key + " (not in list)" when no row holds it. Two-character keys are found through
+// the index while it still describes the table; anything else by a scan.
 template <typename Row>
-std::string describe(const std::vector<Row>& rows, std::string Row::*key, std::string_view wanted,
-                     std::string_view prefix) {
+std::string describe(const std::vector<Row>& rows, std::string Row::*key, const KeyIndex& index,
+                     std::string_view wanted, std::string_view prefix) {
     if (wanted.empty()) {
         return {};
     }
-    // Keys are two characters in practice: compare the size and both bytes at once.
-    if (wanted.size() == 2) {
-        const char first = wanted[0];
-        const char second = wanted[1];
-        for (const Row& row : rows) {
-            const std::string& candidate = row.*key;
-            if (candidate.size() == 2 && candidate[0] == first && candidate[1] == second) {
-                return row.description;
-            }
+    const bool indexed = index.table == rows.data() && index.rows == rows.size() && index.rows <= kMaxTableRows;
+    if (wanted.size() == 2 && indexed) {
+        const std::uint16_t packed = packedKey(wanted[0], wanted[1]);
+        const auto found = std::lower_bound(index.keys.begin(), index.keys.end(), packed,
+                                            [](const KeyRow& entry, std::uint16_t k) { return entry.key < k; });
+        if (found != index.keys.end() && found->key == packed) {
+            return rows[static_cast<std::size_t>(found->row)].description;
         }
     } else {
         for (const Row& row : rows) {
@@ -63,54 +79,25 @@ std::string describe(const std::vector<Row>& rows, std::string Row::*key, std::s
             }
         }
     }
-    return notInList(prefix, wanted);
-}
-
-std::uint16_t labelKey(char first, char second) {
-    return static_cast<std::uint16_t>((static_cast<unsigned char>(first) << 8) | static_cast<unsigned char>(second));
-}
-
-void buildLabelIndex(ReferenceTables& tables) {
-    LabelIndex& index = tables.labelIndex;
-    index.clear();
-    const std::size_t rows = std::min(tables.labels.size(), kMaxTableRows);
-    for (std::size_t row = 0; row < rows; ++row) {
-        const std::string& label = tables.labels[row].label;
-        if (label.size() == 2) {
-            index.push_back({labelKey(label[0], label[1]), static_cast<std::int16_t>(row)});
-        }
-    }
-    // By key, and for equal keys by row, so that the first of each key is the lowest row.
-    std::stable_sort(index.begin(), index.end(), [](const LabelKey& a, const LabelKey& b) { return a.key < b.key; });
-    index.erase(std::unique(index.begin(), index.end(), [](const LabelKey& a, const LabelKey& b) { return a.key == b.key; }),
-                index.end());
-    tables.labelIndexOf = tables.labels.data();
-    tables.labelIndexRows = tables.labels.size();
+    std::string fallback(prefix);
+    fallback += wanted;
+    fallback += " (not in list)";
+    return fallback;
 }
 
 } // namespace
 
 std::string LabelDescription(const ReferenceTables& tables, std::string_view label) {
-    const bool indexed = tables.labelIndexOf == tables.labels.data() && tables.labelIndexRows == tables.labels.size() &&
-                         tables.labelIndexRows <= kMaxTableRows;
-    if (!indexed || label.size() != 2) {
-        return describe(tables.labels, &LabelRow::label, label, "");
-    }
-    const std::uint16_t key = labelKey(label[0], label[1]);
-    const auto found = std::lower_bound(tables.labelIndex.begin(), tables.labelIndex.end(), key,
-                                        [](const LabelKey& entry, std::uint16_t wanted) { return entry.key < wanted; });
-    if (found == tables.labelIndex.end() || found->key != key) {
-        return notInList("", label);
-    }
-    return tables.labels[static_cast<std::size_t>(found->row)].description;
+    return describe(tables.labels, &LabelRow::label, tables.labelIndex, label, "");
 }
 
 std::string CodeDescription(const ReferenceTables& tables, std::string_view code) {
-    return describe(tables.codes, &CodeRow::code, code, "#");
+    return describe(tables.codes, &CodeRow::code, tables.codeIndex, code, "#");
 }
 
 void BuildLookupIndexes(ReferenceTables& tables) {
-    buildLabelIndex(tables);
+    tables.labelIndex = buildKeyIndex(tables.labels, &LabelRow::label);
+    tables.codeIndex = buildKeyIndex(tables.codes, &CodeRow::code);
     AirportIndex& index = tables.airportIndex;
     for (AirportSlot& slot : index) {
         slot.first = -1;

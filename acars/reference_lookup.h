@@ -21,7 +21,7 @@ std::string CodeDescription(const ReferenceTables& tables, std::string_view code
 
 // Rebuilds tables.airportIndex from tables.airports, whose codes are sorted so that each first
 // letter's rows form one run (rows whose code does not begin with a letter are not indexed), and
-// the label index from tables.labels. Called whenever the tables have been filled or replaced.
+// the key indexes of labels and codes. Called whenever the tables have been filled or replaced.
 void BuildLookupIndexes(ReferenceTables& tables);
 
 // The airport's name padded with blanks to 20 characters (a longer name is kept whole), followed

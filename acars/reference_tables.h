@@ -1,8 +1,9 @@
 #pragma once
 // The in-memory reference tables that name what an ACARS message carries: message labels, the
 // codes of label "H1" contents, countries by ID and airports by ICAO code, plus the first-letter
-// index over the airports and the index of the labels. The tables are plain data; the built-in contents are filled in by the
-// store module, which may also replace three of them with what a store file holds.
+// index over the airports and the key indexes of labels and codes. The tables are plain data; the
+// built-in contents are filled in by the store module, which may also replace three of them with
+// what a store file holds.
 //
 // Row numbers and counts are 16-bit signed in the stored form, so a table holds at most 32767 rows.
 
@@ -46,12 +47,18 @@ using CountryTable = std::vector<std::string>; // entry N names the country whos
 using AirportTable = std::vector<AirportRow>;
 using AirportIndex = std::array<AirportSlot, 27>;
 
-// The two-character label keys in byte order, each with the first row that holds it.
-struct LabelKey {
+// The two-character keys of a table (labels, codes) in byte order, each with the first row that
+// holds it; built over the table as it was then and used only while the table still has that size
+// and storage (a table replaced later is searched row by row again).
+struct KeyRow {
     std::uint16_t key = 0; // first byte high, second low
     std::int16_t row = 0;
 };
-using LabelIndex = std::vector<LabelKey>;
+struct KeyIndex {
+    std::vector<KeyRow> keys;
+    const void* table = nullptr;
+    std::size_t rows = 0;
+};
 
 struct ReferenceTables {
     LabelTable labels;
@@ -62,11 +69,8 @@ struct ReferenceTables {
     // Set by BuildLookupIndexes when the codes within every slot's rows ascend (byte order), so
     // that a lookup may search a slot by halves; the first of equal codes is still the one found.
     bool airportRunsSorted = false;
-    // Built by BuildLookupIndexes over the label table as it was then; used only while the table
-    // still has the size and storage it had (a table replaced later falls back to a scan).
-    LabelIndex labelIndex;
-    const LabelRow* labelIndexOf = nullptr;
-    std::size_t labelIndexRows = 0;
+    KeyIndex labelIndex; // built by BuildLookupIndexes
+    KeyIndex codeIndex;  // built by BuildLookupIndexes
 };
 
 } // namespace acars

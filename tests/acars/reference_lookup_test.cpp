@@ -83,14 +83,19 @@ void ReferenceLookupTest::firstRowWinsForDuplicateKeys() {
     tables.codes = {{"CF", "first"}, {"CF", "second"}};
     QCOMPARE(bytes(acars::LabelDescription(tables, "H1")), QByteArray("first"));
     QCOMPARE(bytes(acars::CodeDescription(tables, "CF")), QByteArray("first"));
-    // Through the label index, and after the table was replaced without building it again.
+    // Through the key indexes, and after the tables were replaced without building them again.
     acars::BuildLookupIndexes(tables);
     QCOMPARE(bytes(acars::LabelDescription(tables, "H1")), QByteArray("first"));
     QCOMPARE(bytes(acars::LabelDescription(tables, "10")), QByteArray("x"));
     QCOMPARE(bytes(acars::LabelDescription(tables, "H2")), QByteArray("H2 (not in list)"));
+    QCOMPARE(bytes(acars::CodeDescription(tables, "CF")), QByteArray("first"));
+    QCOMPARE(bytes(acars::CodeDescription(tables, "CX")), QByteArray("#CX (not in list)"));
     tables.labels = {{"H1", "replaced", ""}};
+    tables.codes = {{"CX", "replaced"}};
     QCOMPARE(bytes(acars::LabelDescription(tables, "H1")), QByteArray("replaced"));
     QCOMPARE(bytes(acars::LabelDescription(tables, "5Z")), QByteArray("5Z (not in list)"));
+    QCOMPARE(bytes(acars::CodeDescription(tables, "CX")), QByteArray("replaced"));
+    QCOMPARE(bytes(acars::CodeDescription(tables, "CF")), QByteArray("#CF (not in list)"));
 }
 
 void ReferenceLookupTest::buildsIndexOverBuiltInAirports() {
