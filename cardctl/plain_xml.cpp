@@ -33,12 +33,7 @@ constexpr QStringView Declarations[] = {
 } // namespace
 
 PlainXmlReader::Token PlainXmlReader::unsupported() {
-    m_at = m_document.size();
-    m_rootClosed = false;
-    m_open.clear();
-    m_emptyElementOpen = false;
-    m_started = true;
-    m_unsupported = true;
+    m_unsupported = true; // for good: next() answers nothing else
     return Token::Unsupported;
 }
 

@@ -581,9 +581,9 @@ public:
         }
     }
 
-    // Reads any document with QXmlStreamReader. False when it does not parse; then failure()
-    // tells why.
-    bool read(QXmlStreamReader& reader, QByteArrayView xml) {
+    // Reads any document with QXmlStreamReader: xml is the document's bytes, document the same as
+    // characters (one byte, one character). False when it does not parse; then failure() tells why.
+    bool read(QXmlStreamReader& reader, QByteArrayView xml, const QString& document) {
         m_reader = &reader;
         reader.setNamespaceProcessing(false);
         // One byte, one character. A document without its own declaration is read as bytes under
@@ -593,7 +593,7 @@ public:
         static const QByteArray latin1Declaration =
             QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
         if (xml.startsWith("<?xml")) {
-            reader.addData(QString::fromLatin1(xml));
+            reader.addData(document);
         } else {
             QByteArray bytes;
             bytes.reserve(latin1Declaration.size() + xml.size());
@@ -989,7 +989,7 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
             m_reader.reset(new QXmlStreamReader);
         }
         PlanBuilder builder;
-        const bool parsed = builder.read(*m_reader, xml);
+        const bool parsed = builder.read(*m_reader, xml, document);
         if (!parsed || builder.sawDtd() || xml.size() > ReusedReaderDocumentSize) {
             m_reader.reset();
         }
