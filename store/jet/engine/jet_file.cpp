@@ -374,15 +374,45 @@ TableDef JetFile::createTable(const TablePlan& plan) {
 }
 
 void JetFile::scan(const TableDef& def, const std::function<void(RowRef, ByteSpan)>& visit) {
+    walkRows(def, visit, {});
+}
+
+void JetFile::walkRows(const TableDef& def, const std::function<void(RowRef, ByteSpan)>& visit,
+                       const std::function<void(const JetError&)>& damaged) {
+    // One step over a page or a moved row: with `damaged`, a step that finds damage is handed to
+    // it and the walk goes on (a failure to read the file still ends it); false then.
+    const auto step = [&damaged](const auto& work) {
+        if (!damaged) {
+            work();
+            return true;
+        }
+        try {
+            work();
+            return true;
+        } catch (const JetError& e) {
+            if (e.kind() == JetErrorKind::Io) {
+                throw;
+            }
+            damaged(e);
+            return false;
+        }
+    };
     Page page{};
     Page target{};
     for (std::uint32_t number : mapPages(*this, def.ownedPages, kAllPages)) {
-        if (number >= m_file->pageCount()) {
-            throw JetError(JetErrorKind::Torn,
-                           "a usage map names page " + std::to_string(number) + ", past the end of the file");
+        const bool sound = step([&] {
+            // Walking to write, a page past the end is a file cut short; walking to read what is
+            // there, it is one damaged page among others.
+            if (!damaged && number >= m_file->pageCount()) {
+                throw JetError(JetErrorKind::Torn,
+                               "a usage map names page " + std::to_string(number) + ", past the end of the file");
+            }
+            readPage(number, page);
+            checkDataPage(page, def.page, number);
+        });
+        if (!sound) {
+            continue;
         }
-        readPage(number, page);
-        checkDataPage(page, def.page, number);
         const unsigned rows = rowCount(page);
         for (unsigned r = 0; r < rows; ++r) {
             const RowSlot slot = rowSlot(page, r);
@@ -394,12 +424,14 @@ void JetFile::scan(const TableDef& def, const std::function<void(RowRef, ByteSpa
                 continue;
             }
             // An overflow row holds the pointer to where the row moved.
-            const std::uint32_t pointer = getU32(rowBytes(page, slot), 0);
-            const std::uint32_t where = pointer >> 8;
-            readPage(where, target);
-            checkDataPage(target, def.page, where);
-            const RowSlot moved = rowSlot(target, pointer & 0xFF);
-            visit(RowRef{where, static_cast<std::uint8_t>(pointer & 0xFF)}, rowBytes(target, moved));
+            step([&] {
+                const std::uint32_t pointer = getU32(rowBytes(page, slot), 0);
+                const std::uint32_t where = pointer >> 8;
+                readPage(where, target);
+                checkDataPage(target, def.page, where);
+                const RowSlot moved = rowSlot(target, pointer & 0xFF);
+                visit(RowRef{where, static_cast<std::uint8_t>(pointer & 0xFF)}, rowBytes(target, moved));
+            });
         }
     }
 }
@@ -494,50 +526,11 @@ void JetFile::prepareForWriting(TableDef& def) {
 std::size_t JetFile::scanTolerant(const TableDef& def, const std::function<void(RowRef, ByteSpan)>& visit,
                                   std::string& firstProblem) {
     std::size_t damaged = 0;
-    const auto note = [&](const JetError& e) {
+    walkRows(def, visit, [&](const JetError& e) {
         if (damaged++ == 0) {
             firstProblem = e.what();
         }
-    };
-    Page page{};
-    Page target{};
-    for (std::uint32_t number : mapPages(*this, def.ownedPages, kAllPages)) {
-        try {
-            readPage(number, page);
-            checkDataPage(page, def.page, number);
-        } catch (const JetError& e) {
-            if (e.kind() == JetErrorKind::Io) {
-                throw;
-            }
-            note(e);
-            continue;
-        }
-        const unsigned rows = rowCount(page);
-        for (unsigned r = 0; r < rows; ++r) {
-            const RowSlot slot = rowSlot(page, r);
-            if (slot.deleted) {
-                continue;
-            }
-            if (!slot.overflow) {
-                visit(RowRef{number, static_cast<std::uint8_t>(r)}, rowBytes(page, slot));
-                continue;
-            }
-            try {
-                const ByteSpan pointerBytes = rowBytes(page, slot);
-                const std::uint32_t pointer = getU32(pointerBytes, 0);
-                const std::uint32_t where = pointer >> 8;
-                readPage(where, target);
-                checkDataPage(target, def.page, where);
-                const RowSlot moved = rowSlot(target, pointer & 0xFF);
-                visit(RowRef{where, static_cast<std::uint8_t>(pointer & 0xFF)}, rowBytes(target, moved));
-            } catch (const JetError& e) {
-                if (e.kind() == JetErrorKind::Io) {
-                    throw;
-                }
-                note(e);
-            }
-        }
-    }
+    });
     return damaged;
 }
 

@@ -93,6 +93,11 @@ public:
     void rebuildIndexes(TableDef& def);
 
 private:
+    // scan and scanTolerant: every live row of the table's data pages, a moved row read where it
+    // went. Without `damaged` the first damage ends the walk (JetError); with it, each damaged page
+    // or moved row is handed to it and skipped.
+    void walkRows(const TableDef& def, const std::function<void(RowRef, ByteSpan)>& visit,
+                  const std::function<void(const JetError&)>& damaged);
     JetFile(std::unique_ptr<PageFile> file);
     void writeCounts(const TableDef& def);
     void replaceMapRow(MapRef ref, const Bytes& row);
