@@ -1,6 +1,6 @@
 #pragma once
-// The program's built-in reference tables, as start-up fills them, optionally with the airport
-// index built as opening a store does.
+// The program's built-in reference tables, as start-up fills them, optionally with the lookup
+// indexes built as opening a store does.
 
 #include "acars/reference_lookup.h"
 #include "store/reference/reference_data.h"

@@ -2,8 +2,7 @@
 
 #include "acars/message_processor.h"
 #include "acars/null_outputs.h"
-#include "acars/reference_lookup.h"
-#include "store/reference/reference_data.h"
+#include "tests/acars/built_in_tables.h"
 
 namespace e2e {
 
@@ -12,12 +11,7 @@ namespace {
 // The tables the program works with: the built-in ones, which a new store is filled from and
 // loaded back from.
 const acars::ReferenceTables& builtInTables() {
-    static const acars::ReferenceTables tables = [] {
-        acars::ReferenceTables t;
-        store::FillReferenceTables(t);
-        acars::BuildLookupIndexes(t);
-        return t;
-    }();
+    static const acars::ReferenceTables tables = acars::testing::builtInTables(true);
     return tables;
 }
 

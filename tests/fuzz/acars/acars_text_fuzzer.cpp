@@ -4,8 +4,7 @@
 
 #include "acars/message_processor.h"
 #include "acars/null_outputs.h"
-#include "acars/reference_lookup.h"
-#include "store/reference/reference_data.h"
+#include "tests/acars/built_in_tables.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +13,7 @@
 namespace {
 
 const acars::ReferenceTables& tables() {
-    static const acars::ReferenceTables instance = [] {
-        acars::ReferenceTables built;
-        store::FillReferenceTables(built);
-        acars::BuildLookupIndexes(built);
-        return built;
-    }();
+    static const acars::ReferenceTables instance = acars::testing::builtInTables(true);
     return instance;
 }
 

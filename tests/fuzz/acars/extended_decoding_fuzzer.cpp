@@ -5,8 +5,7 @@
 // valid UTF-8 with no raw control characters, which the target checks itself.
 
 #include "acars/extended_decoding.h"
-#include "acars/reference_lookup.h"
-#include "store/reference/reference_data.h"
+#include "tests/acars/built_in_tables.h"
 
 #include <array>
 #include <cstddef>
@@ -18,12 +17,7 @@
 namespace {
 
 const acars::ReferenceTables& tables() {
-    static const acars::ReferenceTables instance = [] {
-        acars::ReferenceTables built;
-        store::FillReferenceTables(built);
-        acars::BuildLookupIndexes(built);
-        return built;
-    }();
+    static const acars::ReferenceTables instance = acars::testing::builtInTables(true);
     return instance;
 }
 
