@@ -5,6 +5,7 @@
 
 #include "app/main_form.h"
 #include "app/main_window.h"
+#include "cardctl/quorin.h"
 #include "station/registry.h"
 #include "station/session_driver.h"
 #include "app/status_bar.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
 #include <QtTest>
 #include <memory>
 
@@ -128,5 +130,18 @@ public:
     cardsim::CardServer server;
     std::unique_ptr<app::main> window;
 };
+
+// A decoded text as the card control hands it to the window, on the given channel.
+inline void receive(app::main& w, const QByteArray& text, const QString& channel = QStringLiteral("1")) {
+    QByteArray copy = text;
+    emit w.quorin().OnCardDataText(channel, false, text, QStringLiteral("acars"), copy);
+}
+
+// A TCP port nothing listens on at the moment.
+inline quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
 
 } // namespace testenv

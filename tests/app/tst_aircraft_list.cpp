@@ -13,8 +13,7 @@ namespace {
 // Hands one decoded text to the window as the card control does, and waits for the store's own
 // thread to write it: the tests read the store file from outside the station.
 void receive(app::main& w, const QByteArray& text) {
-    QByteArray copy = text;
-    emit w.quorin().OnCardDataText(QStringLiteral("1"), false, text, QStringLiteral("acars"), copy);
+    testenv::receive(w, text);
     w.station().drainStore();
 }
 

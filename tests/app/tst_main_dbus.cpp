@@ -11,10 +11,7 @@
 
 namespace {
 
-void receive(app::main& w, const QByteArray& text) {
-    QByteArray copy = text;
-    emit w.quorin().OnCardDataText(QStringLiteral("1"), false, text, QStringLiteral("acars"), copy);
-}
+using testenv::receive;
 
 } // namespace
 

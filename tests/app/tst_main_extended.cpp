@@ -26,16 +26,11 @@ const QByteArray kPositionHeader = "M=2 ADDR=.G-ZRVB TA=A ML=H1 B=4 MSN=M01A FID
 const QByteArray kPositionContent = "POSN50378W002590,ELRIP,1226,350ABCD";
 const QString kDashes(56, QLatin1Char('-'));
 
+// The texts of these tests come on channel 2.
 void receive(app::main& w, const QByteArray& text) {
-    QByteArray copy = text;
-    emit w.quorin().OnCardDataText(QStringLiteral("2"), false, text, QStringLiteral("acars"), copy);
+    testenv::receive(w, text, QStringLiteral("2"));
 }
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using testenv::freePort;
 
 // The stage's summary of the position report, as the window shows text (LF line ends).
 QString positionSummary() {

@@ -11,16 +11,11 @@
 
 namespace {
 
+// The texts of these tests come on channel 2, which the feed's lines carry.
 void receive(app::main& w, const QByteArray& text) {
-    QByteArray copy = text;
-    emit w.quorin().OnCardDataText(QStringLiteral("2"), false, text, QStringLiteral("acars"), copy);
+    testenv::receive(w, text, QStringLiteral("2"));
 }
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using testenv::freePort;
 
 } // namespace
 

@@ -19,6 +19,8 @@ using testenv::kApp;
 
 namespace {
 
+using testenv::receive;
+
 std::unique_ptr<app::main> startWindow() {
     auto w = std::make_unique<app::main>(testenv::noBus());
     w->Form_Load();
@@ -27,11 +29,6 @@ std::unique_ptr<app::main> startWindow() {
 }
 
 // Hands one decoded text to the window as the card control does.
-void receive(app::main& w, const QByteArray& text) {
-    QByteArray copy = text;
-    emit w.quorin().OnCardDataText(QStringLiteral("1"), false, text, QStringLiteral("acars"), copy);
-}
-
 // Pixels of exactly `colour` inside `area` of `image`.
 int pixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
     int count = 0;
