@@ -46,6 +46,31 @@ private slots:
     void reportsAnUnreadableFile();
 
 private:
+    // The feed settings read from a file holding these lines under [General], named after the
+    // current data row.
+    feed::FeedSettings readIni(const QByteArray& ini) {
+        const QString path =
+            m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + ".ini");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
+            return {};
+        }
+        file.write("[General]\n" + ini);
+        file.close();
+        QSettings store(path, QSettings::IniFormat);
+        return feed::readFeedSettings(store);
+    }
+    // No error when `error` is empty; else exactly one, starting with it.
+    static void checkErrors(const feed::FeedSettings& read, const QString& error) {
+        if (error.isEmpty()) {
+            QCOMPARE(read.errors, QStringList());
+        } else {
+            QCOMPARE(read.errors.size(), 1);
+            QVERIFY2(read.errors.first().startsWith(error), qPrintable(read.errors.first()));
+        }
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -103,26 +128,13 @@ void FeedSettingsTest::readsIniFile() {
     QFETCH(QString, error);
 
     QVERIFY(m_dir.isValid());
-    const QString path =
-        m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + ".ini");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[General]\n" + ini);
-    file.close();
-
-    QSettings store(path, QSettings::IniFormat);
-    const feed::FeedSettings read = feed::readFeedSettings(store);
+    const feed::FeedSettings read = readIni(ini);
     QCOMPARE(read.stationId, expected.stationId);
     QCOMPARE(read.udpHost, expected.udpHost);
     QCOMPARE(read.udpPort, expected.udpPort);
     QCOMPARE(read.tcpPort, expected.tcpPort);
     QCOMPARE(read.enabled(), expected.udpPort != 0 || expected.tcpPort != 0);
-    if (error.isEmpty()) {
-        QCOMPARE(read.errors, QStringList());
-    } else {
-        QCOMPARE(read.errors.size(), 1);
-        QVERIFY2(read.errors.first().startsWith(error), qPrintable(read.errors.first()));
-    }
+    checkErrors(read, error);
 }
 
 void FeedSettingsTest::readsValuesWrittenByTheStore() {
@@ -223,14 +235,7 @@ void FeedSettingsTest::readsListenFrequencyAndMqtt() {
     QFETCH(bool, noted);
 
     QVERIFY(m_dir.isValid());
-    const QString path =
-        m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + ".ini");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[General]\n" + ini);
-    file.close();
-    QSettings store(path, QSettings::IniFormat);
-    const feed::FeedSettings read = feed::readFeedSettings(store);
+    const feed::FeedSettings read = readIni(ini);
 
     if (listen == QStringLiteral("off")) {
         QCOMPARE(read.tcpEnabled(), false);
@@ -242,11 +247,9 @@ void FeedSettingsTest::readsListenFrequencyAndMqtt() {
     QCOMPARE(read.mqttEnabled() ? read.mqtt.endpoint() + u' ' + read.mqtt.topic : QString(), mqtt);
     QCOMPARE(read.mqtt.user, user);
     QCOMPARE(read.mqtt.qos, qos);
-    if (error.isEmpty()) {
-        QCOMPARE(read.errors, QStringList());
-    } else {
-        QCOMPARE(read.errors.size(), 1);
-        QVERIFY2(read.errors.first().startsWith(error), qPrintable(read.errors.first()));
+    checkErrors(read, error);
+    if (QTest::currentTestFailed()) {
+        return;
     }
     for (const QString& line : read.errors + read.notes) {
         QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
