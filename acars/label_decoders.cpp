@@ -282,6 +282,18 @@ void appendSummary(std::string& out, const SquitterRecord& r) {
     }
 }
 
+// " Airport 2: " up to " Airport <count>: " lines, each only for an airport the content names.
+void appendFurtherAirports(std::string& out, const TaggedLinesRecord& r, std::size_t count) {
+    static constexpr std::string_view kCaptions[] = {" Airport 2: ", " Airport 3: "};
+    for (std::size_t i = 1; i < count && i < r.airports.size(); ++i) {
+        if (r.airports[i].shown()) {
+            out += kCaptions[i - 1];
+            appendCodeAndName(out, r.airports[i]);
+            out += kCrLf;
+        }
+    }
+}
+
 void appendSummary(std::string& out, const TaggedLinesRecord& r) {
     using Third = TaggedLinesRecord::Third;
     if (r.hasVersion) {
@@ -322,26 +334,13 @@ void appendSummary(std::string& out, const TaggedLinesRecord& r) {
         out += "\r\n Airport 1: ";
         appendCodeAndName(out, r.airports[0]);
         out += kCrLf;
-        if (r.airports[1].shown()) {
-            out += " Airport 2: ";
-            appendCodeAndName(out, r.airports[1]);
-            out += kCrLf;
-        }
+        appendFurtherAirports(out, r, 2);
         break;
     case Third::WXR:
         append(out, {"WXR\r\n Mode:      ", r.mode, "\r\n Airport 1: "});
         appendCodeAndName(out, r.airports[0]);
         out += kCrLf;
-        if (r.airports[1].shown()) {
-            out += " Airport 2: ";
-            appendCodeAndName(out, r.airports[1]);
-            out += kCrLf;
-        }
-        if (r.airports[2].shown()) {
-            out += " Airport 3: ";
-            appendCodeAndName(out, r.airports[2]);
-            out += kCrLf;
-        }
+        appendFurtherAirports(out, r, 3);
         break;
     }
 }
