@@ -75,9 +75,7 @@ PlainXmlReader::Token PlainXmlReader::next() {
     }
     if (m_emptyElementOpen) {
         m_emptyElementOpen = false;
-        m_open.removeLast();
-        m_rootClosed = m_open.isEmpty();
-        return Token::EndElement;
+        return closeElement();
     }
     if (!m_started) {
         m_started = true;
@@ -191,6 +189,10 @@ PlainXmlReader::Token PlainXmlReader::readEndTag() {
         return unsupported();
     }
     ++m_at;
+    return closeElement();
+}
+
+PlainXmlReader::Token PlainXmlReader::closeElement() {
     m_open.removeLast();
     m_rootClosed = m_open.isEmpty();
     return Token::EndElement;

@@ -42,6 +42,7 @@ private:
     bool readDeclaration();
     Token readStartTag();
     Token readEndTag();
+    Token closeElement(); // the innermost open element ends
     Token readText();
     bool readName(QStringView& name);
     void skipSpace();
