@@ -19,6 +19,10 @@ bool isNameChar(QChar c) {
     return isNameStart(c) || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.';
 }
 
+// The full reader refuses a name of more than 4,096 characters (its own limit, whatever the
+// document's size), so a longer name is not a plain document's: both readers then agree on it.
+constexpr qsizetype MaxNameLength = 4096;
+
 // Names beginning with "xml" are reserved: namespace declarations and the like.
 bool isReserved(QStringView name) {
     return name.startsWith(u"xml", Qt::CaseInsensitive);
@@ -51,6 +55,9 @@ bool PlainXmlReader::readName(QStringView& name) {
     ++m_at;
     while (m_at < m_document.size() && isNameChar(m_document[m_at])) {
         ++m_at;
+    }
+    if (m_at - start > MaxNameLength) {
+        return false;
     }
     name = m_document.sliced(start, m_at - start);
     return true;

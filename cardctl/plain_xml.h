@@ -4,8 +4,9 @@
 // sections or carriage returns. It gives the same tokens QXmlStreamReader gives for such a
 // document at a fraction of the cost, and gives up (Unsupported) at the first thing outside that
 // subset, whether or not it is good XML: comments, processing instructions, document types,
-// references, CDATA, single quotes, prefixed or reserved names, characters XML forbids, a text
-// after the root, a document cut short, a mismatched end tag. The caller then reads the whole
+// references, CDATA, single quotes, prefixed or reserved names, names of more than 4,096
+// characters, characters XML forbids, a text after the root, a document cut short, a mismatched
+// end tag. The caller then reads the whole
 // document again with QXmlStreamReader, which reports every error; this tokenizer never does.
 //
 // Each character is one Latin-1 byte of the card's document. White space between elements is not

@@ -80,6 +80,7 @@ QByteArray data(const QByteArray& inner) {
 
 // Documents that show one rule each; the random mutations below start from these.
 QList<QPair<const char*, QByteArray>> seeds() {
+    const QByteArray rawText = "<Text channel=\"1\" error-indication=\"no\"><Raw>a</Raw></Text>";
     const QByteArray card1 = cardXml(1, "ready", "SN1");
     const QByteArray card3 = cardXml(3, "busy", "SN3");
     return {
@@ -198,6 +199,11 @@ QList<QPair<const char*, QByteArray>> seeds() {
         {"names beyond ASCII", "<M><\xE9l>x</\xE9l><Error>e</Error></M>"},
         {"reserved names", "<M xmlns=\"urn:x\"><xmlThing/><Error>e</Error></M>"},
         {"name starting with a digit", "<M><1a/></M>"},
+        // The full reader's limit on names, 4,096 characters, at and past it.
+        {"element name of 4096 characters", data("<" + QByteArray(4096, 'n') + "/>" + rawText)},
+        {"element name of 4097 characters", data("<" + QByteArray(4097, 'n') + "/>" + rawText)},
+        {"attribute name of 4097 characters",
+         "<M><Indicators " + QByteArray(4097, 'a') + "=\"1\" level=\"2\"/><Error>e</Error></M>"},
         {"end tag of another case", "<M><Error>e</error></M>"},
         {"text after the root", "<M><Error>e</Error></M>tail"},
         {"second root", "<M/><M/>"},
@@ -295,6 +301,7 @@ private slots:
             "as the card server writes it", "declaration without encoding", "space around the root",
             "tab and line feed in a text", "greater-than in a text", "next line and no-break space",
             "space in end tags and empty tags", "names with digits, dots, dashes",
+            "element name of 4096 characters",
         };
         for (const auto& [name, xml] : seeds()) {
             const bool expected = plain.contains(name);

@@ -54,6 +54,8 @@ SEEDS = {
     "xml_params": b"\x80" + PARAMS,
     "xml_text": b"\x80" + TEXT,
     "xml_meta": b"\x80" + META,
+    # A name just past the full reader's limit of 4,096 characters, beside a decoded text.
+    "xml_long_name": b"\x80<Message><Data><" + b"n" * 4097 + b"/>" + TEXT[len(b"<Message><Data>"):],
     "xml_dtd": b'\x80<!DOCTYPE m [<!ENTITY e "<Error>x</Error>">]><m>&e;<![CDATA[</a>]]></m>',
 }
 
