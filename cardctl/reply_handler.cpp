@@ -5,6 +5,7 @@
 #include "cardctl/wire_codec.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -969,7 +970,7 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
         raise(events::XmlLoadFailed{failure});
         return;
     }
-    const QString document = QString::fromLatin1(xml); // one byte, one character
+    QString document = QString::fromLatin1(xml); // one byte, one character
     std::vector<Step> plan;
     bool planned = false;
     if (m_plainShortcut) {
@@ -1000,6 +1001,12 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
             return;
         }
         plan = std::move(builder.plan);
+    }
+    // The steps hold copies of what they need; only a metadata step reads the document again. A
+    // big decoded text is handled by the host while its steps run, so the document (two bytes a
+    // character) is let go first rather than held through the host's own copies.
+    if (std::none_of(plan.begin(), plan.end(), [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
+        document = QString();
     }
     for (Step& step : plan) {
         if (m_cancelled) {

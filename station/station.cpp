@@ -2,6 +2,7 @@
 
 #include "feed/feed_settings.h"
 #include "station/card_text.h"
+#include "station/process_memory.h"
 #include "station/registry.h"
 #include "store/database.h"
 #include "store/reference/reference_data.h"
@@ -38,7 +39,9 @@ Station::Station(StationHost& host, const QDBusConnection& bus, QObject* parent)
           } else {
               m_health.delivered(Output::Store);
           }
-      }) {}
+      }) {
+    keepBigBlocksOffTheHeap();
+}
 
 Station::~Station() {
     shutDown();
@@ -204,8 +207,12 @@ bool Station::advanceLogMode(QString* error) {
 }
 
 acars::MessageRecord Station::OnCardDataText(const QString& Channel, bool Error, QByteArray& Text) {
+    const bool big = std::size_t(Text.size()) >= kBigTextBytes;
     acars::MessageRecord record = m_textHandler.handle(Channel, Error, Text);
     countMissedByDownOutputs(record);
+    if (big) {
+        returnFreeMemory();
+    }
     return record;
 }
 
