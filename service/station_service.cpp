@@ -203,6 +203,37 @@ bool StationService::start(QString* error) {
     return true;
 }
 
+namespace {
+
+// What the store's spool brought from the last run: rows stored now, or counted as missed.
+void logSpool(const station::SpoolReport& spool) {
+    const QString file = QString::fromLocal8Bit(spool.file.c_str());
+    if (!spool.error.empty()) {
+        logWarning(QStringLiteral("store spool off: %1; messages queued for the store are lost if the station is killed")
+                       .arg(QString::fromLocal8Bit(spool.error.c_str())));
+        return;
+    }
+    if (spool.requeued != 0 || spool.alreadyStored != 0) {
+        logInfo(QStringLiteral("store spool %1: %2 messages the last run did not store are stored now%3")
+                    .arg(file)
+                    .arg(spool.requeued)
+                    .arg(spool.alreadyStored != 0 ? QStringLiteral(" (1 more was in the store already)") : QString()));
+    }
+    if (spool.missedUnreported != 0) {
+        logWarning(QStringLiteral("store spool %1: the last run ended without reporting %2 messages missed by the store")
+                       .arg(file)
+                       .arg(spool.missedUnreported));
+    }
+    if (spool.damagedLines != 0) {
+        logWarning(QStringLiteral("store spool %1: %2 damaged lines skipped, %2 messages missed at most (the first: \"%3\")")
+                       .arg(file)
+                       .arg(spool.damagedLines)
+                       .arg(QString::fromLatin1(spool.firstDamage.c_str())));
+    }
+}
+
+} // namespace
+
 void StationService::logStartUp(const station::StartUpReport& report, const QString& logModeNote) {
     for (const QString& problem : report.settingsProblems) {
         logWarning(problem);
@@ -221,6 +252,9 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
         break;
     case station::StartUpReport::Store::Opened:
         logInfo(QStringLiteral("store opened: %1%2").arg(report.storeFile, report.storeTag));
+        if (report.spool) {
+            logSpool(*report.spool);
+        }
         break;
     }
 

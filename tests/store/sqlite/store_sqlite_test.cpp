@@ -329,9 +329,17 @@ private slots:
         {
             LockHolder lock;
             const std::optional<std::string> reason = backend.InsertMessage(kFile, plane("DROPPED"));
-            QCOMPARE(reason, std::optional<std::string>("Zarvex.db: storing a message: database is locked"));
+            QCOMPARE(reason, std::optional<std::string>(
+                                 "Zarvex.db: storing a message: locked by another process (database is locked)"));
             // A reader is kept out by the lock too, and gives up with the empty text.
             QCOMPARE(backend.ReadHistory(kFile, "F-GHQA", "240301"), std::string());
+            // A wait given up from outside (the station stopping) ends at once, however long its
+            // limit, and the flag that shows the wait is down again.
+            const std::atomic<bool> giveUp{true};
+            std::atomic<bool> waiting{true};
+            store::DatabaseSql stopping(store::LockWait{std::chrono::hours(1), &giveUp, &waiting});
+            QVERIFY(stopping.InsertMessage(kFile, plane("DROPPED")).has_value());
+            QVERIFY(!waiting.load());
         }
         SqliteProbe probe;
         QCOMPARE(probe.rowCount(kFile, "Planes"), 0);
