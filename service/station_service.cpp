@@ -412,6 +412,11 @@ void StationService::stop(const QString& reason) {
     const bool wasPublishing = m_station.publisher().isPublishing();
     const bool feedWasOn = m_station.feedOn();
     m_station.shutDown();
+    if (const std::uint64_t kept = m_station.storeWriter().keptForNextStart(); kept != 0) {
+        logWarning(QStringLiteral("store: %1 messages not stored before the stop are kept in %2 for the next start")
+                       .arg(kept)
+                       .arg(QString::fromLocal8Bit(m_station.storeWriter().spoolFile().c_str())));
+    }
     if (logWasOpen) {
         logInfo(QStringLiteral("log closed: ") + absolute(m_station.log().fileName()));
     }

@@ -221,7 +221,8 @@ void StoreWriter::joinThread(std::chrono::milliseconds limit) {
         if (m_stopped) {
             return;
         }
-        m_idle.wait_for(lock, limit, [this] { return idle(); });
+        // A store locked by another process will not take the rest in time: no use waiting for it.
+        m_idle.wait_for(lock, limit, [this] { return idle() || m_lockWaiting.load(); });
         m_stopping = true;
         m_giveUp = true;
     }
@@ -241,6 +242,9 @@ void StoreWriter::joinThread(std::chrono::milliseconds limit) {
     for (std::size_t i = 0; i < m_spilled.size(); ++i) {
         settleFirstPending(m_spoolDBName + reason, false);
     }
+    if (m_spool) {
+        m_kept = m_queue.size() + m_spilled.size();
+    }
     m_queue.clear();
     m_spilled.clear();
     m_queuedBytes = 0;
@@ -257,6 +261,16 @@ void StoreWriter::missedReported() {
         m_spool->missedReported(m_markedReported);
     }
     m_markedReported = 0;
+}
+
+std::uint64_t StoreWriter::keptForNextStart() const {
+    std::lock_guard lock(m_mutex);
+    return m_kept;
+}
+
+std::string StoreWriter::spoolFile() const {
+    std::lock_guard lock(m_mutex);
+    return m_spool ? m_spool->path() : std::string();
 }
 
 std::size_t StoreWriter::pending() const {

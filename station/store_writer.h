@@ -113,6 +113,10 @@ public:
     // to keep the missed rows for a report of the next start.
     void missedReported();
 
+    // Rows that stop() left in the spool for the next start, and the spool ("" without one).
+    [[nodiscard]] std::uint64_t keptForNextStart() const;
+    [[nodiscard]] std::string spoolFile() const;
+
     // Rows queued or being written.
     [[nodiscard]] std::size_t pending() const;
     // The row being written waits for another process's lock on the store file.
@@ -162,6 +166,7 @@ private:
     bool m_writing = false;
     bool m_stopping = false;
     bool m_stopped = false;
+    std::uint64_t m_kept = 0;
     // The queue was full and a row was missed: the rows that follow do not wait for room.
     bool m_overflowing = false;
     std::deque<Outcomes> m_outcomes;
