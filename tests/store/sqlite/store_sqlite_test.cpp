@@ -346,6 +346,19 @@ private slots:
         QCOMPARE(store::DatabaseSql::kDefaultBusyTimeout, std::chrono::milliseconds(3000));
     }
 
+    // A message a killed station may or may not have stored is found by all nine texts, and
+    // only by all of them.
+    void holdsMessageMatchesAllNineTexts() {
+        openNewStore();
+        store::DatabaseSql backend;
+        QCOMPARE(backend.InsertMessage(kFile, plane("STORED \xE9")), std::nullopt);
+        QCOMPARE(backend.HoldsMessage(kFile, plane("STORED \xE9")), std::optional<bool>(true));
+        store::PlaneRow other = plane("STORED \xE9");
+        other.msn = "M13A";
+        QCOMPARE(backend.HoldsMessage(kFile, other), std::optional<bool>(false));
+        QCOMPARE(backend.HoldsMessage(kFile + ".gone", other), std::nullopt);
+    }
+
     void missingFileIsNeverCreated_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("throws");
