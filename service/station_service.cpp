@@ -209,7 +209,8 @@ namespace {
 void logSpool(const station::SpoolReport& spool) {
     const QString file = QString::fromLocal8Bit(spool.file.c_str());
     if (!spool.error.empty()) {
-        logWarning(QStringLiteral("store spool off: %1; messages queued for the store are lost if the station is killed")
+        logWarning(QStringLiteral(
+                       "store spool off: %1; messages queued for the store are lost if the station is killed")
                        .arg(QString::fromLocal8Bit(spool.error.c_str())));
         return;
     }
@@ -217,18 +218,22 @@ void logSpool(const station::SpoolReport& spool) {
         logInfo(QStringLiteral("store spool %1: %2 messages the last run did not store are stored now%3")
                     .arg(file)
                     .arg(spool.requeued)
-                    .arg(spool.alreadyStored != 0 ? QStringLiteral(" (1 more was in the store already)") : QString()));
+                    .arg(spool.alreadyStored != 0 ? QStringLiteral(" (1 more was in the store already)")
+                                                  : QString()));
     }
     if (spool.missedUnreported != 0) {
-        logWarning(QStringLiteral("store spool %1: the last run ended without reporting %2 messages missed by the store")
+        logWarning(QStringLiteral(
+                       "store spool %1: the last run ended without reporting %2 messages missed by the store")
                        .arg(file)
                        .arg(spool.missedUnreported));
     }
     if (spool.damagedLines != 0) {
-        logWarning(QStringLiteral("store spool %1: %2 damaged lines skipped, %2 messages missed at most (the first: \"%3\")")
-                       .arg(file)
-                       .arg(spool.damagedLines)
-                       .arg(QString::fromLatin1(spool.firstDamage.c_str())));
+        logWarning(
+            QStringLiteral(
+                "store spool %1: %2 damaged lines skipped, %2 messages missed at most (the first: \"%3\")")
+                .arg(file)
+                .arg(spool.damagedLines)
+                .arg(QString::fromLatin1(spool.firstDamage.c_str())));
     }
 }
 
@@ -413,9 +418,10 @@ void StationService::stop(const QString& reason) {
     const bool feedWasOn = m_station.feedOn();
     m_station.shutDown();
     if (const std::uint64_t kept = m_station.storeWriter().keptForNextStart(); kept != 0) {
-        logWarning(QStringLiteral("store: %1 messages not stored before the stop are kept in %2 for the next start")
-                       .arg(kept)
-                       .arg(QString::fromLocal8Bit(m_station.storeWriter().spoolFile().c_str())));
+        logWarning(
+            QStringLiteral("store: %1 messages not stored before the stop are kept in %2 for the next start")
+                .arg(kept)
+                .arg(QString::fromLocal8Bit(m_station.storeWriter().spoolFile().c_str())));
     }
     if (logWasOpen) {
         logInfo(QStringLiteral("log closed: ") + absolute(m_station.log().fileName()));

@@ -91,8 +91,9 @@ std::optional<std::string> unescaped(std::string_view text) {
 
 std::string payloadOf(const store::PlaneRow& row) {
     std::string payload;
-    const std::array<const std::string*, kFields> fields{&row.date,  &row.hour, &row.mode, &row.address, &row.flight,
-                                                         &row.label, &row.bloc, &row.msn,  &row.data};
+    const std::array<const std::string*, kFields> fields{&row.date,    &row.hour,   &row.mode,
+                                                         &row.address, &row.flight, &row.label,
+                                                         &row.bloc,    &row.msn,    &row.data};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) {
             payload += '\t';
@@ -104,7 +105,9 @@ std::string payloadOf(const store::PlaneRow& row) {
 
 std::optional<store::PlaneRow> rowOf(std::string_view payload) {
     store::PlaneRow row;
-    const std::array<std::string*, kFields> fields{&row.date, &row.hour, &row.mode, &row.address, &row.flight, &row.label, &row.bloc, &row.msn, &row.data};
+    const std::array<std::string*, kFields> fields{&row.date,    &row.hour,   &row.mode,
+                                                   &row.address, &row.flight, &row.label,
+                                                   &row.bloc,    &row.msn,    &row.data};
     std::size_t field = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= payload.size(); ++i) {
@@ -385,8 +388,8 @@ std::optional<StoreSpool::Row> StoreSpool::read(const Place& place) const {
     std::string line(place.length, '\0');
     std::size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = ::pread(m_fd, line.data() + done, line.size() - done,
-                                  static_cast<off_t>(place.offset + done));
+        const ssize_t n =
+            ::pread(m_fd, line.data() + done, line.size() - done, static_cast<off_t>(place.offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -82,12 +82,13 @@ void StoreWriter::insert(std::int32_t DBType, const std::string& DBName, store::
         startThread();
         // A row larger than the whole allowance still goes, alone.
         const auto room = [&] {
-            return m_queue.empty() || (m_queue.size() < kMaxQueued && m_queuedBytes + bytes <= kMaxQueuedBytes);
+            return m_queue.empty() ||
+                   (m_queue.size() < kMaxQueued && m_queuedBytes + bytes <= kMaxQueuedBytes);
         };
         const bool spoolable = m_spool && DBType == m_spoolDBType && DBName == m_spoolDBName;
-        const std::string why =
-            DBName + ": storing a message: " +
-            (m_lockWaiting.load() ? std::string(store::kLockedReason) : std::string("the store is not keeping up"));
+        const std::string why = DBName + ": storing a message: " +
+                                (m_lockWaiting.load() ? std::string(store::kLockedReason)
+                                                      : std::string("the store is not keeping up"));
         if (spoolable && (!m_spilled.empty() || !room())) {
             // Behind the rows already waiting in the spool, in their order.
             if (m_spilled.size() >= kMaxSpilled || m_spool->bytes() >= StoreSpool::kMaxBytes) {
@@ -95,7 +96,8 @@ void StoreWriter::insert(std::int32_t DBType, const std::string& DBName, store::
                               " messages wait for it, the spool is full)");
                 return;
             }
-            const std::optional<StoreSpool::Place> place = m_spool->accepted(StoreSpool::Row{m_spool->nextId(), std::move(row)});
+            const std::optional<StoreSpool::Place> place =
+                m_spool->accepted(StoreSpool::Row{m_spool->nextId(), std::move(row)});
             if (!place) {
                 m_spool.reset(); // a full disk: the writer goes on without it
                 missAtTheDoor(DBName + ": storing a message: the spool cannot be written");
@@ -133,7 +135,8 @@ void StoreWriter::refillFromSpool() {
         if (!m_spilled.empty()) {
             // The spool failed while rows waited in it: they cannot be had any more.
             for (; !m_spilled.empty(); m_spilled.pop_front()) {
-                settleFirstPending(m_spoolDBName + ": storing a message: the spool could not be written", false);
+                settleFirstPending(m_spoolDBName + ": storing a message: the spool could not be written",
+                                   false);
             }
             queueReport();
         }
@@ -147,7 +150,8 @@ void StoreWriter::refillFromSpool() {
         if (!row) {
             // The file changed under the writer (removed, cut): the row cannot be had any more.
             const bool marked = m_spool->missed(place.id);
-            settleFirstPending(m_spoolDBName + ": storing a message: it could not be read back from " + m_spool->path(),
+            settleFirstPending(m_spoolDBName + ": storing a message: it could not be read back from " +
+                                   m_spool->path(),
                                marked);
             queueReport();
             continue;
@@ -161,7 +165,8 @@ void StoreWriter::refillFromSpool() {
 void StoreWriter::addOutcome(Outcomes outcomes) {
     if (!m_outcomes.empty()) {
         Outcomes& last = m_outcomes.back();
-        if (last.done == outcomes.done && last.marked == outcomes.marked && last.failure == outcomes.failure) {
+        if (last.done == outcomes.done && last.marked == outcomes.marked &&
+            last.failure == outcomes.failure) {
             last.rows += outcomes.rows;
             return;
         }
@@ -303,7 +308,8 @@ void StoreWriter::run() {
         lock.unlock();
         m_space.notify_one();
 
-        std::optional<std::string> failure = store::storeMessage(job.DBType, job.DBName, job.spooled.row, lockWait);
+        std::optional<std::string> failure =
+            store::storeMessage(job.DBType, job.DBName, job.spooled.row, lockWait);
 
         lock.lock();
         m_writing = false;
@@ -315,7 +321,8 @@ void StoreWriter::run() {
         }
         bool marked = false;
         if (m_spool && job.spooled.id != 0) {
-            const bool written = failure ? (marked = m_spool->missed(job.spooled.id)) : m_spool->stored(job.spooled.id);
+            const bool written =
+                failure ? (marked = m_spool->missed(job.spooled.id)) : m_spool->stored(job.spooled.id);
             if (!written) {
                 m_spool.reset();
                 marked = false;

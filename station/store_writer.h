@@ -60,7 +60,8 @@ struct SpoolReport {
     std::uint64_t damagedLines = 0;
     std::string firstDamage;
     [[nodiscard]] bool anything() const {
-        return !error.empty() || requeued != 0 || alreadyStored != 0 || missedUnreported != 0 || damagedLines != 0;
+        return !error.empty() || requeued != 0 || alreadyStored != 0 || missedUnreported != 0 ||
+               damagedLines != 0;
     }
 };
 

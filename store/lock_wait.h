@@ -23,8 +23,7 @@ struct LockWait {
 
     // Whether another poll step may follow after `waited`; raises `waiting` while it says yes.
     [[nodiscard]] bool mayWaitMore(std::chrono::steady_clock::duration waited) const {
-        const bool more =
-            waited < limit && (giveUp == nullptr || !giveUp->load(std::memory_order_relaxed));
+        const bool more = waited < limit && (giveUp == nullptr || !giveUp->load(std::memory_order_relaxed));
         if (waiting != nullptr) {
             waiting->store(more, std::memory_order_relaxed);
         }

@@ -30,18 +30,19 @@ using bench::seconds;
 
 store::PlaneRow messageNumber(int n) {
     char hour[16];
-    std::snprintf(hour, sizeof hour, "%02d%02d%02d.%03d", (n / 3600000) % 24, (n / 60000) % 60, (n / 1000) % 60,
-                  n % 1000);
-    return {"240301",
-            hour,
-            "2",
-            ".N417ZX",
-            "ZX0417",
-            "H1",
-            "3",
-            "M01A",
-            "#DFB A320 ENG 2 EGT 612 N1 84.2 N2 95.1 FF 2410 OIL 78 VIB 0.4 ALT 37000 MACH 0.78\r\nPOS N4812.3 "
-            "E01133.9"};
+    std::snprintf(hour, sizeof hour, "%02d%02d%02d.%03d", (n / 3600000) % 24, (n / 60000) % 60,
+                  (n / 1000) % 60, n % 1000);
+    return {
+        "240301",
+        hour,
+        "2",
+        ".N417ZX",
+        "ZX0417",
+        "H1",
+        "3",
+        "M01A",
+        "#DFB A320 ENG 2 EGT 612 N1 84.2 N2 95.1 FF 2410 OIL 78 VIB 0.4 ALT 37000 MACH 0.78\r\nPOS N4812.3 "
+        "E01133.9"};
 }
 
 // Seconds for `count` messages handed to a writer and written (drained).
@@ -85,8 +86,9 @@ int main(int argc, char** argv) {
         bare.push_back(run(perRound, 0, "Zarvex", nullptr) / perRound);
         spooled.push_back(run(perRound, 0, "Zarvex", &spool) / perRound);
     }
-    std::printf("store writer, no store behind it (%d messages x %d rounds, %zu bytes of spool per message):\n",
-                perRound, rounds, line.size() + station::StoreSpool::encodeMark('-', 1).size());
+    std::printf(
+        "store writer, no store behind it (%d messages x %d rounds, %zu bytes of spool per message):\n",
+        perRound, rounds, line.size() + station::StoreSpool::encodeMark('-', 1).size());
     std::printf("  without spool %8.2f us per message (baseline)\n", median(bare) * 1e6);
     std::printf("  with spool    %8.2f us per message (+%.2f us)\n", median(spooled) * 1e6,
                 (median(spooled) - median(bare)) * 1e6);

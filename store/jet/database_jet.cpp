@@ -347,25 +347,27 @@ std::optional<bool> DatabaseJet::HoldsMessage(const std::string& fileName, const
         std::optional<std::array<std::size_t, 3>> judged;
         const jet::Selection picked =
             db.selectWhere("Planes", judgedBy, [&](const Recordset& shape, const ValueRow& values) {
-            if (!judged) {
-                judged = {fieldIndex(shape, "Date"), fieldIndex(shape, "Hour"), fieldIndex(shape, "Address")};
-            }
-            const std::array<const std::string*, 3> wanted{&row.date, &row.hour, &row.address};
-            for (std::size_t i = 0; i < judged->size(); ++i) {
-                const std::size_t at = (*judged)[i];
-                if (at >= values.size() || jet::textOf(values[at]) != *wanted[i]) {
-                    return false;
+                if (!judged) {
+                    judged = {fieldIndex(shape, "Date"), fieldIndex(shape, "Hour"),
+                              fieldIndex(shape, "Address")};
                 }
-            }
-            return true;
-        });
+                const std::array<const std::string*, 3> wanted{&row.date, &row.hour, &row.address};
+                for (std::size_t i = 0; i < judged->size(); ++i) {
+                    const std::size_t at = (*judged)[i];
+                    if (at >= values.size() || jet::textOf(values[at]) != *wanted[i]) {
+                        return false;
+                    }
+                }
+                return true;
+            });
         const Recordset& planes = picked.records;
         std::vector<std::size_t> columns;
         for (const std::string& name : kPlanesColumns) {
             columns.push_back(fieldIndex(planes, name));
         }
-        const std::array<const std::string*, 9> wanted{&row.date,   &row.hour,  &row.mode, &row.address, &row.flight,
-                                                       &row.label,  &row.bloc,  &row.msn,  &row.data};
+        const std::array<const std::string*, 9> wanted{&row.date,    &row.hour,   &row.mode,
+                                                       &row.address, &row.flight, &row.label,
+                                                       &row.bloc,    &row.msn,    &row.data};
         for (const ValueRow& values : planes.rows) {
             bool same = true;
             for (std::size_t i = 0; i < columns.size() && same; ++i) {

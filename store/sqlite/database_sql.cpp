@@ -42,7 +42,8 @@ constexpr std::string_view kSelectSamePlane =
     "AND Label = ? AND Bloc = ? AND Msn = ? AND Data = ? LIMIT 1;";
 
 std::array<const std::string*, 9> planeValues(const PlaneRow& row) {
-    return {&row.date, &row.hour, &row.mode, &row.address, &row.flight, &row.label, &row.bloc, &row.msn, &row.data};
+    return {&row.date,  &row.hour, &row.mode, &row.address, &row.flight,
+            &row.label, &row.bloc, &row.msn,  &row.data};
 }
 
 // Writes one reference table, one insert statement per row, each committed by itself (no
@@ -87,7 +88,8 @@ template <typename TakeRow> void readTable(Connection& db, const std::string& ta
 
 } // namespace
 
-DatabaseSql::DatabaseSql(std::chrono::milliseconds busyTimeout) : m_busyTimeout(LockWait{.limit = busyTimeout}) {}
+DatabaseSql::DatabaseSql(std::chrono::milliseconds busyTimeout)
+    : m_busyTimeout(LockWait{.limit = busyTimeout}) {}
 
 DatabaseSql::DatabaseSql(const LockWait& lockWait) : m_busyTimeout(lockWait) {}
 

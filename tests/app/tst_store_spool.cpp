@@ -37,7 +37,8 @@ class TestStoreSpool : public QObject {
 private slots:
     void init() {
         QVERIFY(m_dir.isValid());
-        m_path = QFile::encodeName(m_dir.filePath(QStringLiteral("Zarvex%1.spool").arg(++m_files))).toStdString();
+        m_path =
+            QFile::encodeName(m_dir.filePath(QStringLiteral("Zarvex%1.spool").arg(++m_files))).toStdString();
     }
 
     void aDamagedSpoolIsReadAsFarAsItIsSound_data() {
@@ -60,7 +61,8 @@ private slots:
         std::string mark = StoreSpool::encodeMark('-', 12);
         mark.erase(2, 1); // "-1 <check>": would mark row 1 stored if the check did not catch it
         QTest::newRow("a mark whose number lost a digit")
-            << QByteArray::fromStdString(rowLine(1) + rowLine(12) + mark) << std::vector<std::uint64_t>{1, 12} << 1;
+            << QByteArray::fromStdString(rowLine(1) + rowLine(12) + mark) << std::vector<std::uint64_t>{1, 12}
+            << 1;
         const QByteArray noise("\0\1\xff\xfe+99 zzzz\t\t\n", 15);
         QTest::newRow("binary noise before the records")
             << noise + QByteArray::fromStdString(two) << std::vector<std::uint64_t>{1, 2} << 1;

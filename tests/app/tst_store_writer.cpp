@@ -164,7 +164,8 @@ private slots:
     // With a spool, the rows beyond the queue wait in it while the store is locked, and are
     // stored in their order once the lock goes: none is missed.
     void rowsBeyondTheQueueWaitInTheSpool() {
-        const std::string spool = QFile::encodeName(m_dir.filePath(QStringLiteral("spill.spool"))).toStdString();
+        const std::string spool =
+            QFile::encodeName(m_dir.filePath(QStringLiteral("spill.spool"))).toStdString();
         std::vector<std::optional<std::string>> outcomes;
         station::StoreWriter writer(
             [&](const std::optional<std::string>& failure) { outcomes.push_back(failure); });
@@ -197,7 +198,8 @@ private slots:
     // A stop while the store is locked gives the lock up; what was not stored is reported missed
     // and waits in the spool, and the next writer on the same spool stores it.
     void aStopLeavesWhatItCouldNotStoreToTheNextStart() {
-        const std::string spool = QFile::encodeName(m_dir.filePath(QStringLiteral("stop.spool"))).toStdString();
+        const std::string spool =
+            QFile::encodeName(m_dir.filePath(QStringLiteral("stop.spool"))).toStdString();
         std::vector<std::optional<std::string>> outcomes;
         {
             station::StoreWriter writer(
@@ -218,7 +220,8 @@ private slots:
         QVERIFY(!outcomes[0].has_value());
         for (std::size_t i = 1; i < outcomes.size(); ++i) {
             QVERIFY(outcomes[i].has_value());
-            QVERIFY2(outcomes[i]->find("not stored before the station stopped; kept in " + spool) != std::string::npos,
+            QVERIFY2(outcomes[i]->find("not stored before the station stopped; kept in " + spool) !=
+                         std::string::npos,
                      outcomes[i]->c_str());
         }
         QCOMPARE(storedHours(m_file), expectedHours(1));

@@ -63,7 +63,9 @@ qint64 sumOf(const QString& log, const QString& pattern) {
 // Every message the service reported as missed by the store: the ends of its spells, and what a
 // start found in the spool that a killed run could not report.
 qint64 reportedMissed(const QString& log) {
-    return sumOf(log, QStringLiteral("store (?:working again|still failing at the end): [^\\n]*; (\\d+) messages? missed")) +
+    return sumOf(log,
+                 QStringLiteral(
+                     "store (?:working again|still failing at the end): [^\\n]*; (\\d+) messages? missed")) +
            sumOf(log, QStringLiteral("the last run ended without reporting (\\d+) messages")) +
            sumOf(log, QStringLiteral("(\\d+) damaged lines skipped"));
 }
@@ -159,7 +161,8 @@ void TstZarvexdStore::killedMidStreamLosesNothingSilently() {
              qPrintable(last.log()));
     server.stop();
     // Everything accepted is stored once nothing waits in the spool any more.
-    QVERIFY2(e2e::Station::waitUntil([&] { return QFileInfo(spool).size() == 0; }, kWaitMs), qPrintable(last.log()));
+    QVERIFY2(e2e::Station::waitUntil([&] { return QFileInfo(spool).size() == 0; }, kWaitMs),
+             qPrintable(last.log()));
     QVERIFY2(last.stopWith(SIGTERM), qPrintable(last.log()));
     log += last.log();
 
@@ -181,9 +184,11 @@ void TstZarvexdStore::aLockedStoreNeitherStallsNorHangs_data() {
     QTest::addColumn<int>("database");
     QTest::addColumn<QString>("storeFile");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("SQLite exclusive transaction") << 1 << QStringLiteral("Zarvex.db")
-                                                  << QStringLiteral("locked by another process (database is locked)");
-    QTest::newRow("Jet flock") << 2 << QStringLiteral("Zarvex.mdb") << QStringLiteral("locked by another process");
+    QTest::newRow("SQLite exclusive transaction")
+        << 1 << QStringLiteral("Zarvex.db")
+        << QStringLiteral("locked by another process (database is locked)");
+    QTest::newRow("Jet flock") << 2 << QStringLiteral("Zarvex.mdb")
+                               << QStringLiteral("locked by another process");
 }
 
 void TstZarvexdStore::aLockedStoreNeitherStallsNorHangs() {
@@ -207,7 +212,8 @@ void TstZarvexdStore::aLockedStoreNeitherStallsNorHangs() {
 
     Zarvexd zarvexd(sandbox);
     QVERIFY(zarvexd.start());
-    QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 10; }, kWaitMs), qPrintable(zarvexd.log()));
+    QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 10; }, kWaitMs),
+             qPrintable(zarvexd.log()));
 
     StoreLock lock(store);
     QVERIFY(lock.held());
@@ -232,8 +238,9 @@ void TstZarvexdStore::aLockedStoreNeitherStallsNorHangs() {
     lock.release();
     const int storedAtStop = storeRows(store);
 
-    qInfo().noquote() << QStringLiteral("%1: failure reported %2 ms after the lock; %3 of %4 texts (%5 s at %6/s) "
-                                        "logged during the lock; SIGTERM to exit %7 ms (service: %8 ms)")
+    qInfo().noquote() << QStringLiteral(
+                             "%1: failure reported %2 ms after the lock; %3 of %4 texts (%5 s at %6/s) "
+                             "logged during the lock; SIGTERM to exit %7 ms (service: %8 ms)")
                              .arg(QLatin1String(QTest::currentDataTag()))
                              .arg(reportedAfterMs)
                              .arg(loggedDuringLock)
@@ -242,13 +249,15 @@ void TstZarvexdStore::aLockedStoreNeitherStallsNorHangs() {
                              .arg(kPerSecond)
                              .arg(stopMs)
                              .arg(zarvexd.stoppedInMs());
-    qInfo().noquote() << firstRun.split(QLatin1Char('\n')).filter(QStringLiteral("store")).join(QLatin1Char('\n'));
+    qInfo().noquote()
+        << firstRun.split(QLatin1Char('\n')).filter(QStringLiteral("store")).join(QLatin1Char('\n'));
     // The station went on at the channel's pace while the store was locked.
     QVERIFY2(loggedDuringLock >= int(0.8 * lockSeconds * kPerSecond), qPrintable(firstRun));
     QVERIFY2(zarvexd.stoppedInMs() >= 0 && zarvexd.stoppedInMs() < 5000, qPrintable(firstRun));
     // Each message logged is stored or counted: the ones left over are kept for the next start.
     QCOMPARE(storedAtStop + missed, qint64(logged));
-    static const QRegularExpression keptLine(QStringLiteral("store: (\\d+) messages not stored before the stop are kept in "));
+    static const QRegularExpression keptLine(
+        QStringLiteral("store: (\\d+) messages not stored before the stop are kept in "));
     const int keptAtStop = keptLine.match(firstRun).captured(1).toInt();
     QVERIFY2(keptAtStop > 0, qPrintable(firstRun));
 
@@ -256,7 +265,8 @@ void TstZarvexdStore::aLockedStoreNeitherStallsNorHangs() {
     server.reset();
     Zarvexd next(sandbox);
     QVERIFY(next.start());
-    QVERIFY2(next.waitForLog(QStringLiteral("the last run did not store are stored now")), qPrintable(next.log()));
+    QVERIFY2(next.waitForLog(QStringLiteral("the last run did not store are stored now")),
+             qPrintable(next.log()));
     static const QRegularExpression requeued(QStringLiteral("(\\d+) messages the last run did not store"));
     const int kept = requeued.match(next.log()).captured(1).toInt();
     QVERIFY2(e2e::Station::waitUntil([&] { return storeRows(store) == storedAtStop + kept; }, kWaitMs),

@@ -10,10 +10,10 @@
 // `prepareForWriting`, which runs before every insert and delete, repairs it.
 
 #include "store/jet/engine/data_page.h"
-#include "store/lock_wait.h"
 #include "store/jet/engine/header_page.h"
 #include "store/jet/engine/row_codec.h"
 #include "store/jet/engine/table_plan.h"
+#include "store/lock_wait.h"
 
 #include <functional>
 #include <memory>

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace store::jet {
@@ -32,7 +32,8 @@ void setWriteObserver(WriteObserver observer) {
     writeObserver() = std::move(observer);
 }
 
-PageFile::PageFile(const std::string& path, OpenMode mode, const LockWait& lockWait) : m_path(path), m_mode(mode) {
+PageFile::PageFile(const std::string& path, OpenMode mode, const LockWait& lockWait)
+    : m_path(path), m_mode(mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case OpenMode::Read:

@@ -14,14 +14,14 @@
 #include "tests/store/store_cases.h"
 
 #include <QFile>
-#include <atomic>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using storetest::ScratchDirectory;
 
@@ -237,7 +237,8 @@ private slots:
     void aLockHeldByAnotherProcessIsWaitedForWithinItsBound() {
         ScratchDirectory dir;
         createStore();
-        const store::PlaneRow row{"240301", "080000.250", "2", "F-GHQA", "AF1234", "H1", "3", "M12A", "LOCKED"};
+        const store::PlaneRow row{"240301", "080000.250", "2",    "F-GHQA", "AF1234",
+                                  "H1",     "3",          "M12A", "LOCKED"};
         const int holder = ::open(kFile.c_str(), O_RDWR | O_CLOEXEC);
         QVERIFY(holder >= 0);
         QCOMPARE(::flock(holder, LOCK_EX), 0);

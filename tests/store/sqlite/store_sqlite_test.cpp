@@ -329,8 +329,9 @@ private slots:
         {
             LockHolder lock;
             const std::optional<std::string> reason = backend.InsertMessage(kFile, plane("DROPPED"));
-            QCOMPARE(reason, std::optional<std::string>(
-                                 "Zarvex.db: storing a message: locked by another process (database is locked)"));
+            QCOMPARE(reason,
+                     std::optional<std::string>(
+                         "Zarvex.db: storing a message: locked by another process (database is locked)"));
             // A reader is kept out by the lock too, and gives up with the empty text.
             QCOMPARE(backend.ReadHistory(kFile, "F-GHQA", "240301"), std::string());
             // A wait given up from outside (the station stopping) ends at once, however long its
