@@ -86,13 +86,16 @@ void StoreWriter::insert(std::int32_t DBType, const std::string& DBName, store::
                    (m_queue.size() < kMaxQueued && m_queuedBytes + bytes <= kMaxQueuedBytes);
         };
         const bool spoolable = m_spool && DBType == m_spoolDBType && DBName == m_spoolDBName;
-        const std::string why = DBName + ": storing a message: " +
-                                (m_lockWaiting.load() ? std::string(store::kLockedReason)
-                                                      : std::string("the store is not keeping up"));
+        // Made only for a row that is missed.
+        const auto why = [&] {
+            return DBName + ": storing a message: " +
+                   (m_lockWaiting.load() ? std::string(store::kLockedReason)
+                                         : std::string("the store is not keeping up"));
+        };
         if (spoolable && (!m_spilled.empty() || !room())) {
             // Behind the rows already waiting in the spool, in their order.
             if (m_spilled.size() >= kMaxSpilled || m_spool->bytes() >= StoreSpool::kMaxBytes) {
-                missAtTheDoor(why + " (" + std::to_string(m_queue.size() + m_spilled.size()) +
+                missAtTheDoor(why() + " (" + std::to_string(m_queue.size() + m_spilled.size()) +
                               " messages wait for it, the spool is full)");
                 return;
             }
@@ -108,15 +111,21 @@ void StoreWriter::insert(std::int32_t DBType, const std::string& DBName, store::
             m_work.notify_one();
             return;
         }
+        if (!m_spilled.empty()) {
+            // Rows wait in a spool that can take no more: this one cannot pass them.
+            missAtTheDoor(why() + " (" + std::to_string(m_queue.size() + m_spilled.size()) +
+                          " messages wait for it)");
+            return;
+        }
         if (!room()) {
             if (m_overflowing || !m_space.wait_for(lock, kMaxInsertWait, room)) {
                 m_overflowing = true;
-                missAtTheDoor(why + " (" + std::to_string(m_queue.size()) + " messages wait for it)");
+                missAtTheDoor(why() + " (" + std::to_string(m_queue.size()) + " messages wait for it)");
                 return;
             }
         }
         m_overflowing = false;
-        Job job{StoreSpool::Row{0, std::move(row)}, DBType, DBName, bytes};
+        Job job{StoreSpool::Row{0, std::move(row)}, DBType, DBName, bytes, std::nullopt};
         if (spoolable) {
             job.spooled.id = m_spool->nextId();
             if (!m_spool->accepted(job.spooled)) {
@@ -131,34 +140,22 @@ void StoreWriter::insert(std::int32_t DBType, const std::string& DBName, store::
 }
 
 void StoreWriter::refillFromSpool() {
-    if (!m_spool) {
-        if (!m_spilled.empty()) {
-            // The spool failed while rows waited in it: they cannot be had any more.
-            for (; !m_spilled.empty(); m_spilled.pop_front()) {
-                settleFirstPending(m_spoolDBName + ": storing a message: the spool could not be written",
-                                   false);
-            }
-            queueReport();
-        }
-        return;
-    }
-    while (!m_spilled.empty() && m_spool &&
+    while (!m_spilled.empty() &&
            (m_queue.empty() || (m_queue.size() < kMaxQueued && m_queuedBytes < kMaxQueuedBytes))) {
         const StoreSpool::Place place = m_spilled.front();
         m_spilled.pop_front();
-        std::optional<StoreSpool::Row> row = m_spool->read(place);
-        if (!row) {
-            // The file changed under the writer (removed, cut): the row cannot be had any more.
-            const bool marked = m_spool->missed(place.id);
-            settleFirstPending(m_spoolDBName + ": storing a message: it could not be read back from " +
-                                   m_spool->path(),
-                               marked);
-            queueReport();
-            continue;
+        Job job{StoreSpool::Row{place.id, {}}, m_spoolDBType, m_spoolDBName, 0, std::nullopt};
+        std::optional<StoreSpool::Row> row = m_spool ? m_spool->read(place) : std::nullopt;
+        if (row) {
+            job.spooled = std::move(*row);
+            job.bytes = textBytes(job.spooled.row);
+        } else {
+            // The spool failed, or the file changed under the writer (removed, cut): the row
+            // cannot be had any more. It is missed in its turn.
+            job.unreadable = m_spoolDBName + ": storing a message: it could not be read back from the spool";
         }
-        const std::size_t bytes = textBytes(row->row);
-        m_queue.push_back(Job{std::move(*row), m_spoolDBType, m_spoolDBName, bytes});
-        m_queuedBytes += bytes;
+        m_queuedBytes += job.bytes;
+        m_queue.push_back(std::move(job));
     }
 }
 
@@ -309,7 +306,8 @@ void StoreWriter::run() {
         m_space.notify_one();
 
         std::optional<std::string> failure =
-            store::storeMessage(job.DBType, job.DBName, job.spooled.row, lockWait);
+            job.unreadable ? job.unreadable
+                           : store::storeMessage(job.DBType, job.DBName, job.spooled.row, lockWait);
 
         lock.lock();
         m_writing = false;

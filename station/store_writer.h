@@ -133,6 +133,7 @@ private:
         std::int32_t DBType;
         std::string DBName;
         std::size_t bytes;
+        std::optional<std::string> unreadable; // a row the spool could not give back
     };
     // The outcomes in the order of the rows, a run of rows alike as one entry.
     struct Outcomes {
