@@ -203,6 +203,42 @@ bool StationService::start(QString* error) {
     return true;
 }
 
+namespace {
+
+// What the store's spool brought from the last run: rows stored now, or counted as missed.
+void logSpool(const station::SpoolReport& spool) {
+    const QString file = QString::fromLocal8Bit(spool.file.c_str());
+    if (!spool.error.empty()) {
+        logWarning(QStringLiteral(
+                       "store spool off: %1; messages queued for the store are lost if the station is killed")
+                       .arg(QString::fromLocal8Bit(spool.error.c_str())));
+        return;
+    }
+    if (spool.requeued != 0 || spool.alreadyStored != 0) {
+        logInfo(QStringLiteral("store spool %1: %2 messages the last run did not store are stored now%3")
+                    .arg(file)
+                    .arg(spool.requeued)
+                    .arg(spool.alreadyStored != 0 ? QStringLiteral(" (1 more was in the store already)")
+                                                  : QString()));
+    }
+    if (spool.missedUnreported != 0) {
+        logWarning(QStringLiteral(
+                       "store spool %1: the last run ended without reporting %2 messages missed by the store")
+                       .arg(file)
+                       .arg(spool.missedUnreported));
+    }
+    if (spool.damagedLines != 0) {
+        logWarning(
+            QStringLiteral(
+                "store spool %1: %2 damaged lines skipped, %2 messages missed at most (the first: \"%3\")")
+                .arg(file)
+                .arg(spool.damagedLines)
+                .arg(QString::fromLatin1(spool.firstDamage.c_str())));
+    }
+}
+
+} // namespace
+
 void StationService::logStartUp(const station::StartUpReport& report, const QString& logModeNote) {
     for (const QString& problem : report.settingsProblems) {
         logWarning(problem);
@@ -221,6 +257,9 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
         break;
     case station::StartUpReport::Store::Opened:
         logInfo(QStringLiteral("store opened: %1%2").arg(report.storeFile, report.storeTag));
+        if (report.spool) {
+            logSpool(*report.spool);
+        }
         break;
     }
 
@@ -378,6 +417,12 @@ void StationService::stop(const QString& reason) {
     const bool wasPublishing = m_station.publisher().isPublishing();
     const bool feedWasOn = m_station.feedOn();
     m_station.shutDown();
+    if (const std::uint64_t kept = m_station.storeWriter().keptForNextStart(); kept != 0) {
+        logWarning(
+            QStringLiteral("store: %1 messages not stored before the stop are kept in %2 for the next start")
+                .arg(kept)
+                .arg(QString::fromLocal8Bit(m_station.storeWriter().spoolFile().c_str())));
+    }
     if (logWasOpen) {
         logInfo(QStringLiteral("log closed: ") + absolute(m_station.log().fileName()));
     }

@@ -41,6 +41,12 @@ Station::Station(StationHost& host, const QDBusConnection& bus, QObject* parent)
           }
       }) {
     keepBigBlocksOffTheHeap();
+    // Once a spell's count is out, the spool no longer keeps it for the next start to tell.
+    connect(&m_health, &OutputHealth::spellEnded, this, [this](Output output) {
+        if (output == Output::Store) {
+            m_storeWriter.missedReported();
+        }
+    });
 }
 
 Station::~Station() {
@@ -178,6 +184,9 @@ void Station::openStore(StartUpReport& report) {
     report.storeTag = fromCardText(std::string_view(after).substr(std::min(before.size(), after.size())));
     report.storeFile = storePath();
     report.store = StartUpReport::Store::Opened;
+    // Beside the store, whatever its kind: what the last run could not store is stored now.
+    const QString spool = absolute(QString::fromStdString(baseName + ".spool"));
+    report.spool = m_storeWriter.openSpool(spool.toLocal8Bit().toStdString(), m_state.DBType, m_state.DBName);
 }
 
 QString Station::storePath() const {
@@ -258,8 +267,9 @@ void Station::cardSessionEnded() {
 }
 
 void Station::shutDown() {
-    // Nothing handed to the store is lost at the end, and its failures count in their spell.
-    m_storeWriter.drain();
+    // The store gets a bounded time, whatever holds it; what it does not write counts in the
+    // store's spell and waits in the spool for the next start.
+    m_storeWriter.stop();
     m_textHandler.setFeed(nullptr);
     m_publisher.stop();
     if (m_feedOn) {

@@ -78,6 +78,8 @@ struct StartUpReport {
     QString storeFile; // full path, when opened or failed
     QString storeTag;  // " (SQLite DB)" or " (JET DB)"
     QString storeError;
+    // What the store's spool held from the last run, when the store opened.
+    std::optional<SpoolReport> spool;
 
     bool logOpen = false;
     QString logFile;
@@ -118,8 +120,9 @@ public:
     void cardConnected();
     void cardSessionEnded();
 
-    // The end of the run: the store writes what is queued, publishing and the feed stop, the log
-    // closes, every open spell ends.
+    // The end of the run: the store writes what is queued within a bounded time (the rest is
+    // counted as missed and kept in the spool for the next start), publishing and the feed stop,
+    // the log closes, every open spell ends.
     void shutDown();
 
     // Waits until the store holds every message handed to it so far (they are written on a thread

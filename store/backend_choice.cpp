@@ -5,12 +5,12 @@
 
 namespace store {
 
-std::optional<BackendChoice> chooseBackend(std::int32_t DBType) {
+std::optional<BackendChoice> chooseBackend(std::int32_t DBType, const LockWait& lockWait) {
     switch (DBType) {
     case kStoreSqlite:
-        return BackendChoice{".db", " (SQLite DB)", std::make_unique<DatabaseSql>()};
+        return BackendChoice{".db", " (SQLite DB)", std::make_unique<DatabaseSql>(lockWait)};
     case kStoreJet:
-        return BackendChoice{".mdb", " (JET DB)", std::make_unique<DatabaseJet>()};
+        return BackendChoice{".mdb", " (JET DB)", std::make_unique<DatabaseJet>(lockWait)};
     default:
         return std::nullopt;
     }

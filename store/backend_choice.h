@@ -3,6 +3,7 @@
 // that go with it. The back ends are stateless: a new one is made for each request. Kind 1
 // selects SQLite, kind 2 Jet, every other kind nothing.
 
+#include "store/lock_wait.h"
 #include "store/store_backend.h"
 
 #include <cstdint>
@@ -23,7 +24,8 @@ struct BackendChoice {
     std::unique_ptr<StoreBackend> backend;
 };
 
-// Empty for kind 0 and for unknown kinds.
-std::optional<BackendChoice> chooseBackend(std::int32_t DBType);
+// Empty for kind 0 and for unknown kinds. `lockWait`: how long the back end's operations wait for
+// another process's lock on the file.
+std::optional<BackendChoice> chooseBackend(std::int32_t DBType, const LockWait& lockWait = {});
 
 } // namespace store

@@ -85,9 +85,17 @@ void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string&
     storeMessage(DBType, DBName, PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
 }
 
-std::optional<std::string> storeMessage(std::int32_t DBType, const std::string& DBName, const PlaneRow& row) {
-    if (auto choice = chooseBackend(DBType)) {
+std::optional<std::string> storeMessage(std::int32_t DBType, const std::string& DBName, const PlaneRow& row,
+                                        const LockWait& lockWait) {
+    if (auto choice = chooseBackend(DBType, lockWait)) {
         return choice->backend->InsertMessage(DBName, row);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> storeHolds(std::int32_t DBType, const std::string& DBName, const PlaneRow& row) {
+    if (auto choice = chooseBackend(DBType)) {
+        return choice->backend->HoldsMessage(DBName, row);
     }
     return std::nullopt;
 }

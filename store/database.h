@@ -7,6 +7,7 @@
 // Texts are the card's 8-bit text, one byte per character.
 
 #include "acars/message_outputs.h"
+#include "store/lock_wait.h"
 #include "store/open_context.h"
 #include "store/store_backend.h" // StoreError
 
@@ -39,8 +40,14 @@ void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string&
               const std::string& Msn, const std::string& Data);
 
 // DBInsert with its outcome: the reason a message was dropped (file and cause), nothing when it
-// was stored or when the kind has no back end.
-std::optional<std::string> storeMessage(std::int32_t DBType, const std::string& DBName, const PlaneRow& row);
+// was stored or when the kind has no back end. `lockWait` bounds the wait for another process's
+// lock on the file.
+std::optional<std::string> storeMessage(std::int32_t DBType, const std::string& DBName, const PlaneRow& row,
+                                        const LockWait& lockWait = {});
+
+// Whether the store holds a row equal to `row` in all nine texts; nullopt when it cannot tell
+// (no back end, file unreadable).
+std::optional<bool> storeHolds(std::int32_t DBType, const std::string& DBName, const PlaneRow& row);
 
 // The messages of one aircraft received on the UTC day of `now`, two lines each: date, blank,
 // time, ": ", flight, CR LF; text, "--", CR LF. Messages without text are left out. Empty when

@@ -68,6 +68,14 @@ public:
     }
     // Never reports a failure.
     virtual void DeleteAircraft(const std::string& fileName, const std::string& address) = 0;
+    // Whether the table holds a row equal to `row` in all nine texts: what a message that may or
+    // may not have been stored when the station was killed is checked against. nullopt when the
+    // store cannot be read (or the back end cannot tell).
+    virtual std::optional<bool> HoldsMessage(const std::string& fileName, const PlaneRow& row) {
+        static_cast<void>(fileName);
+        static_cast<void>(row);
+        return std::nullopt;
+    }
 };
 
 } // namespace store

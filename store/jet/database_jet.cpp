@@ -107,7 +107,7 @@ void DatabaseJet::CreateTables(const std::string& fileName) {
 void DatabaseJet::InitTables(const std::string& fileName, const acars::ReferenceTables& tables) {
     m_lastError.clear();
     try {
-        JetConnection db(fileName, JetConnection::Access::Write);
+        JetConnection db(fileName, JetConnection::Access::Write, m_lockWait);
         std::vector<ValueRow> rows;
         for (const acars::LabelRow& r : tables.labels) {
             if (!r.label.empty()) {
@@ -154,10 +154,10 @@ void DatabaseJet::LoadTables(const std::string& fileName, acars::ReferenceTables
     try {
         {
             // Messages go to Planes: a file that could not take them is reported now.
-            jet::JetFile file(fileName, jet::OpenMode::Read);
+            jet::JetFile file(fileName, jet::OpenMode::Read, m_lockWait);
             file.checkWithinFile(file.readTable(file.findTable("Planes")));
         }
-        JetConnection db(fileName, JetConnection::Access::Read);
+        JetConnection db(fileName, JetConnection::Access::Read, m_lockWait);
         const Recordset labels = db.selectAll("Labels");
         if (checkedCount(labels).rows.empty()) {
             FillReferenceTables(tables);
@@ -209,7 +209,7 @@ void DatabaseJet::LoadTables(const std::string& fileName, acars::ReferenceTables
 std::optional<std::string> DatabaseJet::InsertMessage(const std::string& fileName, const PlaneRow& row) {
     m_lastError.clear();
     try {
-        JetConnection db(fileName, JetConnection::Access::Write);
+        JetConnection db(fileName, JetConnection::Access::Write, m_lockWait);
         const auto stored = db.insert("Planes", kPlanesColumns,
                                       {ValueRow{row.date, row.hour, row.mode, row.address, row.flight,
                                                 row.label, row.bloc, row.msn, row.data}});
@@ -230,7 +230,7 @@ std::string DatabaseJet::ReadHistory(const std::string& fileName, const std::str
     m_lastError.clear();
     std::string history;
     try {
-        JetConnection db(fileName, JetConnection::Access::Read);
+        JetConnection db(fileName, JetConnection::Access::Read, m_lockWait);
         const jet::Bytes addressKey = jet::generalTextKey(address);
         const jet::Bytes todayKey = jet::generalTextKey(today);
         std::optional<std::size_t> addr;
@@ -283,7 +283,7 @@ std::optional<std::vector<PlaneRow>> DatabaseJet::ReadHistoryRows(const std::str
     m_lastError.clear();
     std::vector<PlaneRow> rows;
     try {
-        JetConnection db(fileName, JetConnection::Access::Read);
+        JetConnection db(fileName, JetConnection::Access::Read, m_lockWait);
         const Recordset planes = db.selectAllUnchecked("Planes");
         const std::size_t date = fieldIndex(planes, "Date");
         const std::size_t hour = fieldIndex(planes, "Hour");
@@ -321,7 +321,7 @@ std::optional<std::vector<PlaneRow>> DatabaseJet::ReadHistoryRows(const std::str
 void DatabaseJet::DeleteAircraft(const std::string& fileName, const std::string& address) {
     m_lastError.clear();
     try {
-        JetConnection db(fileName, JetConnection::Access::Write);
+        JetConnection db(fileName, JetConnection::Access::Write, m_lockWait);
         const jet::Bytes addressKey = jet::generalTextKey(address);
         std::unordered_map<std::string, bool> addressMatches;
         std::optional<std::size_t> addr;
@@ -334,6 +334,53 @@ void DatabaseJet::DeleteAircraft(const std::string& fileName, const std::string&
         });
     } catch (const std::exception& e) {
         m_lastError = e.what();
+    }
+}
+
+std::optional<bool> DatabaseJet::HoldsMessage(const std::string& fileName, const PlaneRow& row) {
+    m_lastError.clear();
+    try {
+        JetConnection db(fileName, JetConnection::Access::Read, m_lockWait);
+        // Date, hour (to the millisecond) and address pick the candidates; the memo is read for
+        // those only.
+        const std::vector<std::string> judgedBy{"Date", "Hour", "Address"};
+        std::optional<std::array<std::size_t, 3>> judged;
+        const jet::Selection picked =
+            db.selectWhere("Planes", judgedBy, [&](const Recordset& shape, const ValueRow& values) {
+                if (!judged) {
+                    judged = {fieldIndex(shape, "Date"), fieldIndex(shape, "Hour"),
+                              fieldIndex(shape, "Address")};
+                }
+                const std::array<const std::string*, 3> wanted{&row.date, &row.hour, &row.address};
+                for (std::size_t i = 0; i < judged->size(); ++i) {
+                    const std::size_t at = (*judged)[i];
+                    if (at >= values.size() || jet::textOf(values[at]) != *wanted[i]) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+        const Recordset& planes = picked.records;
+        std::vector<std::size_t> columns;
+        for (const std::string& name : kPlanesColumns) {
+            columns.push_back(fieldIndex(planes, name));
+        }
+        const std::array<const std::string*, 9> wanted{&row.date,    &row.hour,   &row.mode,
+                                                       &row.address, &row.flight, &row.label,
+                                                       &row.bloc,    &row.msn,    &row.data};
+        for (const ValueRow& values : planes.rows) {
+            bool same = true;
+            for (std::size_t i = 0; i < columns.size() && same; ++i) {
+                same = columns[i] < values.size() && jet::textOf(values[columns[i]]) == *wanted[i];
+            }
+            if (same) {
+                return true;
+            }
+        }
+        return false;
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+        return std::nullopt;
     }
 }
 

@@ -16,12 +16,16 @@
 // Address and date compare as Jet compares text in the "General" sort order: without regard to
 // case, and ignoring trailing blanks.
 
+#include "store/lock_wait.h"
 #include "store/store_backend.h"
 
 namespace store {
 
 class DatabaseJet final : public StoreBackend {
 public:
+    // lockWait: how long an operation waits for another process's lock on the file.
+    explicit DatabaseJet(const LockWait& lockWait = {}) : m_lockWait(lockWait) {}
+
     void CreateFile(const std::string& fileName) override;
     void CreateTables(const std::string& fileName) override;
     void InitTables(const std::string& fileName, const acars::ReferenceTables& tables) override;
@@ -33,11 +37,13 @@ public:
                                                          const std::string& address,
                                                          const std::string& today) override;
     void DeleteAircraft(const std::string& fileName, const std::string& address) override;
+    std::optional<bool> HoldsMessage(const std::string& fileName, const PlaneRow& row) override;
 
     // Empty when the last operation that swallows errors succeeded.
     const std::string& lastError() const { return m_lastError; }
 
 private:
+    LockWait m_lockWait;
     std::string m_lastError;
 };
 

@@ -37,6 +37,14 @@ constexpr std::string_view kSelectHistory =
 constexpr std::string_view kSelectHistoryRows =
     "SELECT Date, Hour, Flight, Label, Data FROM Planes WHERE Address = ? AND Date = ?;";
 constexpr std::string_view kDeletePlane = "DELETE FROM Planes WHERE Address = ?;";
+constexpr std::string_view kSelectSamePlane =
+    "SELECT 1 FROM Planes WHERE Date = ? AND Hour = ? AND Mode = ? AND Address = ? AND Flight = ? "
+    "AND Label = ? AND Bloc = ? AND Msn = ? AND Data = ? LIMIT 1;";
+
+std::array<const std::string*, 9> planeValues(const PlaneRow& row) {
+    return {&row.date,  &row.hour, &row.mode, &row.address, &row.flight,
+            &row.label, &row.bloc, &row.msn,  &row.data};
+}
 
 // Writes one reference table, one insert statement per row, each committed by itself (no
 // enclosing transaction). rowAt(i) gives the row's texts in column order; a row whose text in
@@ -80,7 +88,10 @@ template <typename TakeRow> void readTable(Connection& db, const std::string& ta
 
 } // namespace
 
-DatabaseSql::DatabaseSql(std::chrono::milliseconds busyTimeout) : m_busyTimeout(busyTimeout) {}
+DatabaseSql::DatabaseSql(std::chrono::milliseconds busyTimeout)
+    : m_busyTimeout(LockWait{.limit = busyTimeout}) {}
+
+DatabaseSql::DatabaseSql(const LockWait& lockWait) : m_busyTimeout(lockWait) {}
 
 void DatabaseSql::CreateFile(const std::string& fileName) {
     // Opening with the create flag makes the file; a zero-length file is an empty SQLite
@@ -171,9 +182,7 @@ std::optional<std::string> DatabaseSql::InsertMessage(const std::string& fileNam
     try {
         Connection db(fileName, OpenMode::ExistingOnly, m_busyTimeout);
         Statement insert(db, kInsertPlane, "storing a message");
-        const std::array<const std::string*, 9> values = {&row.date,    &row.hour,   &row.mode,
-                                                          &row.address, &row.flight, &row.label,
-                                                          &row.bloc,    &row.msn,    &row.data};
+        const std::array<const std::string*, 9> values = planeValues(row);
         for (std::size_t i = 0; i < values.size(); ++i) {
             insert.bindText(static_cast<int>(i + 1), latin1ToUtf8(*values[i]));
         }
@@ -251,6 +260,20 @@ void DatabaseSql::DeleteAircraft(const std::string& fileName, const std::string&
         remove.step();
     } catch (const StoreError&) {
         // Missing or locked file: nothing is deleted.
+    }
+}
+
+std::optional<bool> DatabaseSql::HoldsMessage(const std::string& fileName, const PlaneRow& row) {
+    try {
+        Connection db(fileName, OpenMode::ExistingOnly, m_busyTimeout);
+        Statement select(db, kSelectSamePlane, "looking for a message");
+        const std::array<const std::string*, 9> values = planeValues(row);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            select.bindText(static_cast<int>(i + 1), latin1ToUtf8(*values[i]));
+        }
+        return select.step();
+    } catch (const StoreError&) {
+        return std::nullopt;
     }
 }
 

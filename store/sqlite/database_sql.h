@@ -6,6 +6,7 @@
 // Texts are stored as UTF-8 and converted from and to the card's Latin-1 bytes here. Every value
 // that comes from a message, an address or a reference table is bound as a statement parameter.
 
+#include "store/lock_wait.h"
 #include "store/store_backend.h"
 
 #include <chrono>
@@ -16,9 +17,10 @@ class DatabaseSql final : public StoreBackend {
 public:
     // How long an operation waits for another process (an SQLite tool reading the store, say)
     // to release its lock before giving up; short enough not to freeze the window for long.
-    static constexpr std::chrono::milliseconds kDefaultBusyTimeout{3000};
+    static constexpr std::chrono::milliseconds kDefaultBusyTimeout = LockWait::kDefaultLimit;
 
     explicit DatabaseSql(std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
+    explicit DatabaseSql(const LockWait& lockWait);
 
     // Throw StoreError; a failing row ends the filling of a new store.
     void CreateFile(const std::string& fileName) override;
@@ -37,9 +39,10 @@ public:
                                                          const std::string& address,
                                                          const std::string& today) override;
     void DeleteAircraft(const std::string& fileName, const std::string& address) override;
+    std::optional<bool> HoldsMessage(const std::string& fileName, const PlaneRow& row) override;
 
 private:
-    std::chrono::milliseconds m_busyTimeout;
+    LockWait m_busyTimeout;
 };
 
 } // namespace store

@@ -1,7 +1,7 @@
 #include "store/sqlite/sqlite_connection.h"
 
-#include <climits>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace store::sqlite {
@@ -21,7 +21,10 @@ namespace {
 } // namespace
 
 Connection::Connection(std::string fileName, OpenMode mode, std::chrono::milliseconds busyTimeout)
-    : m_fileName(std::move(fileName)) {
+    : Connection(std::move(fileName), mode, LockWait{.limit = busyTimeout}) {}
+
+Connection::Connection(std::string fileName, OpenMode mode, const LockWait& lockWait)
+    : m_fileName(std::move(fileName)), m_lockWait(lockWait) {
     // No URI names and no shared cache: the name is a plain file name in the current directory.
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::CreateNew) {
@@ -35,15 +38,28 @@ Connection::Connection(std::string fileName, OpenMode mode, std::chrono::millise
         m_db = nullptr;
         throwStoreError(m_fileName, "cannot open the file", reason);
     }
-    if (busyTimeout.count() > 0) {
-        sqlite3_busy_timeout(m_db,
-                             busyTimeout.count() > INT_MAX ? INT_MAX : static_cast<int>(busyTimeout.count()));
+    // Polled in steps of our own rather than sqlite3_busy_timeout, so that a wait can be given up
+    // from another thread and its caller can see that it is waiting.
+    sqlite3_busy_handler(m_db, &Connection::onBusy, this);
+}
+
+int Connection::onBusy(void* connection, int attempt) {
+    auto& self = *static_cast<Connection*>(connection);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        self.m_busySince = now;
     }
+    if (!self.m_lockWait.mayWaitMore(now - self.m_busySince)) {
+        return 0;
+    }
+    std::this_thread::sleep_for(LockWait::kStep);
+    return 1;
 }
 
 Connection::~Connection() {
     // Every Statement has been finalized by then (they live inside the connection's scope).
     sqlite3_close(m_db);
+    m_lockWait.doneWaiting();
 }
 
 void Connection::execute(std::string_view sql, std::string_view action) {
@@ -53,6 +69,10 @@ void Connection::execute(std::string_view sql, std::string_view action) {
 }
 
 void Connection::fail(std::string_view action) const {
+    m_lockWait.doneWaiting();
+    if ((sqlite3_errcode(m_db) & 0xFF) == SQLITE_BUSY) {
+        fail(action, std::string(kLockedReason) + " (" + sqlite3_errmsg(m_db) + ")");
+    }
     fail(action, sqlite3_errmsg(m_db));
 }
 

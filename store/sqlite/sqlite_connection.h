@@ -6,6 +6,7 @@
 // Texts cross this layer as they are stored: UTF-8. Converting from and to the card's 8-bit text
 // is the caller's business (text_encoding.h).
 
+#include "store/lock_wait.h"
 #include "store/store_backend.h"
 
 #include <chrono>
@@ -26,9 +27,11 @@ enum class OpenMode {
 class Connection {
 public:
     // busyTimeout: how long a statement waits for another process's lock on the file before it
-    // fails; zero fails at once.
+    // fails; zero fails at once. A statement that gives up on a lock fails with a reason that
+    // says so (kLockedReason).
     Connection(std::string fileName, OpenMode mode,
                std::chrono::milliseconds busyTimeout = std::chrono::milliseconds::zero());
+    Connection(std::string fileName, OpenMode mode, const LockWait& lockWait);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -45,8 +48,12 @@ public:
     [[noreturn]] void fail(std::string_view action, std::string_view reason) const;
 
 private:
+    static int onBusy(void* connection, int attempt);
+
     std::string m_fileName;
     sqlite3* m_db = nullptr;
+    LockWait m_lockWait;
+    std::chrono::steady_clock::time_point m_busySince;
 };
 
 class Statement {

@@ -334,6 +334,9 @@ private slots:
         sendAndWait(kFaultReport);
         sendAndWait(kLinkTest);
         sendAndWait(kSquitter);
+        // The store's outcomes come from its writer thread: every one of the three is in once the
+        // writer is drained, whatever the load on the machine.
+        w.station().drainStore();
         QTRY_COMPARE(testenv::messageBoxes().size(), 1);
         QVERIFY2(testenv::messageBoxes().first()->text().contains(boxText),
                  qPrintable(testenv::messageBoxes().first()->text()));

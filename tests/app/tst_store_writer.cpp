@@ -1,11 +1,15 @@
 // The store's writer thread: rows reach the SQLite file strictly in the order they were handed in,
-// none lost or doubled however far the producer runs ahead of the disk (it waits when the queue is
-// full); one outcome per row comes back on the producer's thread, in order, failures included; and
-// after drain() a history read or a delete sees every row handed in before.
+// none doubled, and none lost without its outcome however far the producer runs ahead of the disk
+// (rows beyond a full queue are missed, never waited for); one outcome per row comes back on the
+// producer's thread, in order, failures included; after drain() a history read or a delete sees
+// every row handed in before. A store locked by another process costs the producer no wait, names
+// the lock, and a stop gives the lock up and leaves the rows in the spool, which the next writer
+// stores.
 #include "station/store_writer.h"
 #include "store/database.h"
 #include "store/sqlite/database_sql.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
@@ -37,6 +41,31 @@ QStringList storedHours(const std::string& file) {
     return hours;
 }
 
+// Holds the SQLite store's write lock (an exclusive transaction of a second connection) until it
+// goes.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(const std::string& file) {
+        sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ExclusiveLock() { release(); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+    [[nodiscard]] bool held() const { return m_held; }
+    void release() {
+        if (m_db != nullptr) {
+            sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
 QStringList expectedHours(int count) {
     QStringList hours;
     for (int i = 0; i < count; ++i) {
@@ -62,26 +91,148 @@ private slots:
     void rowsComeOutInOrder_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("bigRowAt"); // -1: none
-        QTest::newRow("fewer than the queue holds") << 5 << -1;
-        QTest::newRow("many times the queue: the producer waits") << int(station::StoreWriter::kMaxQueued * 8) << -1;
-        QTest::newRow("a row larger than the queue's whole allowance") << 40 << 17;
+        QTest::addColumn<bool>("allStored");
+        QTest::newRow("fewer than the queue holds") << 5 << -1 << true;
+        QTest::newRow("many times the queue: rows beyond it are missed")
+            << int(station::StoreWriter::kMaxQueued * 8) << -1 << false;
+        QTest::newRow("a row larger than the queue's whole allowance") << 40 << 17 << false;
     }
     void rowsComeOutInOrder() {
         QFETCH(int, rows);
         QFETCH(int, bigRowAt);
-        std::vector<bool> outcomes;
-        station::StoreWriter writer([&](const std::optional<std::string>& failure) {
-            outcomes.push_back(!failure.has_value());
-        });
+        QFETCH(bool, allStored);
+        std::vector<std::optional<std::string>> outcomes;
+        station::StoreWriter writer(
+            [&](const std::optional<std::string>& failure) { outcomes.push_back(failure); });
         for (int i = 0; i < rows; ++i) {
             const std::string data =
                 i == bigRowAt ? std::string(station::StoreWriter::kMaxQueuedBytes + 100, 'X') : std::string();
             writer.insert(1, m_file, row(i, "A", data));
         }
-        writer.drain();
+        QVERIFY(writer.drain());
         QCOMPARE(writer.pending(), std::size_t{0});
-        QCOMPARE(storedHours(m_file), expectedHours(rows));
-        QCOMPARE(outcomes, std::vector<bool>(static_cast<std::size_t>(rows), true));
+        QCOMPARE(outcomes.size(), std::size_t(rows));
+        // Exactly the rows reported stored are in the file, in their order; each missed row says why.
+        QStringList stored;
+        for (int i = 0; i < rows; ++i) {
+            const auto& failure = outcomes[std::size_t(i)];
+            if (!failure) {
+                stored << QString::fromStdString(row(i, "A").hour);
+            } else {
+                QVERIFY2(failure->find("the store is not keeping up") != std::string::npos, failure->c_str());
+            }
+        }
+        QCOMPARE(storedHours(m_file), stored);
+        if (allStored) {
+            QCOMPARE(stored, expectedHours(rows));
+        }
+    }
+
+    // Another process holds the store's lock: the rows beyond the queue are missed at once with
+    // the lock named, the rows in the queue are stored once it goes.
+    void aLockedStoreCostsTheProducerNoWait() {
+        std::vector<std::optional<std::string>> outcomes;
+        station::StoreWriter writer(
+            [&](const std::optional<std::string>& failure) { outcomes.push_back(failure); });
+        ExclusiveLock lock(m_file);
+        QVERIFY(lock.held());
+        writer.insert(1, m_file, row(0, "A"));
+        QTRY_VERIFY(writer.waitingForLock());
+        const int rows = int(station::StoreWriter::kMaxQueued) + 40;
+        for (int i = 1; i < rows; ++i) {
+            writer.insert(1, m_file, row(i, "A"));
+        }
+        lock.release();
+        QVERIFY(writer.drain());
+        QCOMPARE(outcomes.size(), std::size_t(rows));
+        int missed = 0;
+        QStringList stored;
+        for (int i = 0; i < rows; ++i) {
+            const auto& failure = outcomes[std::size_t(i)];
+            if (failure) {
+                ++missed;
+                QVERIFY2(failure->find("locked by another process") != std::string::npos, failure->c_str());
+            } else {
+                stored << QString::fromStdString(row(i, "A").hour);
+            }
+        }
+        // The first row waited for the lock; the queue behind it was full at once.
+        QVERIFY(missed >= rows - 1 - int(station::StoreWriter::kMaxQueued));
+        QCOMPARE(storedHours(m_file), stored);
+    }
+
+    // With a spool, the rows beyond the queue wait in it while the store is locked, and are
+    // stored in their order once the lock goes: none is missed.
+    void rowsBeyondTheQueueWaitInTheSpool() {
+        const std::string spool =
+            QFile::encodeName(m_dir.filePath(QStringLiteral("spill.spool"))).toStdString();
+        std::vector<std::optional<std::string>> outcomes;
+        station::StoreWriter writer(
+            [&](const std::optional<std::string>& failure) { outcomes.push_back(failure); });
+        QVERIFY(!writer.openSpool(spool, 1, m_file).anything());
+        const int rows = int(station::StoreWriter::kMaxQueued) * 2 + 10;
+        {
+            ExclusiveLock lock(m_file);
+            QVERIFY(lock.held());
+            writer.insert(1, m_file, row(0, "A"));
+            QTRY_VERIFY(writer.waitingForLock());
+            for (int i = 1; i < rows; ++i) {
+                writer.insert(1, m_file, row(i, "A"));
+            }
+            QVERIFY(QFileInfo(QString::fromStdString(spool)).size() > 0);
+        }
+        QVERIFY(writer.drain());
+        QCOMPARE(outcomes.size(), std::size_t(rows));
+        // The first row may have waited out its whole limit on a slow machine; no other is missed.
+        for (std::size_t i = 1; i < outcomes.size(); ++i) {
+            QVERIFY2(!outcomes[i].has_value(), outcomes[i]->c_str());
+        }
+        QStringList expected = expectedHours(rows);
+        if (outcomes[0].has_value()) {
+            expected.removeFirst();
+        }
+        QCOMPARE(storedHours(m_file), expected);
+        QCOMPARE(QFileInfo(QString::fromStdString(spool)).size(), 0);
+    }
+
+    // A stop while the store is locked gives the lock up; what was not stored is reported missed
+    // and waits in the spool, and the next writer on the same spool stores it.
+    void aStopLeavesWhatItCouldNotStoreToTheNextStart() {
+        const std::string spool =
+            QFile::encodeName(m_dir.filePath(QStringLiteral("stop.spool"))).toStdString();
+        std::vector<std::optional<std::string>> outcomes;
+        {
+            station::StoreWriter writer(
+                [&](const std::optional<std::string>& failure) { outcomes.push_back(failure); });
+            QVERIFY(!writer.openSpool(spool, 1, m_file).anything());
+            writer.insert(1, m_file, row(0, "A"));
+            QVERIFY(writer.drain());
+            ExclusiveLock lock(m_file);
+            QVERIFY(lock.held());
+            for (int i = 1; i < 10; ++i) {
+                writer.insert(1, m_file, row(i, "A"));
+            }
+            QTRY_VERIFY(writer.waitingForLock());
+            writer.stop(std::chrono::milliseconds(50));
+            QVERIFY(!writer.waitingForLock());
+        }
+        QCOMPARE(outcomes.size(), std::size_t{10});
+        QVERIFY(!outcomes[0].has_value());
+        for (std::size_t i = 1; i < outcomes.size(); ++i) {
+            QVERIFY(outcomes[i].has_value());
+            QVERIFY2(outcomes[i]->find("not stored before the station stopped; kept in " + spool) !=
+                         std::string::npos,
+                     outcomes[i]->c_str());
+        }
+        QCOMPARE(storedHours(m_file), expectedHours(1));
+
+        station::StoreWriter next([](const std::optional<std::string>&) {});
+        const station::SpoolReport report = next.openSpool(spool, 1, m_file);
+        QCOMPARE(report.requeued, std::uint64_t{9});
+        QCOMPARE(report.alreadyStored, std::uint64_t{0});
+        QVERIFY(next.drain());
+        QCOMPARE(storedHours(m_file), expectedHours(10));
+        QCOMPARE(QFileInfo(QString::fromStdString(spool)).size(), 0);
     }
 
     // Rows for a file that is gone fail, each with its own outcome, in their place among the rows
@@ -124,7 +275,7 @@ private slots:
         station::StoreWriter writer([](const std::optional<std::string>&) {});
         const auto now = std::chrono::system_clock::now();
         const std::string today = store::storeDate(now);
-        const int rows = int(station::StoreWriter::kMaxQueued) * 3;
+        const int rows = int(station::StoreWriter::kMaxQueued) / 2;
         for (int i = 0; i < rows; ++i) {
             store::PlaneRow r = row(i, i % 2 == 0 ? "N417ZX" : ".G-ZRVB");
             r.date = today;

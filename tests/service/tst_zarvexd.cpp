@@ -14,6 +14,7 @@
 #include "tools/card_server.h"
 #include "zarvexd_process.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -210,11 +211,25 @@ void TstZarvexd::stopsInOrderInTheMiddleOfTheTraffic() {
     QVERIFY2(zarvexd.stopWith(signalNumber), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("stopping (%1)").arg(name)), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("log closed")), qPrintable(zarvexd.log()));
-    // The service's own account: the stop is bounded by its grace time, whatever the server does.
+    // The service's own account: the stop is bounded by its grace time, whatever the server does
+    // (the store gets at most 2 s of it for what is queued).
     const int stoppedInMs = zarvexd.stoppedInMs();
-    QVERIFY2(stoppedInMs >= 0 && stoppedInMs < 1000, qPrintable(zarvexd.log()));
+    QVERIFY2(stoppedInMs >= 0 && stoppedInMs < 5000, qPrintable(zarvexd.log()));
     QVERIFY2(e2e::Station::waitUntil([&] { return received(*server, "<Disconnect/>"); }, kWaitMs),
              qPrintable(zarvexd.log()));
+    // What the store had not taken by then waits in its spool: the next start (with no card
+    // server to bring more) stores it.
+    if (zarvexd.log().contains(QStringLiteral("for the next start"))) {
+        server.reset();
+        Zarvexd next(sandbox);
+        QVERIFY(next.start());
+        QVERIFY2(next.waitForLog(QStringLiteral("the last run did not store are stored now")),
+                 qPrintable(next.log()));
+        QVERIFY2(e2e::Station::waitUntil(
+                     [&] { return QFileInfo(sandbox.filePath("Zarvex.spool")).size() == 0; }, kWaitMs),
+                 qPrintable(next.log()));
+        QVERIFY2(next.stopWith(SIGTERM), qPrintable(next.log()));
+    }
 
     // Every message it received is in the log as in the store, whole and in order: the book takes
     // the looped recording up to the number of blocks written.

@@ -41,8 +41,8 @@ void JetCatalog::appendTables(const std::string& path, const std::vector<TablePl
     appendUserTables(file, tables);
 }
 
-JetConnection::JetConnection(const std::string& path, Access access)
-    : m_file(path, access == Access::Read ? OpenMode::Read : OpenMode::ReadWrite) {}
+JetConnection::JetConnection(const std::string& path, Access access, const LockWait& lockWait)
+    : m_file(path, access == Access::Read ? OpenMode::Read : OpenMode::ReadWrite, lockWait) {}
 
 std::vector<bool> JetConnection::insert(const std::string& table, const std::vector<std::string>& columns,
                                         const std::vector<ValueRow>& rows) {

@@ -37,7 +37,7 @@ struct Selection {
 class JetConnection {
 public:
     enum class Access { Read, Write };
-    JetConnection(const std::string& path, Access access);
+    JetConnection(const std::string& path, Access access, const LockWait& lockWait = {});
 
     // Before anything is written, checks the table as deleteWhere does. Inserts rows that give values for the named columns (the others are null, or numbered when
     // they are autonumber columns). Returns, per row, whether it was stored; a row is refused for

@@ -187,7 +187,8 @@ double oleDateNow() {
 
 JetFile::JetFile(std::unique_ptr<PageFile> file) : m_file(std::move(file)), m_nextPage(m_file->pageCount()) {}
 
-JetFile::JetFile(const std::string& path, OpenMode mode) : m_file(std::make_unique<PageFile>(path, mode)) {
+JetFile::JetFile(const std::string& path, OpenMode mode, const LockWait& lockWait)
+    : m_file(std::make_unique<PageFile>(path, mode, lockWait)) {
     if (m_file->pageCount() < 3) {
         throw JetError(JetErrorKind::NotJet, path + " is too short for a Jet database");
     }

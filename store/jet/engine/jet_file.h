@@ -13,6 +13,7 @@
 #include "store/jet/engine/header_page.h"
 #include "store/jet/engine/row_codec.h"
 #include "store/jet/engine/table_plan.h"
+#include "store/lock_wait.h"
 
 #include <functional>
 #include <memory>
@@ -32,7 +33,7 @@ class JetFile final : public PageStore {
 public:
     // Opens an existing file and checks its header; a file cut short inside a page is reported
     // as JetError(Torn) when read, and its unlinked tail dropped when opened for writing.
-    JetFile(const std::string& path, OpenMode mode);
+    JetFile(const std::string& path, OpenMode mode, const LockWait& lockWait = {});
     // A new file holding pages 0 (header) and 1 (global usage map) only; the catalog follows.
     static std::unique_ptr<JetFile> createNew(const std::string& path, double created);
 

@@ -1,10 +1,12 @@
 #include "store/jet/engine/page_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace store::jet {
@@ -30,7 +32,8 @@ void setWriteObserver(WriteObserver observer) {
     writeObserver() = std::move(observer);
 }
 
-PageFile::PageFile(const std::string& path, OpenMode mode) : m_path(path), m_mode(mode) {
+PageFile::PageFile(const std::string& path, OpenMode mode, const LockWait& lockWait)
+    : m_path(path), m_mode(mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case OpenMode::Read:
@@ -47,12 +50,26 @@ PageFile::PageFile(const std::string& path, OpenMode mode) : m_path(path), m_mod
     if (m_fd < 0) {
         throwIo("cannot open", path);
     }
-    if (::flock(m_fd, mode == OpenMode::Read ? LOCK_SH : LOCK_EX) != 0) {
+    const int lockMode = (mode == OpenMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (::flock(m_fd, lockMode) != 0) {
         const int saved = errno;
+        if (saved == EINTR) {
+            continue;
+        }
+        if (saved == EWOULDBLOCK && lockWait.mayWaitMore(std::chrono::steady_clock::now() - waitStart)) {
+            std::this_thread::sleep_for(LockWait::kStep);
+            continue;
+        }
+        lockWait.doneWaiting();
         ::close(m_fd);
+        if (saved == EWOULDBLOCK) {
+            throw JetError(JetErrorKind::Io, "cannot lock " + path + ": " + kLockedReason);
+        }
         errno = saved;
         throwIo("cannot lock", path);
     }
+    lockWait.doneWaiting();
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
         const int saved = errno;

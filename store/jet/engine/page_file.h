@@ -2,11 +2,14 @@
 // Page I/O on a Jet 4.0 file: the file is a sequence of 4096-byte pages, page N at byte N * 4096.
 // A PageFile holds the file open for one operation of the back end and an advisory lock on it
 // (shared for reading, exclusive for writing), so two processes never interleave their writes.
+// The lock is asked for without blocking and polled within a LockWait: a lock that another
+// process never releases costs one bounded wait, never a hang.
 //
 // A file whose length is not a whole number of pages was cut short while a page was appended;
 // `tornTailBytes` says so, and the engine decides whether that tail may be dropped.
 
 #include "store/jet/engine/byte_order.h"
+#include "store/lock_wait.h"
 
 #include <array>
 #include <cstdint>
@@ -33,7 +36,7 @@ enum class OpenMode {
 
 class PageFile {
 public:
-    PageFile(const std::string& path, OpenMode mode);
+    PageFile(const std::string& path, OpenMode mode, const LockWait& lockWait = {});
     ~PageFile();
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;

@@ -18,6 +18,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using storetest::ScratchDirectory;
 
@@ -225,6 +229,37 @@ private slots:
                 }
             }
         }
+    }
+
+    // Another process's flock on the file (`flock -x Zarvex.mdb`): an insert waits for it within
+    // its bound and no longer, names the lock, and gives the wait up at once when told; once the
+    // lock goes the row is stored and found again by all nine texts.
+    void aLockHeldByAnotherProcessIsWaitedForWithinItsBound() {
+        ScratchDirectory dir;
+        createStore();
+        const store::PlaneRow row{"240301", "080000.250", "2",    "F-GHQA", "AF1234",
+                                  "H1",     "3",          "M12A", "LOCKED"};
+        const int holder = ::open(kFile.c_str(), O_RDWR | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+        const std::optional<std::string> failure =
+            store::DatabaseJet(store::LockWait{std::chrono::milliseconds(100)}).InsertMessage(kFile, row);
+        QVERIFY(failure.has_value());
+        QVERIFY2(failure->find("locked by another process") != std::string::npos, failure->c_str());
+        const std::atomic<bool> giveUp{true};
+        std::atomic<bool> waiting{true};
+        QVERIFY(store::DatabaseJet(store::LockWait{std::chrono::hours(1), &giveUp, &waiting})
+                    .InsertMessage(kFile, row)
+                    .has_value());
+        QVERIFY(!waiting.load());
+        ::close(holder);
+
+        store::DatabaseJet jet;
+        QCOMPARE(jet.InsertMessage(kFile, row), std::nullopt);
+        QCOMPARE(jet.HoldsMessage(kFile, row), std::optional<bool>(true));
+        store::PlaneRow other = row;
+        other.data = "LOCKED.";
+        QCOMPARE(jet.HoldsMessage(kFile, other), std::optional<bool>(false));
     }
 
     void tenThousandMessagesThenDelete() {

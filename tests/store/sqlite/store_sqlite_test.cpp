@@ -329,13 +329,35 @@ private slots:
         {
             LockHolder lock;
             const std::optional<std::string> reason = backend.InsertMessage(kFile, plane("DROPPED"));
-            QCOMPARE(reason, std::optional<std::string>("Zarvex.db: storing a message: database is locked"));
+            QCOMPARE(reason,
+                     std::optional<std::string>(
+                         "Zarvex.db: storing a message: locked by another process (database is locked)"));
             // A reader is kept out by the lock too, and gives up with the empty text.
             QCOMPARE(backend.ReadHistory(kFile, "F-GHQA", "240301"), std::string());
+            // A wait given up from outside (the station stopping) ends at once, however long its
+            // limit, and the flag that shows the wait is down again.
+            const std::atomic<bool> giveUp{true};
+            std::atomic<bool> waiting{true};
+            store::DatabaseSql stopping(store::LockWait{std::chrono::hours(1), &giveUp, &waiting});
+            QVERIFY(stopping.InsertMessage(kFile, plane("DROPPED")).has_value());
+            QVERIFY(!waiting.load());
         }
         SqliteProbe probe;
         QCOMPARE(probe.rowCount(kFile, "Planes"), 0);
         QCOMPARE(store::DatabaseSql::kDefaultBusyTimeout, std::chrono::milliseconds(3000));
+    }
+
+    // A message a killed station may or may not have stored is found by all nine texts, and
+    // only by all of them.
+    void holdsMessageMatchesAllNineTexts() {
+        openNewStore();
+        store::DatabaseSql backend;
+        QCOMPARE(backend.InsertMessage(kFile, plane("STORED \xE9")), std::nullopt);
+        QCOMPARE(backend.HoldsMessage(kFile, plane("STORED \xE9")), std::optional<bool>(true));
+        store::PlaneRow other = plane("STORED \xE9");
+        other.msn = "M13A";
+        QCOMPARE(backend.HoldsMessage(kFile, other), std::optional<bool>(false));
+        QCOMPARE(backend.HoldsMessage(kFile + ".gone", other), std::nullopt);
     }
 
     void missingFileIsNeverCreated_data() {
