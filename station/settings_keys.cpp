@@ -114,8 +114,10 @@ QString nearestSettingKey(QStringView name) {
             nearest = &key;
         }
     }
-    // A third of the name may be wrong, and at least one character.
-    const qsizetype allowed = std::max<qsizetype>(1, std::min(name.size(), qsizetype(nearest->name.size())) / 3);
+    // A third of the name may be wrong, at least one character of a name of three or more; a
+    // shorter name only in its case.
+    const qsizetype shorter = std::min(name.size(), qsizetype(nearest->name.size()));
+    const qsizetype allowed = shorter < 3 ? 0 : std::max<qsizetype>(1, shorter / 3);
     return best <= allowed ? nameOf(*nearest) : QString();
 }
 
