@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QSysInfo>
+#include <algorithm>
 
 namespace feed {
 
@@ -220,9 +221,12 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, bool statio
     if (colon >= 0 && !(rest.startsWith(u'[') && rest.endsWith(u']'))) {
         const auto port = parsePort(QStringView(rest).mid(colon + 1));
         if (!port) {
-            // "mqtt://user:secret" reads as a host and a port: what stands after the colon is not
-            // shown.
-            errors.rejected(kMqttUrlSetting, text.left(text.size() - rest.size() + colon + 1) + QStringLiteral("(not shown)"),
+            // "mqtt://user:secret" reads as a host and a port: a port that is not all digits may be
+            // a password, and is not shown.
+            const QString portText = rest.mid(colon + 1);
+            const bool digits = std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
+            errors.rejected(kMqttUrlSetting,
+                            digits ? text : text.left(text.size() - rest.size() + colon + 1) + QStringLiteral("(not shown)"),
                             QStringLiteral("the port is not a number from 1 to 65535"), kOff);
             return {};
         }

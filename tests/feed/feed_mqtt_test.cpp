@@ -17,6 +17,7 @@
 #include <QTest>
 #include <mosquitto.h>
 #include <mutex>
+#include <csignal>
 #include <unistd.h>
 
 using feedtest::jsonLine;
@@ -102,6 +103,9 @@ public:
             }
         }
     }
+
+    // Still connected, but reads nothing and answers nothing.
+    void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
 
     // Gone at once, without saving anything.
     void kill() {
@@ -195,6 +199,8 @@ private slots:
     void deliversEveryLineOnceAndInOrder();
     void brokerThatComesBackLosesOnlyWhatTheQueueDropped();
     void keepsGoingAfterABrokerDiesMidStream();
+    void accountsForEveryLineWhenTheBrokerFreezesThenGoes_data();
+    void accountsForEveryLineWhenTheBrokerFreezesThenGoes();
     void reportsABrokerThatIsNotThere();
     void reportsARefusedPassword();
 };
@@ -378,6 +384,52 @@ void FeedMqttTest::keepsGoingAfterABrokerDiesMidStream() {
     QCOMPARE(afterBurst(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered() + feed.mqtt()->dropped(), quint64(kBurst + kAfter),
                               kWaitMs);
+}
+
+void FeedMqttTest::accountsForEveryLineWhenTheBrokerFreezesThenGoes_data() {
+    QTest::addColumn<int>("qos");
+    QTest::newRow("QoS 0: lines not yet written count as missed") << 0;
+    QTest::newRow("QoS 1: lines without the broker's PUBACK count as missed") << 1;
+}
+
+void FeedMqttTest::accountsForEveryLineWhenTheBrokerFreezesThenGoes() {
+    // The broker stops reading with lines in flight, then dies for good: at the stop, every line
+    // ever published has been delivered or counted as missed, and the spell says how many.
+    QFETCH(int, qos);
+    constexpr int kBefore = 5;
+    constexpr int kFrozen = 200;
+    Broker broker;
+    QVERIFY(broker.start());
+    feed::FeedPublisher feed;
+    QSignalSpy ended(&feed, &feed::FeedPublisher::outputSpellEnded);
+    QVERIFY(feed.startMqtt(mqttSettings(broker.port(), qos)));
+    QTRY_VERIFY_WITH_TIMEOUT(feed.mqtt()->isConnected(), kWaitMs);
+    int index = 0;
+    for (; index < kBefore; ++index) {
+        feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered(), quint64(kBefore), kWaitMs);
+
+    broker.freeze();
+    for (; index < kBefore + kFrozen; ++index) {
+        feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
+    }
+    QTest::qWait(300); // the window of lines in flight fills
+    broker.kill();
+    QTest::qWait(300);
+    feed.mqtt()->stop();
+    const quint64 delivered = feed.mqtt()->delivered();
+    QCOMPARE(feed.mqtt()->dropped(), quint64(kBefore + kFrozen) - delivered);
+    quint64 missed = 0;
+    for (const QList<QVariant>& spell : ended) {
+        missed += spell.at(2).value<quint64>();
+    }
+    QVERIFY2(delivered + missed == quint64(kBefore + kFrozen),
+             qPrintable(QStringLiteral("%1 delivered + %2 missed of %3").arg(delivered).arg(missed).arg(kBefore + kFrozen)));
+    if (qos == 1) {
+        // Nothing past the freeze was confirmed.
+        QCOMPARE(delivered, quint64(kBefore));
+    }
 }
 
 void FeedMqttTest::reportsABrokerThatIsNotThere() {
