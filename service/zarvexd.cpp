@@ -5,7 +5,8 @@
 // SIGHUP opens the message log anew at its name (after logrotate has moved it).
 //
 // Exit codes: 0 stopped by SIGTERM or SIGINT; 1 a start-up failure of the environment; 2 a bad
-// command line; 78 the settings name no usable card (a restart cannot help until they are fixed).
+// command line; 78 the settings name no usable card, or the settings path is no regular file (a
+// restart cannot help until they are fixed).
 //
 // It runs on QCoreApplication: no window system, no display, no QT_QPA_PLATFORM.
 
