@@ -199,6 +199,7 @@ private slots:
     void deliversEveryLineOnceAndInOrder();
     void brokerThatComesBackLosesOnlyWhatTheQueueDropped();
     void keepsGoingAfterABrokerDiesMidStream();
+    void linesTheLibraryRefusesAreCountedAtOnce();
     void accountsForEveryLineWhenTheBrokerFreezesThenGoes_data();
     void accountsForEveryLineWhenTheBrokerFreezesThenGoes();
     void reportsABrokerThatIsNotThere();
@@ -384,6 +385,30 @@ void FeedMqttTest::keepsGoingAfterABrokerDiesMidStream() {
     QCOMPARE(afterBurst(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered() + feed.mqtt()->dropped(), quint64(kBurst + kAfter),
                               kWaitMs);
+}
+
+void FeedMqttTest::linesTheLibraryRefusesAreCountedAtOnce() {
+    // A topic the settings would have refused: the library refuses every line published on it.
+    // Each is dropped and counted as it is refused, not left to fill the queue.
+    Broker broker;
+    QVERIFY(broker.start());
+    feed::MqttSettings settings = mqttSettings(broker.port(), 1);
+    settings.topic = QStringLiteral("acars/\x01zrv");
+    feed::FeedPublisher feed;
+    QSignalSpy failed(&feed, &feed::FeedPublisher::outputFailed);
+    QSignalSpy ended(&feed, &feed::FeedPublisher::outputSpellEnded);
+    QVERIFY(feed.startMqtt(settings));
+    QTRY_VERIFY_WITH_TIMEOUT(feed.mqtt()->isConnected(), kWaitMs);
+    for (int i = 0; i < 10; ++i) {
+        feed.publishText(acarsText(i), QStringLiteral("1"), false, kTime);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->dropped(), quint64(10), kWaitMs);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().at(2).toString().startsWith(QStringLiteral("the MQTT library refused a line: ")),
+             qPrintable(failed.first().at(2).toString()));
+    feed.stop();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(2).value<quint64>(), quint64(10));
 }
 
 void FeedMqttTest::accountsForEveryLineWhenTheBrokerFreezesThenGoes_data() {
