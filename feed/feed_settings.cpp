@@ -196,8 +196,8 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, bool statio
         mqtt.tls = true;
         mqtt.port = kMqttTlsPort;
     } else {
-        errors.rejected(kMqttUrlSetting, withoutCredentials(text), QStringLiteral("it must start with mqtt:// or mqtts://"),
-                        kOff);
+        errors.rejected(kMqttUrlSetting, withoutCredentials(text),
+                        QStringLiteral("it must start with mqtt:// or mqtts://"), kOff);
         return {};
     }
     if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
@@ -212,8 +212,8 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, bool statio
         rest.chop(1);
     }
     if (rest.contains(u'/') || rest.contains(u'?') || rest.contains(u'#')) {
-        errors.rejected(kMqttUrlSetting, withoutCredentials(text), QStringLiteral("a path after the host and port"),
-                        kOff);
+        errors.rejected(kMqttUrlSetting, withoutCredentials(text),
+                        QStringLiteral("a path after the host and port"), kOff);
         return {};
     }
     QString host = rest;
@@ -224,9 +224,12 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, bool statio
             // "mqtt://user:secret" reads as a host and a port: a port that is not all digits may be
             // a password, and is not shown.
             const QString portText = rest.mid(colon + 1);
-            const bool digits = std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
+            const bool digits =
+                std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
             errors.rejected(kMqttUrlSetting,
-                            digits ? text : text.left(text.size() - rest.size() + colon + 1) + QStringLiteral("(not shown)"),
+                            digits ? text
+                                   : text.left(text.size() - rest.size() + colon + 1) +
+                                         QStringLiteral("(not shown)"),
                             QStringLiteral("the port is not a number from 1 to 65535"), kOff);
             return {};
         }
@@ -261,10 +264,11 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, bool statio
         }
         mqtt.topic = *topic.text;
     } else if (stationIdRejected) {
-        errors.rejectedUnshown(kMqttTopicSetting,
-                               QStringLiteral("not set, and %1, which the default topic is made of, was rejected")
-                                   .arg(QLatin1String(kStationIdSetting)),
-                               kOff);
+        errors.rejectedUnshown(
+            kMqttTopicSetting,
+            QStringLiteral("not set, and %1, which the default topic is made of, was rejected")
+                .arg(QLatin1String(kStationIdSetting)),
+            kOff);
         return {};
     } else {
         QString name = stationId;

@@ -1,16 +1,16 @@
 #include "service/station_service.h"
 
+#include "feed/mqtt_output.h"
 #include "service/service_log.h"
 #include "service/service_settings.h"
-#include "feed/mqtt_output.h"
 #include "station/registry.h"
 #include "station/session_driver.h"
 #include "station/settings_keys.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <algorithm>
 #include <QTcpSocket>
+#include <algorithm>
 #include <variant>
 
 namespace service {
@@ -179,7 +179,8 @@ bool StationService::start(QString* error) {
     if (const QString fileProblem = station::Registry::fileProblem(station::Station::AppKey);
         !fileProblem.isEmpty()) {
         if (error != nullptr) {
-            *error = QStringLiteral("no card configured: the settings file %1 %2").arg(settingsFile, fileProblem);
+            *error =
+                QStringLiteral("no card configured: the settings file %1 %2").arg(settingsFile, fileProblem);
         }
         return false;
     }
@@ -283,16 +284,17 @@ void StationService::onHour() {
     for (std::size_t i = 0; i < station::kOutputCount; ++i) {
         missed << QStringLiteral("%1 %2").arg(station::outputName(station::Output(i))).arg(hour.missed[i]);
     }
-    logInfo(QStringLiteral("last hour: %1 received, %2 accepted, %3 stored, %4 logged, %5 fed, %6 sent to the "
-                           "broker, %7 published; missed: %8")
-                .arg(hour.received)
-                .arg(hour.accepted)
-                .arg(at(hour.taken, station::Output::Store))
-                .arg(at(hour.taken, station::Output::Log))
-                .arg(at(hour.taken, station::Output::Feed))
-                .arg(at(hour.taken, station::Output::Mqtt))
-                .arg(at(hour.taken, station::Output::DBus))
-                .arg(missed.join(QStringLiteral(", "))));
+    logInfo(
+        QStringLiteral("last hour: %1 received, %2 accepted, %3 stored, %4 logged, %5 fed, %6 sent to the "
+                       "broker, %7 published; missed: %8")
+            .arg(hour.received)
+            .arg(hour.accepted)
+            .arg(at(hour.taken, station::Output::Store))
+            .arg(at(hour.taken, station::Output::Log))
+            .arg(at(hour.taken, station::Output::Feed))
+            .arg(at(hour.taken, station::Output::Mqtt))
+            .arg(at(hour.taken, station::Output::DBus))
+            .arg(missed.join(QStringLiteral(", "))));
     const qint64 day = QDateTime::currentMSecsSinceEpoch() / kMsPerDay;
     if (day != m_day) {
         m_day = day;
@@ -313,13 +315,14 @@ void StationService::updateStatus() {
     for (const quint64 count : today.missed) {
         missed += count;
     }
-    m_notifier.status(QStringLiteral("%1; today (UTC): %2 received, %3 accepted, %4 stored, %5 logged, %6 missed")
-                          .arg(m_connectionState)
-                          .arg(today.received)
-                          .arg(today.accepted)
-                          .arg(today.taken[std::size_t(station::Output::Store)])
-                          .arg(today.taken[std::size_t(station::Output::Log)])
-                          .arg(missed));
+    m_notifier.status(
+        QStringLiteral("%1; today (UTC): %2 received, %3 accepted, %4 stored, %5 logged, %6 missed")
+            .arg(m_connectionState)
+            .arg(today.received)
+            .arg(today.accepted)
+            .arg(today.taken[std::size_t(station::Output::Store)])
+            .arg(today.taken[std::size_t(station::Output::Log)])
+            .arg(missed));
 }
 
 void StationService::reopenLog(const QString& reason) {
@@ -459,7 +462,8 @@ void StationService::onSpellEnded(station::Output output, const QString& where, 
 
 QString StationService::serverText() const {
     const station::Settings& settings = m_station.settings();
-    const QString host = settings.hostName.isEmpty() ? QStringLiteral("127.0.0.1") : clipped(settings.hostName);
+    const QString host =
+        settings.hostName.isEmpty() ? QStringLiteral("127.0.0.1") : clipped(settings.hostName);
     return QStringLiteral("%1:%2, card %3").arg(host).arg(settings.hostPort).arg(settings.cardNumber);
 }
 
@@ -494,7 +498,8 @@ void StationService::connectCard() {
 void StationService::scheduleReconnect() {
     const int delay = m_backoff.nextDelayMs();
     logInfo(QStringLiteral("reconnect in ") + seconds(delay));
-    setConnectionState(QStringLiteral("not connected to %1; reconnect in %2").arg(serverText(), seconds(delay)));
+    setConnectionState(
+        QStringLiteral("not connected to %1; reconnect in %2").arg(serverText(), seconds(delay)));
     m_reconnectTimer.start(delay);
 }
 

@@ -140,7 +140,7 @@ private:
     quint64 m_accepted = 0;
     Counts m_hourStart;
     Counts m_dayStart;
-    qint64 m_day = 0; // the UTC day m_dayStart belongs to, days since 1970
+    qint64 m_day = 0;             // the UTC day m_dayStart belongs to, days since 1970
     QElapsedTimer m_sessionClock; // valid from the card's confirmation to the session's end
     QString m_connectError;
     bool m_stopping = false;

@@ -145,7 +145,8 @@ QString escapedBytes(QByteArrayView bytes) {
     qsizetype i = 0;
     for (; i < bytes.size() && characters < kMaxShown; ++characters) {
         const qsizetype length = utf8Sequence(bytes.data(), bytes.size(), i);
-        if (length == 0 || (length == 1 && (static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7f))) {
+        if (length == 0 ||
+            (length == 1 && (static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7f))) {
             shown += hexByte(static_cast<unsigned char>(bytes[i]));
             ++i;
             continue;
@@ -221,11 +222,14 @@ QStringList checkSettingsFile(const QString& path) {
         if (known == nullptr) {
             const QString near = nearestSettingKey(key);
             const QString shownKey = isValidUtf8(keyBytes) ? shownSetting(key) : escapedBytes(keyBytes);
-            warn(near.isEmpty()
-                     ? QStringLiteral("settings line %1: unknown key \"%2\" is not read").arg(lineNumber).arg(shownKey)
-                     : QStringLiteral("settings line %1: unknown key \"%2\" is not read: did you mean \"%3\"?")
-                           .arg(lineNumber)
-                           .arg(shownKey, near));
+            warn(
+                near.isEmpty()
+                    ? QStringLiteral("settings line %1: unknown key \"%2\" is not read")
+                          .arg(lineNumber)
+                          .arg(shownKey)
+                    : QStringLiteral("settings line %1: unknown key \"%2\" is not read: did you mean \"%3\"?")
+                          .arg(lineNumber)
+                          .arg(shownKey, near));
             continue;
         }
         if (!isValidUtf8(value)) {

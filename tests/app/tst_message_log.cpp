@@ -35,7 +35,8 @@ constexpr qint64 kNextDay = kLastSecondOfDay + 2000;
 struct Events {
     QList<LogFileEvent> all;
     int count(LogFileEvent::Kind kind) const {
-        return int(std::count_if(all.begin(), all.end(), [&](const LogFileEvent& e) { return e.kind == kind; }));
+        return int(
+            std::count_if(all.begin(), all.end(), [&](const LogFileEvent& e) { return e.kind == kind; }));
     }
 };
 } // namespace
@@ -124,14 +125,19 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::newRow("empty: never") << QString() << int(LogRotation::Every::Never) << qint64(0);
         QTest::newRow("daily") << QStringLiteral("daily") << int(LogRotation::Every::Day) << qint64(0);
-        QTest::newRow("Hourly in any case") << QStringLiteral("Hourly") << int(LogRotation::Every::Hour) << qint64(0);
+        QTest::newRow("Hourly in any case")
+            << QStringLiteral("Hourly") << int(LogRotation::Every::Hour) << qint64(0);
         QTest::newRow("bytes") << QStringLiteral("4096") << int(LogRotation::Every::Size) << qint64(4096);
-        QTest::newRow("kilobytes") << QStringLiteral("500k") << int(LogRotation::Every::Size) << qint64(512000);
-        QTest::newRow("megabytes") << QStringLiteral("10M") << int(LogRotation::Every::Size) << qint64(10485760);
-        QTest::newRow("gigabytes") << QStringLiteral("2G") << int(LogRotation::Every::Size) << qint64(2147483648);
+        QTest::newRow("kilobytes") << QStringLiteral("500k") << int(LogRotation::Every::Size)
+                                   << qint64(512000);
+        QTest::newRow("megabytes") << QStringLiteral("10M") << int(LogRotation::Every::Size)
+                                   << qint64(10485760);
+        QTest::newRow("gigabytes") << QStringLiteral("2G") << int(LogRotation::Every::Size)
+                                   << qint64(2147483648);
         QTest::newRow("below a kilobyte") << QStringLiteral("1023") << -1 << qint64(0);
         QTest::newRow("beyond a terabyte") << QStringLiteral("2000G") << -1 << qint64(0);
-        QTest::newRow("digits that would overflow") << QStringLiteral("99999999999999999999") << -1 << qint64(0);
+        QTest::newRow("digits that would overflow")
+            << QStringLiteral("99999999999999999999") << -1 << qint64(0);
         QTest::newRow("negative") << QStringLiteral("-5M") << -1 << qint64(0);
         QTest::newRow("a unit alone") << QStringLiteral("M") << -1 << qint64(0);
         QTest::newRow("weekly") << QStringLiteral("weekly") << -1 << qint64(0);

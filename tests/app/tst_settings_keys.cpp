@@ -37,7 +37,8 @@ private slots:
     void nearestKnownKey_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("nearest"); // "" : none near enough
-        QTest::newRow("two letters swapped") << QStringLiteral("FeedUdpTraget") << QStringLiteral("FeedUdpTarget");
+        QTest::newRow("two letters swapped")
+            << QStringLiteral("FeedUdpTraget") << QStringLiteral("FeedUdpTarget");
         QTest::newRow("a letter left out") << QStringLiteral("HostPrt") << QStringLiteral("HostPort");
         QTest::newRow("another case") << QStringLiteral("hostname") << QStringLiteral("HostName");
         QTest::newRow("a short key in another case") << QStringLiteral("x") << QStringLiteral("X");
@@ -55,25 +56,31 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("warnings");
         QTest::newRow("known keys say nothing")
-            << QByteArray("[General]\nHostName=h\nCardNumber=1\nWebPassword=x\n; a comment\n\n") << QStringList();
-        QTest::newRow("keys before any section are [General]'s") << QByteArray("CardNumber=1\n") << QStringList();
+            << QByteArray("[General]\nHostName=h\nCardNumber=1\nWebPassword=x\n; a comment\n\n")
+            << QStringList();
+        QTest::newRow("keys before any section are [General]'s")
+            << QByteArray("CardNumber=1\n") << QStringList();
         QTest::newRow("a misspelt key")
             << QByteArray("[General]\r\nFeedUdpTraget=1.2.3.4:5\r\n")
-            << QStringList{QStringLiteral(
-                   "settings line 2: unknown key \"FeedUdpTraget\" is not read: did you mean \"FeedUdpTarget\"?")};
+            << QStringList{QStringLiteral("settings line 2: unknown key \"FeedUdpTraget\" is not read: did "
+                                          "you mean \"FeedUdpTarget\"?")};
         QTest::newRow("a misspelt section, and nothing read")
             << QByteArray("[Genral]\nCardNumber=1\n")
-            << QStringList{QStringLiteral("settings line 1: section [Genral] is not read: did you mean [General]?"),
-                           QStringLiteral("settings file has no [General] section: no value in it is read")};
+            << QStringList{
+                   QStringLiteral("settings line 1: section [Genral] is not read: did you mean [General]?"),
+                   QStringLiteral("settings file has no [General] section: no value in it is read")};
         QTest::newRow("another section")
             << QByteArray("[General]\nCardNumber=1\n[Window]\nX=1\n")
-            << QStringList{QStringLiteral("settings line 3: section [Window] is not read; every value belongs in [General]")};
+            << QStringList{QStringLiteral(
+                   "settings line 3: section [Window] is not read; every value belongs in [General]")};
         QTest::newRow("bytes that are not UTF-8 are escaped")
             << QByteArray("[General]\nHostName=ab\xff\xc3(\x1b\n")
-            << QStringList{QStringLiteral("settings line 2: \"HostName\" holds bytes that are not UTF-8: \"ab\\xff\\xc3(\\x1b\"")};
+            << QStringList{QStringLiteral(
+                   "settings line 2: \"HostName\" holds bytes that are not UTF-8: \"ab\\xff\\xc3(\\x1b\"")};
         QTest::newRow("a secret's bytes are never shown")
             << QByteArray("[General]\nFeedMqttPassword=s3cr\xff\n")
-            << QStringList{QStringLiteral("settings line 2: \"FeedMqttPassword\" holds bytes that are not UTF-8")};
+            << QStringList{
+                   QStringLiteral("settings line 2: \"FeedMqttPassword\" holds bytes that are not UTF-8")};
         QTest::newRow("an unknown key that is not UTF-8")
             << QByteArray("[General]\nHost\xffName=1\n")
             << QStringList{QStringLiteral(
@@ -92,11 +99,15 @@ private slots:
         }
         const QStringList warnings = check(content);
         QCOMPARE(warnings.size(), station::kMaxSettingsWarnings + 1);
-        QCOMPARE(warnings.last(), QStringLiteral("%1 more settings lines like these").arg(1000 - station::kMaxSettingsWarnings));
+        QCOMPARE(
+            warnings.last(),
+            QStringLiteral("%1 more settings lines like these").arg(1000 - station::kMaxSettingsWarnings));
     }
 
     void valuesShownCutAndEscaped() {
-        QCOMPARE(station::shownSetting(QStringLiteral("a\x01" "b")), QStringLiteral("a\\x01b"));
+        QCOMPARE(station::shownSetting(QStringLiteral("a\x01"
+                                                      "b")),
+                 QStringLiteral("a\\x01b"));
         const QString shown = station::shownSetting(QString(5000000, u'h'));
         QCOMPARE(shown, QString(200, u'h') + QStringLiteral("... (4999800 more characters)"));
         QCOMPARE(station::escapedBytes("Z\xc3\xbcrich\xff"), QStringLiteral("Z\u00fcrich\\xff"));

@@ -15,9 +15,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <mosquitto.h>
 #include <mutex>
-#include <csignal>
 #include <unistd.h>
 
 using feedtest::jsonLine;
@@ -450,7 +450,10 @@ void FeedMqttTest::accountsForEveryLineWhenTheBrokerFreezesThenGoes() {
         missed += spell.at(2).value<quint64>();
     }
     QVERIFY2(delivered + missed == quint64(kBefore + kFrozen),
-             qPrintable(QStringLiteral("%1 delivered + %2 missed of %3").arg(delivered).arg(missed).arg(kBefore + kFrozen)));
+             qPrintable(QStringLiteral("%1 delivered + %2 missed of %3")
+                            .arg(delivered)
+                            .arg(missed)
+                            .arg(kBefore + kFrozen)));
     if (qos == 1) {
         // Nothing past the freeze was confirmed.
         QCOMPARE(delivered, quint64(kBefore));

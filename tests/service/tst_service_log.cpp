@@ -69,7 +69,8 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("error") << int(LogLevel::Error) << QStringLiteral("store failed") << QByteArray("<3>store failed\n");
+        QTest::newRow("error") << int(LogLevel::Error) << QStringLiteral("store failed")
+                               << QByteArray("<3>store failed\n");
         QTest::newRow("warning") << int(LogLevel::Warning) << QStringLiteral("w") << QByteArray("<4>w\n");
         QTest::newRow("info") << int(LogLevel::Info) << QStringLiteral("i") << QByteArray("<6>i\n");
         QTest::newRow("debug") << int(LogLevel::Debug) << QStringLiteral("d") << QByteArray("<7>d\n");

@@ -304,7 +304,7 @@ void TstZarvexd::logModeFollowsTheSetting() {
 }
 
 void TstZarvexd::refusesToRunWithoutAUsableCard_data() {
-    QTest::addColumn<QVariant>("card");  // invalid: no settings at all
+    QTest::addColumn<QVariant>("card");   // invalid: no settings at all
     QTest::addColumn<QString>("instead"); // what stands where the settings file goes, or ""
     QTest::addColumn<QString>("why");     // what the error line says of the file, or ""
     QTest::newRow("no settings at all") << QVariant() << QString() << QString();

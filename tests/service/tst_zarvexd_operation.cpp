@@ -155,7 +155,8 @@ void TstZarvexdOperation::logFileBegunAnewWhenMovedOrDeleted() {
     QVERIFY(zarvexd.start());
     const QString logFile = sandbox.filePath("Zarvex.txt");
     const QString rotated = sandbox.filePath("Zarvex.txt.1");
-    QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 20; }, kWaitMs), qPrintable(zarvexd.log()));
+    QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 20; }, kWaitMs),
+             qPrintable(zarvexd.log()));
 
     if (moved) {
         QVERIFY(QFile::rename(logFile, rotated));
@@ -167,13 +168,16 @@ void TstZarvexdOperation::logFileBegunAnewWhenMovedOrDeleted() {
         QVERIFY2(zarvexd.waitForLog(QStringLiteral("log reopened: ") + logFile), qPrintable(zarvexd.log()));
         QVERIFY(zarvexd.log().contains(QStringLiteral("SIGHUP: reopening the log")));
     } else {
-        QVERIFY2(zarvexd.waitForLog(QStringLiteral("log file %1 was moved or deleted; writing to a new file").arg(logFile)),
+        QVERIFY2(zarvexd.waitForLog(
+                     QStringLiteral("log file %1 was moved or deleted; writing to a new file").arg(logFile)),
                  qPrintable(zarvexd.log()));
     }
     // The new file fills while the old one no longer grows.
-    QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 20; }, kWaitMs), qPrintable(zarvexd.log()));
+    QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 20; }, kWaitMs),
+             qPrintable(zarvexd.log()));
     const int oldBlocks = moved ? logBlocks(rotated) : 0;
-    QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 40; }, kWaitMs), qPrintable(zarvexd.log()));
+    QVERIFY2(e2e::Station::waitUntil([&] { return logBlocks(logFile) >= 40; }, kWaitMs),
+             qPrintable(zarvexd.log()));
     QCOMPARE(moved ? logBlocks(rotated) : 0, oldBlocks);
 
     QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
@@ -203,15 +207,17 @@ void TstZarvexdOperation::journalLinesCarryPrioritiesAndNoTimeOfOurs() {
     QCOMPARE(::stat(QFile::encodeName(errorFile).constData(), &info), 0);
     Zarvexd zarvexd(sandbox);
     zarvexd.setStandardErrorFile(errorFile);
-    zarvexd.setEnvironment(QStringLiteral("JOURNAL_STREAM"),
-                           QStringLiteral("%1:%2").arg(info.st_dev).arg(journal ? info.st_ino : info.st_ino + 1));
+    zarvexd.setEnvironment(
+        QStringLiteral("JOURNAL_STREAM"),
+        QStringLiteral("%1:%2").arg(info.st_dev).arg(journal ? info.st_ino : info.st_ino + 1));
     QVERIFY(zarvexd.start());
     QVERIFY2(zarvexd.waitForLog(QStringLiteral("connect failed")), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
 
     const QStringList lines = zarvexd.log().split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 5);
-    static const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z "));
+    static const QRegularExpression stamped(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z "));
     for (const QString& line : lines) {
         QVERIFY2(journal != line.contains(stamped), qPrintable(line));
     }
@@ -246,7 +252,8 @@ void TstZarvexdOperation::tellsSystemdReadyStatusWatchdogAndStopping() {
     zarvexd.setEnvironment(QStringLiteral("NOTIFY_SOCKET"), socketPath);
     zarvexd.setEnvironment(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000")); // a ping each 0.2 s
     QVERIFY(zarvexd.start());
-    QVERIFY2(e2e::Station::waitUntil([&] { return notify.count("READY=1") == 1; }, kWaitMs), qPrintable(zarvexd.log()));
+    QVERIFY2(e2e::Station::waitUntil([&] { return notify.count("READY=1") == 1; }, kWaitMs),
+             qPrintable(zarvexd.log()));
     // Ready once the outputs are open.
     QVERIFY2(zarvexd.log().contains(QStringLiteral("log open: ")), qPrintable(zarvexd.log()));
     QVERIFY2(e2e::Station::waitUntil([&] { return notify.count("WATCHDOG=1") >= 3; }, kWaitMs),
@@ -254,8 +261,8 @@ void TstZarvexdOperation::tellsSystemdReadyStatusWatchdogAndStopping() {
     QVERIFY2(e2e::Station::waitUntil(
                  [&] {
                      const QByteArray status = notify.lastStatus();
-                     return status.startsWith("receiving from 127.0.0.1:") && status.contains(" received, ") &&
-                            !status.contains("today (UTC): 0 received");
+                     return status.startsWith("receiving from 127.0.0.1:") &&
+                            status.contains(" received, ") && !status.contains("today (UTC): 0 received");
                  },
                  kWaitMs),
              notify.lastStatus().constData());
@@ -268,21 +275,26 @@ void TstZarvexdOperation::settingsProblemsAreWarnedOnceWithTheirFix() {
     e2e::Sandbox sandbox;
     QVERIFY(sandbox.isValid());
     const quint16 port = freePort();
-    writeRawSettings(sandbox, "[General]\nHostName=127.0.0.1\nHostPort=" + QByteArray::number(port) +
-                                  "\nCardNumber=1\nDatabase=9\nFeedUdpTraget=127.0.0.1:5550\nFeedStationId=Z\xff" "RV\n"
-                                  "ArchiveDays=30\nWebListen=127.0.0.1:8080\nLogRotate=daily\n"
-                                  "[Genral]\nIF-Input=3\n");
+    writeRawSettings(sandbox,
+                     "[General]\nHostName=127.0.0.1\nHostPort=" + QByteArray::number(port) +
+                         "\nCardNumber=1\nDatabase=9\nFeedUdpTraget=127.0.0.1:5550\nFeedStationId=Z\xff"
+                         "RV\n"
+                         "ArchiveDays=30\nWebListen=127.0.0.1:8080\nLogRotate=daily\n"
+                         "[Genral]\nIF-Input=3\n");
     Zarvexd zarvexd(sandbox);
     QVERIFY(zarvexd.start());
     QVERIFY2(zarvexd.waitForLog(QStringLiteral("connect failed")), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
     const QString log = zarvexd.log();
     for (const QString& line :
-         {QStringLiteral("WARN settings line 6: unknown key \"FeedUdpTraget\" is not read: did you mean \"FeedUdpTarget\"?"),
-          QStringLiteral("WARN settings line 7: \"FeedStationId\" holds bytes that are not UTF-8: \"Z\\xffRV\""),
+         {QStringLiteral("WARN settings line 6: unknown key \"FeedUdpTraget\" is not read: did you mean "
+                         "\"FeedUdpTarget\"?"),
+          QStringLiteral(
+              "WARN settings line 7: \"FeedStationId\" holds bytes that are not UTF-8: \"Z\\xffRV\""),
           QStringLiteral("WARN settings line 11: section [Genral] is not read: did you mean [General]?"),
-          QStringLiteral("WARN \"Database\" = \"9\" rejected: not a store kind (0 none, 1 SQLite, 2 Jet); 1 taken "
-                         "instead"),
+          QStringLiteral(
+              "WARN \"Database\" = \"9\" rejected: not a store kind (0 none, 1 SQLite, 2 Jet); 1 taken "
+              "instead"),
           QStringLiteral("store opened: %1 (SQLite DB)").arg(sandbox.filePath("Zarvex.db")),
           QStringLiteral("(all data, rotated daily)")}) {
         QVERIFY2(log.count(line) == 1, qPrintable(line + QStringLiteral("\n") + log));
@@ -306,9 +318,10 @@ void TstZarvexdOperation::aHugeHostNameIsRefusedAndNeverPrintedWhole() {
     QVERIFY2(zarvexd.waitForCount(QStringLiteral("connecting to "), 3), qPrintable(zarvexd.log().left(2000)));
     QVERIFY(zarvexd.stopWith(SIGTERM));
     const QString log = zarvexd.log();
-    QVERIFY2(log.contains(QStringLiteral("\"HostName\" = \"hhhh")) &&
-                 log.contains(QStringLiteral("rejected: longer than 253 characters; the default taken instead")),
-             qPrintable(log.left(2000)));
+    QVERIFY2(
+        log.contains(QStringLiteral("\"HostName\" = \"hhhh")) &&
+            log.contains(QStringLiteral("rejected: longer than 253 characters; the default taken instead")),
+        qPrintable(log.left(2000)));
     QVERIFY2(log.contains(QStringLiteral("connecting to 127.0.0.1:")), qPrintable(log.left(2000)));
     // Every line short: the value is cut to 200 characters where it is shown at all.
     for (const QString& line : log.split(u'\n')) {
@@ -320,7 +333,8 @@ void TstZarvexdOperation::aHugeHostNameIsRefusedAndNeverPrintedWhole() {
     Zarvexd refused(sandbox);
     QVERIFY(refused.start());
     QVERIFY2(refused.exitsWith(78), qPrintable(refused.log().left(2000)));
-    QVERIFY2(refused.log().contains(QStringLiteral("more than a settings file may hold")), qPrintable(refused.log()));
+    QVERIFY2(refused.log().contains(QStringLiteral("more than a settings file may hold")),
+             qPrintable(refused.log()));
     QVERIFY(refused.log().size() < 2000);
 }
 
@@ -331,7 +345,8 @@ void TstZarvexdOperation::feedClientsGetOneLineEachWay() {
     servicetest::writeSettings(sandbox, freePort(), 1, {{QStringLiteral("FeedTcpPort"), int(feedPort)}});
     Zarvexd zarvexd(sandbox);
     QVERIFY(zarvexd.start());
-    QVERIFY2(zarvexd.waitForLog(QStringLiteral("feed on: TCP port %1").arg(feedPort)), qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.waitForLog(QStringLiteral("feed on: TCP port %1").arg(feedPort)),
+             qPrintable(zarvexd.log()));
     constexpr int kClients = 3;
     for (int i = 1; i <= kClients; ++i) {
         QTcpSocket client;
@@ -343,8 +358,10 @@ void TstZarvexdOperation::feedClientsGetOneLineEachWay() {
     }
     QVERIFY(zarvexd.stopWith(SIGTERM));
     const QString log = zarvexd.log();
-    static const QRegularExpression connected(QStringLiteral("feed: TCP client 127\\.0\\.0\\.1:\\d+ connected\\n"));
-    static const QRegularExpression disconnected(QStringLiteral("feed: TCP client 127\\.0\\.0\\.1:\\d+ disconnected\\n"));
+    static const QRegularExpression connected(
+        QStringLiteral("feed: TCP client 127\\.0\\.0\\.1:\\d+ connected\\n"));
+    static const QRegularExpression disconnected(
+        QStringLiteral("feed: TCP client 127\\.0\\.0\\.1:\\d+ disconnected\\n"));
     QCOMPARE(log.count(connected), kClients);
     QCOMPARE(log.count(disconnected), kClients);
     QVERIFY2(!log.contains(QStringLiteral("held back")), qPrintable(log));
