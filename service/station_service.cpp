@@ -210,13 +210,9 @@ bool StationService::start(QString* error) {
             logWarning(problem);
         }
         if (error != nullptr) {
-            const QString fileProblem = station::Registry::fileProblem(station::Station::AppKey);
-            *error = fileProblem.isEmpty()
-                         ? QStringLiteral("no card configured: \"CardNumber\" is %1 in %2; it must be 1 to 7")
-                               .arg(probe.cardNumber)
-                               .arg(settingsFile)
-                         : QStringLiteral("no card configured: the settings file %1 %2")
-                               .arg(settingsFile, fileProblem);
+            *error = QStringLiteral("no card configured: \"CardNumber\" is %1 in %2; it must be 1 to 7")
+                         .arg(probe.cardNumber)
+                         .arg(settingsFile);
         }
         return false;
     }
@@ -428,7 +424,12 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
         logInfo(QStringLiteral("feed: ") + note);
     }
     if (report.feedOn) {
-        logInfo(QStringLiteral("feed on: ") + report.feedOutputs.join(QStringLiteral(", ")));
+        // A topic or station id from the settings may be long: each is cut like any outside text.
+        QStringList outputs;
+        for (const QString& output : report.feedOutputs) {
+            outputs << clipped(output);
+        }
+        logInfo(QStringLiteral("feed on: ") + outputs.join(QStringLiteral(", ")));
     } else if (report.feedOff.isEmpty()) {
         logInfo(QStringLiteral("feed off (not configured)"));
     } else if (report.feedOff == report.feedProblems.join(QStringLiteral("; "))) {
@@ -444,19 +445,20 @@ void StationService::onSpellStarted(station::Output output, const QString& where
     const QString name = station::outputName(output);
     if (atOpen) {
         logError(QStringLiteral("%1 failed: %2: %3; messages are not %4")
-                     .arg(name, where, clipped(reason), verb(output)));
+                     .arg(name, clipped(where), clipped(reason), verb(output)));
     } else {
         logError(QStringLiteral("%1 failing: %2: %3; messages are not %4 until it works again")
-                     .arg(name, where, clipped(reason), verb(output)));
+                     .arg(name, clipped(where), clipped(reason), verb(output)));
     }
 }
 
 void StationService::onSpellEnded(station::Output output, const QString& where, quint64 missed, bool recovered) {
     const QString name = station::outputName(output);
     if (recovered) {
-        logInfo(QStringLiteral("%1 working again: %2; %3 missed").arg(name, where, messages(missed)));
+        logInfo(QStringLiteral("%1 working again: %2; %3 missed").arg(name, clipped(where), messages(missed)));
     } else {
-        logWarning(QStringLiteral("%1 still failing at the end: %2; %3 missed").arg(name, where, messages(missed)));
+        logWarning(
+            QStringLiteral("%1 still failing at the end: %2; %3 missed").arg(name, clipped(where), messages(missed)));
     }
 }
 

@@ -174,16 +174,26 @@ void MessageLog::adoptFile(int fd) {
     m_lastCheckMs = monotonicMs();
     m_reopenFailing = false;
     struct stat info {};
-    qint64 period = periodOf(m_nowMs());
     if (::fstat(fd, &info) == 0) {
         m_device = info.st_dev;
         m_inode = info.st_ino;
-        // A file that holds records already holds those of the period it was last written in.
-        if (info.st_size > 0) {
-            period = std::min(period, periodOf(qint64(info.st_mtim.tv_sec) * 1000));
-        }
     }
-    m_period = period;
+    m_period = periodOfOpenFile();
+}
+
+qint64 MessageLog::periodOfOpenFile() const {
+    qint64 period = periodOf(m_nowMs());
+    struct stat info {};
+    // A file that holds records already holds those of the period it was last written in.
+    if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && info.st_size > 0) {
+        period = std::min(period, periodOf(qint64(info.st_mtim.tv_sec) * 1000));
+    }
+    return period;
+}
+
+void MessageLog::setRotation(const LogRotation& rotation) {
+    m_rotation = rotation;
+    m_period = periodOfOpenFile();
 }
 
 bool MessageLog::sameFileAtName() const {

@@ -92,7 +92,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     QString fileName() const { return m_fileName; }
 
-    void setRotation(const LogRotation& rotation) { m_rotation = rotation; }
+    // Takes effect at once, also for a file already open (its period is that of its last record).
+    void setRotation(const LogRotation& rotation);
     const LogRotation& rotation() const { return m_rotation; }
     void setEventHandler(std::function<void(const LogFileEvent&)> handler) { m_onEvent = std::move(handler); }
     // The time the rotation goes by, in ms since 1970 UTC (the system's clock unless set).
@@ -110,6 +111,7 @@ private:
     bool openFile(QString* error);
     void adoptFile(int fd);
     bool sameFileAtName() const;
+    [[nodiscard]] qint64 periodOfOpenFile() const;
     [[nodiscard]] qint64 periodOf(qint64 ms) const;
     [[nodiscard]] QString periodName(qint64 periodMs) const;
     void rotate(qint64 periodMs);

@@ -216,9 +216,11 @@ private slots:
         Events events;
         log.setEventHandler([&](const LogFileEvent& e) { events.all << e; });
         log.setClock([&] { return now; });
-        log.setRotation(LogRotation{LogRotation::Every::Day, 0});
         QVERIFY(log.setMode(LogMode::LogAll, nullptr));
+        // Set on the open file, as the service does after its start-up: the file's period is today.
+        log.setRotation(LogRotation{LogRotation::Every::Day, 0});
         QVERIFY(!log.writeRecord("day one"));
+        QCOMPARE(events.all.size(), 0);
         now = kNextDay;
         QVERIFY(!log.writeRecord("day two"));
         QCOMPARE(events.count(LogFileEvent::Kind::Rotated), 1);
