@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   mdbtools
   libmosquitto-dev mosquitto
+  libsystemd-dev
   fonts-dejavu-core desktop-file-utils appstream man-db
 )
 

@@ -2,10 +2,14 @@
 
 #include "acars/message_outputs.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +19,98 @@ namespace station {
 
 namespace {
 
+constexpr qint64 kMsPerHour = 3600 * 1000;
+constexpr qint64 kMsPerDay = 24 * kMsPerHour;
+// How often the file at the name is compared with the one written to.
+constexpr qint64 kCheckIntervalMs = 1000;
+// Rotated files of one period: "<name>.<period>", then ".1" up to this.
+constexpr int kMaxRotatedSuffix = 999;
+
 QString systemError(int number) {
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
+qint64 monotonicMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+QByteArray encoded(const QString& name) {
+    return QFile::encodeName(name);
+}
+
+// Renames `from` to `to` unless `to` exists. EEXIST when it does.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system without the flag: a hard link fails on an existing name just the same.
+    if (::link(from.constData(), to.constData()) != 0) {
+        return errno;
+    }
+    ::unlink(from.constData());
+    return 0;
+}
+
 } // namespace
 
-MessageLog::MessageLog(QString fileName) : m_fileName(std::move(fileName)) {}
+std::optional<LogRotation> parseLogRotation(const QString& text) {
+    const QString value = text.trimmed();
+    LogRotation rotation;
+    if (value.isEmpty()) {
+        return rotation;
+    }
+    if (value.compare(QLatin1String("daily"), Qt::CaseInsensitive) == 0) {
+        rotation.every = LogRotation::Every::Day;
+        return rotation;
+    }
+    if (value.compare(QLatin1String("hourly"), Qt::CaseInsensitive) == 0) {
+        rotation.every = LogRotation::Every::Hour;
+        return rotation;
+    }
+    qint64 unit = 1;
+    QStringView digits(value);
+    switch (value.back().toLower().unicode()) {
+    case u'k':
+        unit = 1024;
+        break;
+    case u'm':
+        unit = 1024 * 1024;
+        break;
+    case u'g':
+        unit = 1024 * 1024 * 1024;
+        break;
+    default:
+        break;
+    }
+    if (unit != 1) {
+        digits.chop(1);
+    }
+    // Up to 1024 G: a few digits at most, checked before they are multiplied.
+    if (digits.isEmpty() || digits.size() > 13) {
+        return std::nullopt;
+    }
+    qint64 number = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    if (number > (qint64(1) << 40) / unit || number * unit < LogRotation::kMinBytes) {
+        return std::nullopt;
+    }
+    rotation.every = LogRotation::Every::Size;
+    rotation.bytes = number * unit;
+    return rotation;
+}
+
+MessageLog::MessageLog(QString fileName)
+    : m_fileName(std::move(fileName)), m_nowMs([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
 
 MessageLog::~MessageLog() {
     close();
@@ -48,27 +137,176 @@ bool MessageLog::setMode(LogMode mode, QString* error) {
         }
         return true;
     }
-    if (m_fd < 0) {
-        QString why;
-        if (QFileInfo(m_fileName).isDir()) {
-            why = QStringLiteral("it is a folder");
-        } else {
-            const QByteArray name = QFile::encodeName(m_fileName);
-            m_fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-            if (m_fd < 0) {
-                why = systemError(errno);
-            }
-        }
-        if (m_fd < 0) {
-            if (error != nullptr) {
-                *error = why;
-            }
-            m_mode = LogMode::NoLog;
-            return false;
-        }
+    if (m_fd < 0 && !openFile(error)) {
+        m_mode = LogMode::NoLog;
+        return false;
     }
     m_mode = mode;
     return true;
+}
+
+bool MessageLog::openFile(QString* error) {
+    QString why;
+    int fd = -1;
+    if (QFileInfo(m_fileName).isDir()) {
+        why = QStringLiteral("it is a folder");
+    } else {
+        fd = ::open(encoded(m_fileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            why = systemError(errno);
+        }
+    }
+    if (fd < 0) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    }
+    adoptFile(fd);
+    return true;
+}
+
+void MessageLog::adoptFile(int fd) {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    m_fd = fd;
+    m_lastCheckMs = monotonicMs();
+    m_reopenFailing = false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+    m_period = periodOfOpenFile();
+}
+
+qint64 MessageLog::periodOfOpenFile() const {
+    qint64 period = periodOf(m_nowMs());
+    struct stat info {};
+    // A file that holds records already holds those of the period it was last written in.
+    if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && info.st_size > 0) {
+        period = std::min(period, periodOf(qint64(info.st_mtim.tv_sec) * 1000));
+    }
+    return period;
+}
+
+void MessageLog::setRotation(const LogRotation& rotation) {
+    m_rotation = rotation;
+    m_period = periodOfOpenFile();
+}
+
+bool MessageLog::sameFileAtName() const {
+    struct stat info {};
+    return ::stat(encoded(m_fileName).constData(), &info) == 0 && info.st_dev == m_device &&
+           info.st_ino == m_inode;
+}
+
+qint64 MessageLog::periodOf(qint64 ms) const {
+    switch (m_rotation.every) {
+    case LogRotation::Every::Day:
+        return ms - ms % kMsPerDay;
+    case LogRotation::Every::Hour:
+        return ms - ms % kMsPerHour;
+    case LogRotation::Every::Never:
+    case LogRotation::Every::Size:
+        break;
+    }
+    return 0;
+}
+
+QString MessageLog::periodName(qint64 periodMs) const {
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(periodMs, Qt::UTC);
+    switch (m_rotation.every) {
+    case LogRotation::Every::Day:
+        return utc.toString(QStringLiteral("yyyyMMdd"));
+    case LogRotation::Every::Hour:
+        return utc.toString(QStringLiteral("yyyyMMdd-HH"));
+    case LogRotation::Every::Never:
+    case LogRotation::Every::Size:
+        break;
+    }
+    return QDateTime::fromMSecsSinceEpoch(m_nowMs(), Qt::UTC).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+void MessageLog::tell(LogFileEvent::Kind kind, const QString& detail) {
+    if (m_onEvent) {
+        m_onEvent(LogFileEvent{kind, QFileInfo(m_fileName).absoluteFilePath(), detail});
+    }
+}
+
+bool MessageLog::reopen(QString* error) {
+    if (m_fd < 0) {
+        return true;
+    }
+    QString why;
+    if (!openFile(&why)) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        tell(LogFileEvent::Kind::ReopenFailed, why);
+        m_reopenFailing = true;
+        return false;
+    }
+    tell(LogFileEvent::Kind::Reopened);
+    return true;
+}
+
+void MessageLog::checkFile() {
+    if (m_fd < 0) {
+        return;
+    }
+    m_lastCheckMs = monotonicMs();
+    if (!sameFileAtName()) {
+        QString why;
+        const bool failingBefore = m_reopenFailing;
+        if (openFile(&why)) {
+            tell(LogFileEvent::Kind::Recreated);
+        } else if (!failingBefore) {
+            m_reopenFailing = true;
+            tell(LogFileEvent::Kind::ReopenFailed, why);
+        }
+        return;
+    }
+    if (m_rotation.every == LogRotation::Every::Day || m_rotation.every == LogRotation::Every::Hour) {
+        if (periodOf(m_nowMs()) != m_period) {
+            rotate(m_period);
+        }
+    }
+}
+
+void MessageLog::rotate(qint64 periodMs) {
+    const QString base = m_fileName + QLatin1Char('.') + periodName(periodMs);
+    const QByteArray from = encoded(m_fileName);
+    QString target = base;
+    int failure = EEXIST;
+    for (int suffix = 1; suffix <= kMaxRotatedSuffix + 1 && failure == EEXIST; ++suffix) {
+        failure = renameNoReplace(from, encoded(target));
+        if (failure == EEXIST) {
+            target = base + QLatin1Char('.') + QString::number(suffix);
+        }
+    }
+    if (failure != 0) {
+        // Writing goes on into the file as it is; the next period tries again.
+        m_period = periodOf(m_nowMs());
+        if (!m_rotationFailing) {
+            m_rotationFailing = true;
+            tell(LogFileEvent::Kind::RotationFailed,
+                 failure == EEXIST
+                     ? QStringLiteral("every name up to %1.%2 is taken").arg(base).arg(kMaxRotatedSuffix)
+                     : systemError(failure));
+        }
+        return;
+    }
+    m_rotationFailing = false;
+    QString why;
+    if (!openFile(&why)) {
+        // Still open: the renamed file takes the records until a new one can be begun.
+        m_reopenFailing = true;
+        tell(LogFileEvent::Kind::ReopenFailed, why);
+        return;
+    }
+    tell(LogFileEvent::Kind::Rotated, QFileInfo(target).absoluteFilePath());
 }
 
 std::optional<QString> MessageLog::writeRecord(std::string_view block) {
@@ -79,8 +317,20 @@ std::optional<QString> MessageLog::writeRecord(std::string_view block) {
     acars::appendLatin1AsUtf8(m_record, block);
     m_record += "\r\n";
 
+    if (monotonicMs() - m_lastCheckMs >= kCheckIntervalMs) {
+        checkFile();
+    } else if ((m_rotation.every == LogRotation::Every::Day ||
+                m_rotation.every == LogRotation::Every::Hour) &&
+               periodOf(m_nowMs()) != m_period) {
+        rotate(m_period);
+    }
     struct stat before {};
-    const bool sized = ::fstat(m_fd, &before) == 0;
+    bool sized = ::fstat(m_fd, &before) == 0;
+    if (sized && m_rotation.every == LogRotation::Every::Size && before.st_size > 0 &&
+        before.st_size + qint64(m_record.size()) > m_rotation.bytes) {
+        rotate(0);
+        sized = ::fstat(m_fd, &before) == 0;
+    }
     const char* data = m_record.data();
     std::size_t left = m_record.size();
     while (left > 0) {
@@ -115,6 +365,8 @@ void MessageLog::close() {
         ::close(m_fd);
         m_fd = -1;
     }
+    m_reopenFailing = false;
+    m_rotationFailing = false;
 }
 
 } // namespace station

@@ -1,5 +1,7 @@
 #include "station/registry.h"
 
+#include "station/settings_keys.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -8,9 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace station {
 
@@ -23,8 +26,47 @@ std::unique_ptr<QSettings> openKey(const QString& sAppName) {
                                        sAppName);
 }
 
+// What stands at `path`, without opening it: a FIFO would hold up whoever opens it until a writer
+// comes, a device could be anything.
+QString notASettingsFile(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return {}; // missing or unreachable: the open says why
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return QStringLiteral("is a folder");
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return QStringLiteral("is a FIFO, not a regular file");
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return QStringLiteral("is a device, not a regular file");
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return QStringLiteral("is a socket, not a regular file");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return QStringLiteral("is not a regular file");
+    }
+    if (info.st_size > kMaxSettingsFileBytes) {
+        return QStringLiteral("is %1 bytes, more than a settings file may hold (%2)")
+            .arg(qint64(info.st_size))
+            .arg(kMaxSettingsFileBytes);
+    }
+    return {};
+}
+
+// Whether the settings file may be handed to QSettings: it is absent or a regular file of a
+// bounded size.
+bool safeToOpen(const QString& sAppName) {
+    return notASettingsFile(Registry::fileName(sAppName)).isEmpty();
+}
+
 // The stored value of `name`, or an invalid variant when the file is unreadable or the value absent.
 QVariant queryValue(const QString& sAppName, const QString& name) {
+    if (!safeToOpen(sAppName)) {
+        return {};
+    }
     const auto key = openKey(sAppName);
     if (key->status() != QSettings::NoError) {
         return {};
@@ -33,6 +75,9 @@ QVariant queryValue(const QString& sAppName, const QString& name) {
 }
 
 bool storeValue(const QString& sAppName, const QString& name, const QVariant& value) {
+    if (!safeToOpen(sAppName)) {
+        return false;
+    }
     const auto key = openKey(sAppName);
     if (key->status() != QSettings::NoError || !key->isWritable()) {
         return false;
@@ -95,22 +140,33 @@ bool Registry::WriteSetting(const QString& sAppName, const QString& name, const 
 }
 
 QString Registry::fileName(const QString& sAppName) {
-    return openKey(sAppName)->fileName();
+    // QSettings reads its files as it is made, so the name is asked of one for a key no file holds
+    // ("<config>/<probe>/<probe>.ini"): the settings file itself is not opened.
+    const QString probe = QStringLiteral("zarvex-settings-path-probe");
+    const QString probeFile = QSettings(QSettings::IniFormat, QSettings::UserScope, probe, probe).fileName();
+    const QString folder = probeFile.left(probeFile.size() - (2 * probe.size() + 5));
+    return folder + kOrganisation + QLatin1Char('/') + sAppName + QStringLiteral(".ini");
 }
 
 QString Registry::fileProblem(const QString& sAppName) {
     const QString path = fileName(sAppName);
-    if (QFileInfo(path).isDir()) {
-        return QStringLiteral("is a folder");
+    if (const QString what = notASettingsFile(path); !what.isEmpty()) {
+        return what;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, should a FIFO have taken the file's place since.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int number = errno;
         const QString why = QString::fromLocal8Bit(std::strerror(number));
         return number == ENOENT ? QStringLiteral("does not exist (%1)").arg(why)
                                 : QStringLiteral("cannot be read (%1)").arg(why);
     }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
+    if (!regular) {
+        return QStringLiteral("is not a regular file");
+    }
     if (openKey(sAppName)->status() == QSettings::FormatError) {
         return QStringLiteral("is not a settings file that can be read");
     }

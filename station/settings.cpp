@@ -1,6 +1,7 @@
 #include "station/settings.h"
 
 #include "station/registry.h"
+#include "station/settings_keys.h"
 
 #include <limits>
 
@@ -17,10 +18,29 @@ std::optional<std::int16_t> readInt16Setting(const QString& appKey, const QStrin
 
 namespace {
 
-// Values from the file are cut in reports: a settings file can hold anything.
+// Values from the file are cut in reports, control characters escaped: a settings file can hold
+// anything.
 QString shown(const QString& text) {
-    constexpr int kMax = 60;
-    return text.size() <= kMax ? text : text.left(kMax) + QStringLiteral("...");
+    return shownSetting(text);
+}
+
+// A text value within its key's bound; `def` with a problem line otherwise.
+QString readText(const QString& appKey, const char* name, const QString& def, QStringList* problems) {
+    const QString key = QString::fromLatin1(name);
+    const QString value = Registry::ReadSetting(appKey, key, def);
+    const SettingKey* entry = findSettingKey(key);
+    Q_ASSERT(entry != nullptr);
+    if (entry == nullptr || value.size() <= entry->maxLength) {
+        return value;
+    }
+    if (problems != nullptr) {
+        problems->append(
+            QStringLiteral("\"%1\" = \"%2\" rejected: longer than %3 characters; %4 taken instead")
+                .arg(key, shown(value))
+                .arg(entry->maxLength)
+                .arg(def.isEmpty() ? QStringLiteral("the default") : QStringLiteral("\"%1\"").arg(def)));
+    }
+    return def;
 }
 
 // Reads one number and checks it against [low, high]; a stored value that is not taken is
@@ -60,7 +80,7 @@ Settings Settings::read(const QString& appKey, QStringList* problems) {
     constexpr auto int16Max = std::numeric_limits<std::int16_t>::max();
     constexpr auto int32Min = std::numeric_limits<std::int32_t>::min();
     constexpr auto int32Max = std::numeric_limits<std::int32_t>::max();
-    s.hostName = Registry::ReadSetting(appKey, QStringLiteral("HostName"), QString());
+    s.hostName = readText(appKey, "HostName", QString(), problems);
     s.hostPort = readNumber(appKey, "HostPort", s.hostPort, 1, 65535, "not a TCP port (1 to 65535)", problems);
     s.cardType =
         readNumber(appKey, "CardType", s.cardType, int16Min, int16Max, "not a 16-bit number", problems);
@@ -68,10 +88,19 @@ Settings Settings::read(const QString& appKey, QStringList* problems) {
         readNumber(appKey, "CardNumber", s.cardNumber, int16Min, int16Max, "not a 16-bit number", problems);
     s.ifInput = readNumber(appKey, "IF-Input", s.ifInput, int16Min, int16Max, "not a 16-bit number", problems);
     s.ifFreqs = readNumber(appKey, "IF-Freqs", s.ifFreqs, int32Min, int32Max, "not a 32-bit number", problems);
-    s.database =
-        readNumber(appKey, "Database", s.database, int32Min, int32Max, "not a 32-bit number", problems);
+    s.database = readNumber(appKey, "Database", s.database, 0, 2,
+                            "not a store kind (0 none, 1 SQLite, 2 Jet)", problems);
     s.extendedDecoding =
         readNumber(appKey, "ExtendedDecoding", std::int32_t{1}, 0, 1, "not 0 or 1", problems) != 0;
+    const QString rotate = readText(appKey, "LogRotate", QString(), problems);
+    if (const std::optional<LogRotation> rotation = parseLogRotation(rotate)) {
+        s.logRotation = *rotation;
+    } else if (problems != nullptr) {
+        problems->append(
+            QStringLiteral("\"LogRotate\" = \"%1\" rejected: not daily, hourly or a size (500k, 10M, "
+                           "1G; at least 1k); the log is not rotated")
+                .arg(shown(rotate)));
+    }
     return s;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// The program's nine settings as the main window holds them, with the widths they are kept at,
-// and their reading at start-up and writing when confirmed or at shut-down (see Registry).
+// The program's settings as the main window holds them, with the widths they are kept at, and
+// their reading at start-up and writing when confirmed or at shut-down (see Registry). Every key
+// and its bound is in settings_keys.h.
+
+#include "station/message_log.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,12 +23,14 @@ struct Settings {
     // "ExtendedDecoding": 1 decodes the contents the label decoders leave undecoded (H1 reports,
     // out/off/on/in, 5Z, ...); 0 shows, logs and feeds exactly what the label decoders give.
     bool extendedDecoding = true;
+    // "LogRotate": when the message log is rotated; never by default.
+    LogRotation logRotation;
 
-    // Reads the eight values above, each falling back to its default. A 16-bit value stored
-    // outside the 16-bit range counts as malformed and also gives the default, and so does a
-    // "HostPort" outside 1..65535. Each value that was stored but not taken, and a settings file
-    // that cannot be read at all, adds one line to `problems` naming the file or the value, what
-    // was rejected and what was taken instead.
+    // Reads the values above, each falling back to its default. A 16-bit value stored outside the
+    // 16-bit range counts as malformed and also gives the default, and so does a "HostPort"
+    // outside 1..65535, a "Database" outside 0..2 and a text longer than its key's bound. Each value that was
+    // stored but not taken, and a settings file that cannot be read at all, adds one line to `problems`
+    // naming the file or the value, what was rejected and what was taken instead.
     static Settings read(const QString& appKey, QStringList* problems = nullptr);
     // Writes the six values the settings window confirms, in this order: "HostName", "HostPort",
     // "CardType", "CardNumber", "IF-Input", "IF-Freqs".
