@@ -13,6 +13,10 @@ packages=(
   mdbtools
   libmosquitto-dev mosquitto
   fonts-dejavu-core desktop-file-utils appstream man-db
+  # the web pages: browser libraries, the map's coastlines and airport coordinates (read at build
+  # time), and the browser their tests drive
+  libjs-leaflet libjs-chart.js gmt-gshhg-low netcdf-bin weather-util-data
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

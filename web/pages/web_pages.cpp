@@ -5,7 +5,7 @@
 namespace web::pages {
 
 bool present() {
-    return QFile::exists(QString::fromLatin1(kDocument));
+    return QFile::exists(QString::fromLatin1(kDocument)) && QFile::exists(QString::fromLatin1(kMapLayers));
 }
 
 } // namespace web::pages

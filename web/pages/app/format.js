@@ -117,7 +117,7 @@ export function highlightInto(element, text, terms) {
 }
 
 // The export's columns: the feed's field names.
-export const exportColumns = ['id', 'timestamp', 'station_id', 'freq', 'level', 'mode', 'tail', 'address',
+export const exportColumns = ['id', 'timestamp', 'station_id', 'freq', 'level', 'mode', 'tail', 'icao',
   'flight', 'label', 'sublabel', 'msgno', 'block_id', 'text'];
 
 function csvField(value) {

@@ -2,9 +2,10 @@
 // by itself (1 s doubling to 30 s) and tells its state to the page.
 
 export class LiveSocket {
-  // handlers: {message(m), hit(h), state(connected)}
+  // handlers: {message(m), hit(h), state(connected)}; only the kinds with a handler are asked for.
   constructor(handlers) {
     this.handlers = handlers;
+    this.types = ['message', 'alert'].filter((t) => handlers[t === 'alert' ? 'hit' : t]);
     this.delay = 1000;
     this.closed = false;
     this.connect();
@@ -15,6 +16,7 @@ export class LiveSocket {
     this.socket = new WebSocket(`${scheme}://${location.host}/api/live`);
     this.socket.addEventListener('open', () => {
       this.delay = 1000;
+      this.socket.send(JSON.stringify({ filter: { types: this.types } }));
       this.handlers.state?.(true);
     });
     this.socket.addEventListener('message', (event) => this.dispatch(event.data));
@@ -33,9 +35,10 @@ export class LiveSocket {
     } catch {
       return;
     }
-    if (data?.type === 'alert' || data?.type === 'hit') this.handlers.hit?.(data.hit ?? data);
-    else if (data?.type === 'message') this.handlers.message?.(data.message ?? data);
-    else if (data && !data.type) this.handlers.message?.(data);
+    // {"type":"message", ...the message} and {"type":"alert", id, message_id, time, term, message};
+    // the answers to the filter ("filter", "error") need nothing.
+    if (data?.type === 'alert') this.handlers.hit?.(data);
+    else if (data?.type === 'message') this.handlers.message?.(data);
   }
 
   close() {

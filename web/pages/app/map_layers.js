@@ -1,6 +1,7 @@
 // The map's pieces shared by /map and an aircraft's page: Leaflet (Debian's, loaded on demand),
 // the offline coastline, border and airport layers made at build time, and the optional tile
 // layer of the WebMapTiles setting for stations that have the internet.
+import * as api from './api.js';
 import { el } from './format.js';
 
 let leaflet;
@@ -62,13 +63,12 @@ export async function createMap(container, { tiles = '', airports = true } = {})
   return { map, L, renderer, control, overlays };
 }
 
-// The station's map tile URL, when it has one (WebMapTiles).
+// The station's map tile URL ("https://tiles.example/{z}/{x}/{y}.png"), when the WebMapTiles
+// setting gives one: /api/status carries it as "map_tiles".
 export async function tileUrl() {
   try {
-    const response = await fetch('/api/config', { credentials: 'same-origin' });
-    if (!response.ok) return '';
-    const config = await response.json();
-    return typeof config?.map_tiles === 'string' ? config.map_tiles : '';
+    const tiles = (await api.status())?.map_tiles;
+    return typeof tiles === 'string' && /^https?:\/\//.test(tiles) ? tiles : '';
   } catch {
     return '';
   }

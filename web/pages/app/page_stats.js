@@ -13,6 +13,20 @@ const kTopKeys = 9; // the rest summed as "other"
 // Epoch seconds or milliseconds as milliseconds (stats buckets before 1973 are not ours).
 const asMillis = (t) => (Number(t) < 1e11 ? Number(t) * 1000 : Number(t));
 
+// Per output, from the Prometheus text of /metrics: [{name, missed, delivered, failing}].
+export function outputsOf(metricsText) {
+  const outputs = new Map();
+  const get = (name) => outputs.get(name) ?? outputs.set(name, { name, missed: 0, delivered: 0, failing: false }).get(name);
+  const re = /^zarvex_output_(messages_total|failing)\{output="((?:[^"\\]|\\.)*)"(?:,outcome="(\w+)")?\} (\d+)/gm;
+  for (const [, metric, rawName, outcome, value] of String(metricsText ?? '').matchAll(re)) {
+    const o = get(rawName.replace(/\\(.)/g, (m, c) => (c === 'n' ? '\n' : c)));
+    if (metric === 'failing') o.failing = value === '1';
+    else if (outcome === 'missed') o.missed = Number(value);
+    else if (outcome === 'delivered') o.delivered = Number(value);
+  }
+  return [...outputs.values()];
+}
+
 // The answer's rows as a matrix: buckets along one side, keys (the busiest first, the rest as
 // "other") along the other.
 export function pivot(rows, bucketMs, fromMs, toMs) {
@@ -83,9 +97,9 @@ export async function render(main) {
 
   let outputs = [];
   try {
-    outputs = (await api.status()).outputs ?? [];
+    outputs = outputsOf(await api.metrics());
   } catch {
-    // The table then says nothing is known.
+    // The chart and the table are then empty.
   }
 
   const sections = [];
@@ -115,8 +129,8 @@ export async function render(main) {
       table('Messages per signal level', ['level', 'messages'], levelRows.map(([l, n]) => [String(l), formatCount(n)]))),
     section('Missed per output', 'stats-outputs',
       (c) => barChart(c, outputs.map((o) => o.name), [{ name: 'missed', values: outputs.map((o) => Number(o.missed ?? 0)) }]),
-      table('Messages each output missed since the start', ['output', 'state', 'missed'],
-        outputs.map((o) => [o.name, o.failing ? `failing: ${o.reason ?? ''}` : 'working', formatCount(Number(o.missed ?? 0))]))),
+      table('Messages each output delivered and missed since the start', ['output', 'state', 'delivered', 'missed'],
+        outputs.map((o) => [o.name, o.failing ? 'failing' : 'working', formatCount(o.delivered), formatCount(o.missed)]))),
   );
   main.append(grid);
   for (const draw of sections) await draw();

@@ -7,19 +7,23 @@ import { createMap, tileUrl } from './map_layers.js';
 import { openMessage } from './message_view.js';
 
 const kHours = [1, 3, 6, 12, 24, 48, 168];
+const kMaxPositions = 100000;
 
-// A position of the API as {lat, lon, time (ms), tail, flight, altitude, id}; null without coordinates.
+// A position of /api/positions ({lat, lon, altitude, time in ms, tail, flight, id}) or of a
+// message's decoded record ({latitude, longitude} with the message's timestamp in seconds), as
+// {lat, lon, time (ms), tail, flight, altitude, id}; null without usable coordinates.
 export function normalisePosition(p) {
-  const lat = Number(p.latitude ?? p.lat ?? p.position?.latitude);
-  const lon = Number(p.longitude ?? p.lon ?? p.position?.longitude);
+  const lat = Number(p.lat ?? p.latitude);
+  const lon = Number(p.lon ?? p.longitude);
+  if (p.lat === undefined && p.latitude === undefined) return null;
   if (!Number.isFinite(lat) || !Number.isFinite(lon) || Math.abs(lat) > 90 || Math.abs(lon) > 180) return null;
   return {
     lat, lon,
-    time: toMillis(p.timestamp ?? p.time),
-    tail: p.tail ?? p.address ?? '',
+    time: p.timestamp !== undefined ? toMillis(p.timestamp) : Number(p.time),
+    tail: p.tail ?? '',
     flight: p.flight ?? '',
-    altitude: p.altitude_ft ?? p.altitude,
-    id: p.message_id ?? p.id,
+    altitude: p.altitude ?? p.altitude_ft,
+    id: p.id,
   };
 }
 
@@ -88,7 +92,7 @@ export async function render(main) {
     summary.textContent = 'Loading…';
     const started = performance.now();
     const from = Math.floor(Date.now() / 1000) - h * 3600;
-    const positions = (await api.positions({ from })).map(normalisePosition).filter(Boolean);
+    const positions = (await api.positions({ from, limit: kMaxPositions })).map(normalisePosition).filter(Boolean);
     drawn?.group.remove();
     drawn = drawPositions(view, positions);
     if (drawn.bounds.length) view.map.fitBounds(drawn.bounds, { padding: [20, 20], maxZoom: 8 });

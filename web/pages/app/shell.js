@@ -18,18 +18,18 @@ function setPill(id, text, state, title = '') {
   pill.classList.toggle('good', state === 'good');
 }
 
+// /api/status: {card_connected, messages_today, outputs_failing: [{output, where, reason, missed}]}.
 export function showStatus(s) {
   if (!s) return;
-  const connected = s.card?.connected ?? s.connected;
-  setPill('status-card', connected ? 'Card: connected' : 'Card: not connected', connected ? 'good' : 'bad',
-    s.card?.state ?? '');
-  setPill('status-today', `Today: ${formatCount(s.messages_today ?? s.today?.messages)} messages`, '');
-  const failing = (s.outputs ?? []).filter((o) => o.failing ?? (o.state === 'failing'));
+  const connected = Boolean(s.card_connected);
+  setPill('status-card', connected ? 'Card: connected' : 'Card: not connected', connected ? 'good' : 'bad');
+  setPill('status-today', `Today: ${formatCount(Number(s.messages_today))} messages`, '');
+  const failing = s.outputs_failing ?? [];
   if (failing.length === 0) {
     setPill('status-outputs', 'Outputs: all working', 'good');
   } else {
-    const text = failing.map((o) => `${o.name} failing: ${o.reason ?? 'no reason given'}` +
-      (o.missed ? ` (${formatCount(o.missed)} missed)` : '')).join('; ');
+    const text = failing.map((o) => `${o.output} failing${o.where ? ` (${o.where})` : ''}: ${o.reason || 'no reason given'}` +
+      (o.missed ? `, ${formatCount(Number(o.missed))} missed` : '')).join('; ');
     setPill('status-outputs', `Outputs: ${text}`, 'bad', text);
   }
 }

@@ -84,6 +84,7 @@ export async function alertHits(params) {
 }
 
 export const status = () => getJson('/api/status');
+export const metrics = () => getJson('/metrics');
 export const login = (password) => request('POST', '/api/login', { body: { password } });
 export const logout = () => request('POST', '/api/logout');
 

@@ -8,9 +8,9 @@ import { createMap } from './map_layers.js';
 import { drawPositions, normalisePosition } from './page_map.js';
 
 const kSorts = {
-  last: { name: 'Last seen', key: (a) => toMillis(a.last_seen), descending: true },
+  last: { name: 'Last seen', key: (a) => Number(a.last_seen) || 0, descending: true },
   count: { name: 'Messages', key: (a) => Number(a.count) || 0, descending: true },
-  tail: { name: 'Tail', key: (a) => a.tail || a.address || '', descending: false },
+  tail: { name: 'Tail', key: (a) => a.tail || a.icao || '', descending: false },
 };
 
 export function sortAircraft(list, sort) {
@@ -56,16 +56,16 @@ async function renderList(main) {
     }
     body.textContent = '';
     for (const a of sortAircraft(list, sort)) {
-      const key = a.tail || a.address;
-      const p = a.position ?? a.last_position;
+      const key = a.tail || a.icao;
+      const p = a.position;
       body.append(el('tr', {},
         el('td', {}, el('a', { href: `/aircraft/${encodeURIComponent(key)}`, text: a.tail || '—' })),
-        el('td', { text: a.address ?? '' }),
-        el('td', { text: a.flight ?? a.last_flight ?? '' }),
+        el('td', { text: a.icao ?? '' }),
+        el('td', { text: a.flight ?? '' }),
         el('td', { text: formatCount(Number(a.count)) }),
-        el('td', {}, timeElement(toMillis(a.first_seen))),
-        el('td', {}, timeElement(toMillis(a.last_seen))),
-        el('td', { text: p ? `${Number(p.latitude).toFixed(2)}, ${Number(p.longitude).toFixed(2)}` : '' })));
+        el('td', {}, timeElement(Number(a.first_seen))),
+        el('td', {}, timeElement(Number(a.last_seen))),
+        el('td', { text: p ? `${Number(p.lat).toFixed(2)}, ${Number(p.lon).toFixed(2)}` : '' })));
     }
   };
   table.append(el('thead', {}, head), body);

@@ -24,7 +24,7 @@ export class LiveRows {
     const f = this.filters;
     const has = (value, wanted) => !wanted || (value ?? '').toUpperCase().includes(wanted.toUpperCase());
     return (!f.label || (m.label ?? '').toUpperCase() === f.label.toUpperCase()) &&
-      has(m.tail ?? m.address, f.tail) && has(m.flight, f.flight) && has(m.text, f.text);
+      has(m.tail ?? m.icao, f.tail) && has(m.flight, f.flight) && has(m.text, f.text);
   }
 
   setFilters(filters) {
@@ -152,8 +152,7 @@ export async function render(main) {
       arrive(m);
     },
     hit: (h) => {
-      const id = h.message_id ?? h.message?.id ?? h.id;
-      rows.hits.add(id);
+      rows.hits.add(h.message_id ?? h.message?.id);
       list.invalidate();
     },
     state: (connected) => {

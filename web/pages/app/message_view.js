@@ -20,7 +20,7 @@ export function fillRow(row, m, { terms = [], hit = false } = {}) {
   }
   time.append(t);
   const tail = el('span', { class: 'tail' });
-  highlightInto(tail, m.tail ?? m.address ?? '', terms);
+  highlightInto(tail, m.tail ?? m.icao ?? '', terms);
   const flight = el('span', { class: 'flight' });
   highlightInto(flight, m.flight ?? '', terms);
   const name = labelName(m.label);
@@ -63,7 +63,7 @@ export async function openMessage(m) {
   close.addEventListener('click', () => d.close());
   const millis = toMillis(m.timestamp);
   const fields = [
-    ['Tail', m.tail], ['Address', m.address], ['Flight', m.flight],
+    ['Tail', m.tail], ['Address', m.icao], ['Flight', m.flight],
     ['Label', m.label ? `${m.label} ${labelName(m.label)}` : ''], ['Sublabel', m.sublabel],
     ['Message number', m.msgno], ['Block', m.block_id], ['Mode', m.mode], ['Frequency', m.freq ? `${m.freq} MHz` : ''],
     ['Level', m.level !== undefined ? `${m.level} dB` : ''], ['Station', m.station_id], ['Id', m.id],
@@ -72,8 +72,8 @@ export async function openMessage(m) {
     el('h2', { text: 'Text' }), el('pre', { text: m.text ?? '' }));
   if (hasDecoded(m)) d.append(el('h2', { text: 'Decoded' }), fieldTable(flattenDecoded(m.decoded)));
   if (m.summary) d.append(el('h2', { text: 'Summary' }), el('pre', { text: m.summary }));
-  if (m.tail || m.address) {
-    const key = m.tail || m.address;
+  if (m.tail || m.icao) {
+    const key = m.tail || m.icao;
     d.append(el('p', {}, el('a', { href: `/aircraft/${encodeURIComponent(key)}`, text: `All messages of ${key}` })));
   }
   if (!d.open) d.showModal();
