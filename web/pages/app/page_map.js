@@ -87,6 +87,8 @@ export async function render(main) {
     el('div', { class: 'bar' }, el('label', { class: 'field' }, 'Last', select), summary), container);
 
   const view = await createMap(container, { tiles: await tileUrl() });
+  // The browser tests find the map here to place the pointer on a position's coordinates.
+  container.zarvexMap = view.map;
   let drawn;
   const load = async (h) => {
     summary.textContent = 'Loading…';

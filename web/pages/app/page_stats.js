@@ -10,8 +10,6 @@ const kBuckets = { hour: 'Hour', day: 'Day' };
 const kDays = [1, 2, 7, 30, 90, 365];
 const kTopKeys = 9; // the rest summed as "other"
 
-// Epoch seconds or milliseconds as milliseconds (stats buckets before 1973 are not ours).
-const asMillis = (t) => (Number(t) < 1e11 ? Number(t) * 1000 : Number(t));
 
 // Per output, from the Prometheus text of /metrics: [{name, missed, delivered, failing}].
 export function outputsOf(metricsText) {
@@ -27,11 +25,11 @@ export function outputsOf(metricsText) {
   return [...outputs.values()];
 }
 
-// The answer's rows as a matrix: buckets along one side, keys (the busiest first, the rest as
-// "other") along the other.
+// The answer's rows ({time: bucket start in ms, key, accepted, rejected}) as a matrix: buckets
+// along one side, keys (the busiest first, the rest as "other") along the other.
 export function pivot(rows, bucketMs, fromMs, toMs) {
   const totals = new Map();
-  for (const r of rows) totals.set(r.key ?? '', (totals.get(r.key ?? '') ?? 0) + Number(r.accepted ?? r.count ?? 0));
+  for (const r of rows) totals.set(r.key ?? '', (totals.get(r.key ?? '') ?? 0) + Number(r.accepted ?? 0));
   const ranked = [...totals.entries()].sort((a, b) => b[1] - a[1]).map(([k]) => k);
   const keys = ranked.slice(0, kTopKeys);
   const other = ranked.length > kTopKeys;
@@ -44,9 +42,9 @@ export function pivot(rows, bucketMs, fromMs, toMs) {
   const accepted = buckets.map(() => 0);
   const rejected = buckets.map(() => 0);
   for (const r of rows) {
-    const i = index.get(Math.floor(asMillis(r.bucket ?? r.time) / bucketMs) * bucketMs);
+    const i = index.get(Math.floor(Number(r.time) / bucketMs) * bucketMs);
     if (i === undefined) continue;
-    const n = Number(r.accepted ?? r.count ?? 0);
+    const n = Number(r.accepted ?? 0);
     const k = keys.indexOf(r.key ?? '');
     series[k >= 0 ? k : series.length - 1].values[i] += n;
     accepted[i] += n;
@@ -87,8 +85,8 @@ export async function render(main) {
   const bucketMs = bucket === 'hour' ? 3600000 : 86400000;
   const data = await api.stats({ from: Math.floor(fromMs / 1000), to: Math.ceil(toMs / 1000), bucket, by });
   const totals = await api.stats({ from: Math.floor(fromMs / 1000), to: Math.ceil(toMs / 1000), bucket });
-  const m = pivot(api.listOf(data, 'rows', 'buckets'), bucketMs, fromMs, toMs);
-  const t = pivot(api.listOf(totals, 'rows', 'buckets'), bucketMs, fromMs, toMs);
+  const m = pivot(api.listOf(data, 'rows'), bucketMs, fromMs, toMs);
+  const t = pivot(api.listOf(totals, 'rows'), bucketMs, fromMs, toMs);
   const levels = api.listOf(data, 'levels').concat(api.listOf(totals, 'levels'));
   const levelMap = new Map();
   for (const l of levels) levelMap.set(Number(l.level), Math.max(levelMap.get(Number(l.level)) ?? 0, Number(l.count)));
