@@ -102,7 +102,7 @@ async function renderOne(main, key) {
   const { flights, oooi } = timelineOf(messages);
   const flightList = el('ul', { class: 'plain' }, ...flights.map((f) => el('li', {},
     el('b', { text: f.flight }), timeElement(f.first), '–', timeElement(f.last), el('span', { class: 'muted', text: `${f.count} messages` }))));
-  const oooiTable = el('table', {}, el('tbody', {}, ...oooi.map((o) => el('tr', {},
+  const oooiTable = el('table', {}, el('tbody', {}, ...oooi.slice(0, 40).map((o) => el('tr', {},
     el('th', { scope: 'row', text: o.name }), el('td', { text: `${o.time} UTC` }), el('td', { text: o.flight }),
     el('td', {}, timeElement(o.at))))));
   const mapBox = el('div', { class: 'map small', id: 'aircraft-map', role: 'region', 'aria-label': 'Positions of this aircraft' });

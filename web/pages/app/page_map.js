@@ -95,13 +95,18 @@ export async function render(main) {
     const started = performance.now();
     const from = Math.floor(Date.now() / 1000) - h * 3600;
     const positions = (await api.positions({ from, limit: kMaxPositions })).map(normalisePosition).filter(Boolean);
+    const fetched = performance.now();
     drawn?.group.remove();
     drawn = drawPositions(view, positions);
     if (drawn.bounds.length) view.map.fitBounds(drawn.bounds, { padding: [20, 20], maxZoom: 8 });
+    // Leaflet paints its canvas on the next animation frame: the drawing ends one frame later.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const tracks = tracksOf(positions).size;
     summary.textContent = `${positions.length.toLocaleString('en-GB')} positions, ${tracks} tracks`;
+    // What the benchmark reads: positions shown, and the milliseconds to fetch and to draw them.
     container.dataset.positions = String(positions.length);
-    container.dataset.drawMs = String(Math.round(performance.now() - started));
+    container.dataset.fetchMs = String(Math.round(fetched - started));
+    container.dataset.drawMs = String(Math.round(performance.now() - fetched));
   };
   select.addEventListener('change', () => {
     const h = Number(select.value);
