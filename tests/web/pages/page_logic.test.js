@@ -127,3 +127,25 @@ test('after the login only a page of this site is followed', () => {
   assert.equal(nextPage('?next=https://elsewhere.example/'), '/');
   assert.equal(nextPage(''), '/');
 });
+
+test('positions of a range come whole even where one answer cannot hold them', async () => {
+  const { positions, kPositionsPerAnswer } = await load('api.js');
+  // 25,000 positions in one busy minute and a few elsewhere; an answer holds at most the limit.
+  const all = [];
+  for (let i = 0; i < 25000; ++i) all.push({ id: i + 1, lat: 50, lon: i / 1000, time: (1000 + (i % 60)) * 1000 });
+  all.push({ id: 90001, lat: 1, lon: 1, time: 5000 * 1000 }, { id: 90002, lat: 2, lon: 2, time: 1000 * 1000 });
+  let asked = 0;
+  globalThis.fetch = async (url) => {
+    ++asked;
+    const q = new URL(url, 'http://station').searchParams;
+    const from = Number(q.get('from')) * 1000;
+    const to = Number(q.get('to')) * 1000;
+    const list = all.filter((p) => p.time >= from && p.time <= to).slice(0, Number(q.get('limit')));
+    return { ok: true, status: 200, headers: { get: () => 'application/json' }, json: async () => ({ positions: list }) };
+  };
+  const got = await positions(0, 7200);
+  assert.equal(got.length, all.length);
+  assert.deepEqual(new Set(got.map((p) => p.id)).size, all.length);
+  assert.ok(asked < 200, `${asked} requests`);
+  assert.equal(kPositionsPerAnswer, 10000);
+});

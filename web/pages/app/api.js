@@ -44,43 +44,60 @@ async function request(method, path, { params, body, signal } = {}) {
 
 export const getJson = (path, params, signal) => request('GET', path, { params, signal });
 
-// A list out of an answer that wraps it in an object ({"messages": [...]}) or gives it bare.
-export function listOf(data, ...keys) {
-  if (Array.isArray(data)) return data;
-  for (const k of keys) if (data && Array.isArray(data[k])) return data[k];
-  return [];
-}
+// The list an answer holds under `key` ({"messages": [...]}); empty when it holds none.
+export const listOf = (data, key) => (Array.isArray(data?.[key]) ? data[key] : []);
 
 // One page of messages, newest first: {messages, next} (next: the cursor of the next page, or null).
 export async function messages(filters, before, signal) {
   const data = await getJson('/api/messages', { ...filters, before }, signal);
-  return { messages: listOf(data, 'messages', 'items'), next: data?.next ?? null };
+  return { messages: listOf(data, 'messages'), next: data?.next ?? null };
 }
 
 export const message = (id) => getJson(`/api/messages/${encodeURIComponent(id)}`);
 
 export async function aircraft(params) {
-  return listOf(await getJson('/api/aircraft', params), 'aircraft', 'items');
+  return listOf(await getJson('/api/aircraft', params), 'aircraft');
 }
 
 export async function aircraftMessages(key, before, limit) {
   const data = await getJson(`/api/aircraft/${encodeURIComponent(key)}/messages`, { before, limit });
-  return { messages: listOf(data, 'messages', 'items'), next: data?.next ?? null };
+  return { messages: listOf(data, 'messages'), next: data?.next ?? null };
 }
 
-export async function positions(params, signal) {
-  return listOf(await getJson('/api/positions', params, signal), 'positions', 'items');
+// The most positions one answer of /api/positions holds.
+export const kPositionsPerAnswer = 10000;
+
+// Every decoded position from `fromS` to `toS` (seconds): the range is asked for in slices, and a
+// slice whose answer comes back full is asked for again in halves, down to one second. A message
+// with its position on a slice's edge is kept once.
+export async function positions(fromS, toS, params = {}) {
+  const found = new Map();
+  const slice = async (from, to) => {
+    const list = listOf(await getJson('/api/positions', { ...params, from, to, limit: kPositionsPerAnswer }), 'positions');
+    if (list.length >= kPositionsPerAnswer && to - from > 1) {
+      const middle = Math.floor((from + to) / 2);
+      await Promise.all([slice(from, middle), slice(middle, to)]);
+      return;
+    }
+    for (const p of list) found.set(`${p.id}|${p.lat}|${p.lon}`, p);
+  };
+  const slices = Math.max(1, Math.min(48, Math.ceil((toS - fromS) / 1800)));
+  const step = Math.ceil((toS - fromS) / slices);
+  const work = [];
+  for (let from = fromS; from < toS; from += step) work.push(slice(from, Math.min(toS, from + step)));
+  await Promise.all(work);
+  return [...found.values()];
 }
 
 export const stats = (params) => getJson('/api/stats', params);
 
 export async function alertTerms() {
-  return listOf(await getJson('/api/alerts'), 'terms', 'alerts', 'items');
+  return listOf(await getJson('/api/alerts'), 'terms');
 }
 export const addAlertTerm = (term) => request('POST', '/api/alerts', { body: term });
 export const removeAlertTerm = (id) => request('DELETE', `/api/alerts/${encodeURIComponent(id)}`);
 export async function alertHits(params) {
-  return listOf(await getJson('/api/alerts/hits', params), 'hits', 'items');
+  return listOf(await getJson('/api/alerts/hits', params), 'hits');
 }
 
 export const status = () => getJson('/api/status');

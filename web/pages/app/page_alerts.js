@@ -2,7 +2,7 @@
 // on a new hit while the page is open: a browser notification once the user allowed them, and a
 // short tone when the sound option is on (kept in this browser).
 import * as api from './api.js';
-import { el, timeElement, toMillis } from './format.js';
+import { el, timeElement } from './format.js';
 import { LiveSocket } from './live_socket.js';
 import { openMessage } from './message_view.js';
 
@@ -24,9 +24,8 @@ function beep() {
   tone.addEventListener('ended', () => context.close());
 }
 
-// A hit's time in milliseconds, and a one-line description of it.
-const hitTime = (h) => toMillis(h.message?.timestamp) || Number(h.time);
-const termText = (t) => `${t.ignore ? 'ignore ' : ''}${t.field ?? 'text'}: ${t.value ?? t.term ?? ''}`;
+// A term as one line: "text: MAYDAY", "ignore tail: N1".
+const termText = (t) => `${t.ignore ? 'ignore ' : ''}${t.field ?? 'text'}: ${t.value ?? ''}`;
 
 export async function render(main) {
   const termList = el('ul', { class: 'plain', id: 'alert-terms' });
@@ -78,7 +77,7 @@ export async function render(main) {
     const m = h.message ?? {};
     const open = el('button', { type: 'button', text: 'Open' });
     open.addEventListener('click', () => openMessage(h.message ?? h.message_id));
-    const item = el('li', { class: 'hit' }, timeElement(hitTime(h)),
+    const item = el('li', { class: 'hit' }, timeElement(Number(h.time)),
       el('b', { text: [m.tail, m.flight].filter(Boolean).join(' ') || '—' }),
       el('span', { class: 'muted', text: termText(h.term ?? {}) }),
       el('span', { text: (m.text ?? '').slice(0, 80) }), open);

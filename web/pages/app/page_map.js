@@ -7,7 +7,6 @@ import { createMap, tileUrl } from './map_layers.js';
 import { openMessage } from './message_view.js';
 
 const kHours = [1, 3, 6, 12, 24, 48, 168];
-const kMaxPositions = 100000;
 
 // A position of /api/positions ({lat, lon, altitude, time in ms, tail, flight, id}) or of a
 // message's decoded record ({latitude, longitude} with the message's timestamp in seconds), as
@@ -93,8 +92,8 @@ export async function render(main) {
   const load = async (h) => {
     summary.textContent = 'Loading…';
     const started = performance.now();
-    const from = Math.floor(Date.now() / 1000) - h * 3600;
-    const positions = (await api.positions({ from, limit: kMaxPositions })).map(normalisePosition).filter(Boolean);
+    const to = Math.ceil(Date.now() / 1000) + 1;
+    const positions = (await api.positions(to - 1 - h * 3600, to)).map(normalisePosition).filter(Boolean);
     const fetched = performance.now();
     drawn?.group.remove();
     drawn = drawPositions(view, positions);
