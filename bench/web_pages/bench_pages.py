@@ -140,7 +140,7 @@ def first_page(driver, base, path):
         if time.monotonic() > end:
             sys.exit(f"{path} never finished drawing")
         time.sleep(0.01)
-    shown = driver.execute_script("return performance.now()")
+    shown = int(driver.execute_script("return document.body.dataset.readyMs"))
     entries = driver.execute_script("""
         return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
           .map(e => [e.name, e.encodedBodySize || e.transferSize || 0]);""")

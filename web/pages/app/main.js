@@ -24,9 +24,11 @@ async function start() {
   markCurrentPage(page);
   document.body.dataset.page = page;
   if (page !== 'login') startStatusStrip();
-  await loadLabelNames();
-  const { render } = await import(module);
+  // The page's module and the label names load side by side.
+  const [{ render }] = await Promise.all([import(module), loadLabelNames()]);
   await render(main);
+  // When the page was complete, for the benchmark: milliseconds since the navigation began.
+  document.body.dataset.readyMs = String(Math.round(performance.now()));
   document.body.dataset.ready = 'true';
 }
 
