@@ -231,9 +231,13 @@ void main::onSpellStarted(station::Output output, const QString& where, const QS
     case station::Output::Log:
         showMessageBox(this, QStringLiteral("Messages are not being logged to %1: %2").arg(where, reason));
         break;
+    case station::Output::Archive:
+        showMessageBox(this, QStringLiteral("Messages are not being archived to %1: %2").arg(where, reason));
+        break;
     case station::Output::Feed:
     case station::Output::Mqtt:
     case station::Output::DBus:
+    case station::Output::Webhook:
         showMessageBox(this, QStringLiteral("Messages are not being published (%1, %2): %3")
                                  .arg(station::outputName(output), where, reason));
         break;

@@ -34,6 +34,10 @@ QString verb(station::Output output) {
         return QStringLiteral("published");
     case station::Output::Mqtt:
         return QStringLiteral("sent to the broker");
+    case station::Output::Archive:
+        return QStringLiteral("archived");
+    case station::Output::Webhook:
+        return QStringLiteral("posted to the alert webhook");
     }
     return QStringLiteral("taken");
 }

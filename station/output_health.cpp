@@ -14,6 +14,10 @@ QString outputName(Output output) {
         return QStringLiteral("D-Bus");
     case Output::Mqtt:
         return QStringLiteral("mqtt");
+    case Output::Archive:
+        return QStringLiteral("archive");
+    case Output::Webhook:
+        return QStringLiteral("webhook");
     }
     return QStringLiteral("output");
 }

@@ -26,6 +26,7 @@
 #include "acars/window_state.h"
 #include "feed/feed_publisher.h"
 #include "station/aircraft_roster.h"
+#include "station/archive_output.h"
 #include "station/card_text_handler.h"
 #include "station/dbus_publisher.h"
 #include "station/message_log.h"
@@ -137,6 +138,10 @@ public:
     DbusPublisher& publisher() { return m_publisher; }
     feed::FeedPublisher& feed() { return m_feed; }
     OutputHealth& health() { return m_health; }
+    // The archive output: its signals carry every archived message and alert hit; archive() is
+    // the archive to query, nullptr while it is off.
+    ArchiveOutput& archiveOutput() { return m_archive; }
+    archive::Archive* archive() { return m_archive.archive(); }
     [[nodiscard]] bool feedOn() const { return m_feedOn; }
 
     // acars::MessageView: header fields to the host; the two items to the host's text boxes and
@@ -170,6 +175,7 @@ private:
     feed::FeedPublisher m_feed;
     OutputHealth m_health;
     CardTextHandler m_textHandler;
+    ArchiveOutput m_archive{m_health};
     std::optional<double> m_lastLevel;
     bool m_feedOn = false;
     bool m_storeDown = false;
