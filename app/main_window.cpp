@@ -150,6 +150,10 @@ void main::Form_Load() {
         notes << QStringLiteral("D-Bus publishing off: ") + report.publishingOff;
     }
     notes << report.feedNotes;
+    m_statusBar->setWebAddress(report.webUrl);
+    for (const QString& note : report.webNotes) {
+        qInfo("web: %s", qUtf8Printable(note));
+    }
     for (const QString& problem : report.settingsProblems) {
         qWarning("%s", qUtf8Printable(problem));
     }
@@ -238,6 +242,7 @@ void main::onSpellStarted(station::Output output, const QString& where, const QS
     case station::Output::Mqtt:
     case station::Output::DBus:
     case station::Output::Webhook:
+    case station::Output::Web:
         showMessageBox(this, QStringLiteral("Messages are not being published (%1, %2): %3")
                                  .arg(station::outputName(output), where, reason));
         break;

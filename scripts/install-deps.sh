@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   mdbtools
   libmosquitto-dev mosquitto
+  qt6-httpserver-dev qt6-websockets-dev libsodium-dev
   fonts-dejavu-core desktop-file-utils appstream man-db
 )
 

@@ -18,6 +18,8 @@ QString outputName(Output output) {
         return QStringLiteral("archive");
     case Output::Webhook:
         return QStringLiteral("webhook");
+    case Output::Web:
+        return QStringLiteral("web");
     }
     return QStringLiteral("output");
 }
@@ -25,6 +27,7 @@ QString outputName(Output output) {
 OutputHealth::OutputHealth(QObject* parent) : QObject(parent) {}
 
 void OutputHealth::delivered(Output output) {
+    ++at(output).deliveredTotal;
     if (at(output).failing) {
         end(output, true);
     }
