@@ -150,6 +150,10 @@ void main::Form_Load() {
         notes << QStringLiteral("D-Bus publishing off: ") + report.publishingOff;
     }
     notes << report.feedNotes;
+    m_statusBar->setWebAddress(report.webUrl);
+    for (const QString& note : report.webNotes) {
+        qInfo("web: %s", qUtf8Printable(note));
+    }
     for (const QString& problem : report.settingsProblems) {
         qWarning("%s", qUtf8Printable(problem));
     }
@@ -231,9 +235,14 @@ void main::onSpellStarted(station::Output output, const QString& where, const QS
     case station::Output::Log:
         showMessageBox(this, QStringLiteral("Messages are not being logged to %1: %2").arg(where, reason));
         break;
+    case station::Output::Archive:
+        showMessageBox(this, QStringLiteral("Messages are not being archived to %1: %2").arg(where, reason));
+        break;
     case station::Output::Feed:
     case station::Output::Mqtt:
     case station::Output::DBus:
+    case station::Output::Webhook:
+    case station::Output::Web:
         showMessageBox(this, QStringLiteral("Messages are not being published (%1, %2): %3")
                                  .arg(station::outputName(output), where, reason));
         break;

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   mdbtools
   libmosquitto-dev mosquitto
+  qt6-httpserver-dev qt6-websockets-dev libsodium-dev
   fonts-dejavu-core desktop-file-utils appstream man-db
   # the web pages: browser libraries, the map's coastlines and airport coordinates (read at build
   # time), and the browser their tests drive

@@ -34,6 +34,12 @@ QString verb(station::Output output) {
         return QStringLiteral("published");
     case station::Output::Mqtt:
         return QStringLiteral("sent to the broker");
+    case station::Output::Archive:
+        return QStringLiteral("archived");
+    case station::Output::Webhook:
+        return QStringLiteral("posted to the alert webhook");
+    case station::Output::Web:
+        return QStringLiteral("served on the web");
     }
     return QStringLiteral("taken");
 }
@@ -244,6 +250,16 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
     } else if (!m_station.health().failing(station::Output::DBus)) {
         logInfo(QStringLiteral("publishing off: ") + report.publishingOff);
     }
+
+    for (const QString& note : report.webNotes) {
+        logInfo(QStringLiteral("web: ") + note);
+    }
+    if (!report.webUrl.isEmpty()) {
+        logInfo(QStringLiteral("web on: ") + report.webUrl);
+    } else if (report.webError.isEmpty()) {
+        logInfo(QStringLiteral("web off (\"WebListen\" is empty)"));
+    }
+    // A server that could not start: the spell's start line says it (onSpellStarted).
 
     for (const QString& problem : report.feedProblems) {
         logWarning(QStringLiteral("feed: ") + problem);

@@ -14,6 +14,12 @@ QString outputName(Output output) {
         return QStringLiteral("D-Bus");
     case Output::Mqtt:
         return QStringLiteral("mqtt");
+    case Output::Archive:
+        return QStringLiteral("archive");
+    case Output::Webhook:
+        return QStringLiteral("webhook");
+    case Output::Web:
+        return QStringLiteral("web");
     }
     return QStringLiteral("output");
 }
@@ -21,6 +27,7 @@ QString outputName(Output output) {
 OutputHealth::OutputHealth(QObject* parent) : QObject(parent) {}
 
 void OutputHealth::delivered(Output output) {
+    ++at(output).deliveredTotal;
     if (at(output).failing) {
         end(output, true);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // OutputHealth: the one road out for every output of the station that can fail: the store (open
 // and insert), the message log (open, write, flush, a record written in part), the JSON feed's
-// socket, the feed's MQTT broker and the D-Bus name. Each output reports what became of each message it was
+// socket, the feed's MQTT broker, the D-Bus name, the archive, the alert webhook and the web
+// server (its port, and with it the live stream). Each output reports what became of each message it was
 // given; the channel turns that into spells:
 //
 //   a spell starts with the first message an output could not take (or with an output that could
@@ -19,10 +20,10 @@
 
 namespace station {
 
-enum class Output { Store, Log, Feed, DBus, Mqtt };
-inline constexpr std::size_t kOutputCount = 5;
+enum class Output { Store, Log, Feed, DBus, Mqtt, Archive, Webhook, Web };
+inline constexpr std::size_t kOutputCount = 8;
 
-// "store", "log", "feed", "D-Bus", "mqtt"
+// "store", "log", "feed", "D-Bus", "mqtt", "archive", "webhook", "web"
 QString outputName(Output output);
 
 class OutputHealth final : public QObject {
@@ -58,6 +59,8 @@ public:
     [[nodiscard]] quint64 missedInSpell(Output output) const { return at(output).missedInSpell; }
     // Messages missed since the station started.
     [[nodiscard]] quint64 missedTotal(Output output) const { return at(output).missedTotal; }
+    // Messages the output took since the station started.
+    [[nodiscard]] quint64 deliveredTotal(Output output) const { return at(output).deliveredTotal; }
 
 signals:
     // `atOpen`: the output could not be opened (down()); otherwise a message failed.
@@ -71,6 +74,7 @@ private:
         QString where;
         quint64 missedInSpell = 0;
         quint64 missedTotal = 0;
+        quint64 deliveredTotal = 0;
     };
     State& at(Output output) { return m_states[static_cast<std::size_t>(output)]; }
     const State& at(Output output) const { return m_states[static_cast<std::size_t>(output)]; }

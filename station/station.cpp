@@ -53,6 +53,7 @@ StartUpReport Station::startUp(LogMode logMode) {
     m_host.settingsRead(m_settings);
     store::FillReferenceTables(store::referenceTables());
     openStore(report);
+    report.webError = m_web.start(&report.webUrl, &report.webNotes);
 
     report.logFile = absolute(m_log.fileName());
     if (logMode != LogMode::NoLog) {
@@ -206,6 +207,7 @@ bool Station::advanceLogMode(QString* error) {
 acars::MessageRecord Station::OnCardDataText(const QString& Channel, bool Error, QByteArray& Text) {
     acars::MessageRecord record = m_textHandler.handle(Channel, Error, Text);
     countMissedByDownOutputs(record);
+    m_web.countRecord(record);
     return record;
 }
 
@@ -243,14 +245,17 @@ void Station::cardIndicator(double level) {
 }
 
 void Station::cardConnected() {
+    m_web.setCardConnected(true);
     m_feed.setSignalLevel(m_lastLevel);
 }
 
 void Station::cardSessionEnded() {
+    m_web.setCardConnected(false);
     m_feed.setSignalLevel(std::nullopt);
 }
 
 void Station::shutDown() {
+    m_web.stop();
     // Nothing handed to the store is lost at the end, and its failures count in their spell.
     m_storeWriter.drain();
     m_textHandler.setFeed(nullptr);

@@ -26,12 +26,14 @@
 #include "acars/window_state.h"
 #include "feed/feed_publisher.h"
 #include "station/aircraft_roster.h"
+#include "station/archive_output.h"
 #include "station/card_text_handler.h"
 #include "station/dbus_publisher.h"
 #include "station/message_log.h"
 #include "station/output_health.h"
 #include "station/settings.h"
 #include "station/store_writer.h"
+#include "station/web_output.h"
 #include "store/open_context.h"
 
 #include <QDBusConnection>
@@ -78,6 +80,12 @@ struct StartUpReport {
     QString storeFile; // full path, when opened or failed
     QString storeTag;  // " (SQLite DB)" or " (JET DB)"
     QString storeError;
+
+    // The web server: its address while it runs; why not when it could not start ("" when it
+    // runs or is off by the settings); what is worth saying once.
+    QString webUrl;
+    QString webError;
+    QStringList webNotes;
 
     bool logOpen = false;
     QString logFile;
@@ -137,6 +145,12 @@ public:
     DbusPublisher& publisher() { return m_publisher; }
     feed::FeedPublisher& feed() { return m_feed; }
     OutputHealth& health() { return m_health; }
+    // The archive output: its signals carry every archived message and alert hit; archive() is
+    // the archive to query, nullptr while it is off.
+    ArchiveOutput& archiveOutput() { return m_archive; }
+    archive::Archive* archive() { return m_archive.archive(); }
+    // The HTTP and WebSocket API.
+    WebOutput& web() { return m_web; }
     [[nodiscard]] bool feedOn() const { return m_feedOn; }
 
     // acars::MessageView: header fields to the host; the two items to the host's text boxes and
@@ -170,6 +184,9 @@ private:
     feed::FeedPublisher m_feed;
     OutputHealth m_health;
     CardTextHandler m_textHandler;
+    ArchiveOutput m_archive{m_health};
+    // After the archive: it reads it until it goes.
+    WebOutput m_web{m_health, m_archive};
     std::optional<double> m_lastLevel;
     bool m_feedOn = false;
     bool m_storeDown = false;
