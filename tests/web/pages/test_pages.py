@@ -394,6 +394,8 @@ def main():
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
     args = parser.parse_args()
+    for name in ("zarvexd", "cardsim", "data", "artefacts", "chromium", "chromedriver"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
     run = Run(args)
     try:
         run.run()
