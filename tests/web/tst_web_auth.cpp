@@ -32,6 +32,8 @@ private slots:
     void liveStreamNeedsSession();
     void otherSitesCannotChangeOrListen();
     void noPasswordOnLoopbackIsOpen();
+    void tlsServesOnlyTlsWithSecureCookie();
+    void tlsSettingsMustComeInPairs();
 
     void listenSettings_data();
     void listenSettings();
@@ -221,6 +223,52 @@ void WebAuthTest::noPasswordOnLoopbackIsOpen() {
     const Reply login = send(manager, "POST", QUrl(QStringLiteral("http://127.0.0.1:%1/api/login").arg(open.port())), "{}");
     QCOMPARE(login.status, 200);
     QVERIFY(login.body.contains("\"required\":false"));
+}
+
+void WebAuthTest::tlsServesOnlyTlsWithSecureCookie() {
+    web::WebServer server;
+    web::WebSettings settings = loopbackSettings();
+    settings.passwordHash = m_hash;
+    settings.certificateFile = QStringLiteral(ZARVEX_TEST_DATA "/test_certificate.pem");
+    settings.keyFile = QStringLiteral(ZARVEX_TEST_DATA "/test_key.pem");
+    QString error;
+    QVERIFY2(server.start(settings, &error), qPrintable(error));
+    QVERIFY(server.url().startsWith(QStringLiteral("https://127.0.0.1:")));
+    QNetworkAccessManager manager;
+    // The test's certificate is its own: trust it for this run only.
+    connect(&manager, &QNetworkAccessManager::sslErrors, this,
+            [](QNetworkReply* reply, const QList<QSslError>&) { reply->ignoreSslErrors(); });
+    const QUrl base(QStringLiteral("https://127.0.0.1:%1").arg(server.port()));
+    QCOMPARE(send(manager, "GET", base.resolved(QUrl(QStringLiteral("/healthz")))).status, 200);
+    const Reply login = send(manager, "POST", base.resolved(QUrl(QStringLiteral("/api/login"))),
+                             R"({"password":"correct horse"})");
+    QCOMPARE(login.status, 200);
+    QVERIFY(login.header("Set-Cookie").contains("; Secure"));
+    QCOMPARE(send(manager, "GET", base.resolved(QUrl(QStringLiteral("/api/status")))).status, 200);
+    // Plain HTTP on the TLS port gets no answer.
+    const QByteArray answer = exchange(server.port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 500);
+    QCOMPARE(statusOf(answer), 0);
+}
+
+void WebAuthTest::tlsSettingsMustComeInPairs() {
+    QTemporaryDir dir;
+    QSettings file(dir.filePath(QStringLiteral("Zarvex.ini")), QSettings::IniFormat);
+    file.setValue(QLatin1String(web::kCertificateSetting), QStringLiteral(ZARVEX_TEST_DATA "/test_certificate.pem"));
+    web::WebSettings settings = web::readWebSettings(file);
+    QVERIFY(!settings.enabled);
+    QVERIFY(settings.errors.value(0).contains(QStringLiteral("go together")));
+    file.setValue(QLatin1String(web::kKeySetting), dir.filePath(QStringLiteral("missing.pem")));
+    settings = web::readWebSettings(file);
+    QVERIFY(settings.errors.value(0).contains(QStringLiteral("no such file")));
+    // A key file that holds no key: the server does not start, and says why.
+    file.setValue(QLatin1String(web::kKeySetting), QStringLiteral(ZARVEX_TEST_DATA "/test_certificate.pem"));
+    settings = web::readWebSettings(file);
+    QVERIFY(settings.errors.isEmpty());
+    settings.port = 0;
+    web::WebServer server;
+    QString error;
+    QVERIFY(!server.start(settings, &error));
+    QVERIFY2(error.contains(QStringLiteral("no unencrypted PEM key")), qPrintable(error));
 }
 
 void WebAuthTest::listenSettings_data() {
