@@ -38,6 +38,8 @@ QString verb(station::Output output) {
         return QStringLiteral("archived");
     case station::Output::Webhook:
         return QStringLiteral("posted to the alert webhook");
+    case station::Output::AlertMqtt:
+        return QStringLiteral("sent to the broker's alert topic");
     }
     return QStringLiteral("taken");
 }
@@ -262,6 +264,16 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
     } else {
         logInfo(QStringLiteral("feed off: ") + report.feedOff);
     }
+
+    for (const QString& problem : report.archiveProblems) {
+        logWarning(QStringLiteral("archive: ") + problem);
+    }
+    if (report.archiveOn) {
+        logInfo(QStringLiteral("archive open: ") + report.archiveFile);
+    } else if (report.archiveFile.isEmpty()) {
+        logInfo(QStringLiteral("archive off (\"ArchiveFile\" is empty)"));
+    }
+    // A failed archive: the spell's start line says it (onSpellStarted).
 }
 
 void StationService::onSpellStarted(station::Output output, const QString& where, const QString& reason,

@@ -18,6 +18,8 @@ QString outputName(Output output) {
         return QStringLiteral("archive");
     case Output::Webhook:
         return QStringLiteral("webhook");
+    case Output::AlertMqtt:
+        return QStringLiteral("alert mqtt");
     }
     return QStringLiteral("output");
 }
