@@ -160,6 +160,13 @@ void main::Form_Load() {
     for (const QString& problem : report.feedProblems) {
         qWarning("feed: %s", qUtf8Printable(problem));
     }
+    for (const QString& problem : report.archiveProblems) {
+        qWarning("archive: %s", qUtf8Printable(problem));
+    }
+    if (!report.archiveOn && !report.archiveError.isEmpty()) {
+        // The window's layout stays as the design has it: the archive is told in the notes.
+        notes << QStringLiteral("archive off: ") + report.archiveError;
+    }
     if (!notes.isEmpty()) {
         m_statusBar->setPanelText(2, notes.join(QStringLiteral("; ")));
     }
@@ -243,6 +250,7 @@ void main::onSpellStarted(station::Output output, const QString& where, const QS
     case station::Output::DBus:
     case station::Output::Webhook:
     case station::Output::Web:
+    case station::Output::AlertMqtt:
         showMessageBox(this, QStringLiteral("Messages are not being published (%1, %2): %3")
                                  .arg(station::outputName(output), where, reason));
         break;

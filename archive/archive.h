@@ -83,9 +83,10 @@ struct StoredMessage {
     Message message;
 };
 
-// The message as the feed's JSON object plus "id" (and "sublabel", "icao", "summary" when
-// present), one line without LF: the one rendering shared by the API, the live stream, MQTT
-// alerts and the webhook.
+// The message as the feed's JSON object (its keys, in its order, without "app": the program that
+// wrote a line is no field of the message) with "id" first and "sublabel", "address", "summary"
+// where the message has them; one line without LF. The one rendering shared by the API, the live
+// stream, MQTT alerts and the webhook.
 std::string formatMessageJson(const StoredMessage& stored);
 
 struct QueryError {
@@ -204,6 +205,8 @@ struct AlertHit {
 // {"id":..,"message_id":..,"time":..,"term":{"id":..,"field":"text","value":"MAYDAY"},
 //  "message":{...formatMessageJson...}}: the live stream's and the alert outputs' form of a hit.
 std::string formatHitJson(const AlertHit& hit);
+// {"id":..,"field":"text","value":"MAYDAY","ignore":false}
+std::string formatTermJson(const AlertTerm& term);
 // "text", "tail", "flight", "address", "label"; parseAlertField reads them back.
 std::string_view alertFieldName(AlertField field);
 std::optional<AlertField> parseAlertField(std::string_view name);

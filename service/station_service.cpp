@@ -40,6 +40,8 @@ QString verb(station::Output output) {
         return QStringLiteral("posted to the alert webhook");
     case station::Output::Web:
         return QStringLiteral("served on the web");
+    case station::Output::AlertMqtt:
+        return QStringLiteral("sent to the broker's alert topic");
     }
     return QStringLiteral("taken");
 }
@@ -274,6 +276,16 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
     } else {
         logInfo(QStringLiteral("feed off: ") + report.feedOff);
     }
+
+    for (const QString& problem : report.archiveProblems) {
+        logWarning(QStringLiteral("archive: ") + problem);
+    }
+    if (report.archiveOn) {
+        logInfo(QStringLiteral("archive open: ") + report.archiveFile);
+    } else if (report.archiveFile.isEmpty()) {
+        logInfo(QStringLiteral("archive off (\"ArchiveFile\" is empty)"));
+    }
+    // A failed archive: the spell's start line says it (onSpellStarted).
 }
 
 void StationService::onSpellStarted(station::Output output, const QString& where, const QString& reason,

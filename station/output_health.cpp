@@ -20,6 +20,8 @@ QString outputName(Output output) {
         return QStringLiteral("webhook");
     case Output::Web:
         return QStringLiteral("web");
+    case Output::AlertMqtt:
+        return QStringLiteral("alert mqtt");
     }
     return QStringLiteral("output");
 }

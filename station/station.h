@@ -10,7 +10,8 @@
 //   3. the JSON feed from its own settings;
 //   4. the host's own step (the window takes its place and its caption);
 //   5. the reference tables, then the store (DBOpen) unless "Database" is 0;
-//   6. the log in the mode the host asks for.
+//   6. the log in the mode the host asks for;
+//   7. the archive (ArchiveFile, beside the store and independent of it).
 //
 // Every decoded text goes through OnCardDataText: the message core parses it once into a record
 // and hands that record to every output: the host's fields, panes and status bar, the aircraft
@@ -90,6 +91,12 @@ struct StartUpReport {
     bool logOpen = false;
     QString logFile;
     QString logError; // why the log could not be opened, when a mode with a file was asked for
+
+    bool archiveOn = false;
+    QString archiveFile;  // full path, when opened or failed
+    QString archiveError; // why it could not be opened
+    // Archive values that could not be taken, each naming its value and what it fell back to.
+    QStringList archiveProblems;
 };
 
 class Station final : public QObject,
@@ -170,6 +177,7 @@ private:
     void startPublishing(StartUpReport& report);
     void startFeed(StartUpReport& report);
     void openStore(StartUpReport& report);
+    void startArchive(StartUpReport& report);
     void countMissedByDownOutputs(const acars::MessageRecord& record);
     [[nodiscard]] QString storePath() const;
 
@@ -188,6 +196,7 @@ private:
     // After the archive: it reads it until it goes.
     WebOutput m_web{m_health, m_archive};
     std::optional<double> m_lastLevel;
+    std::optional<double> m_levelNow; // the level while a card session is on
     bool m_feedOn = false;
     bool m_storeDown = false;
     bool m_feedDown = false;

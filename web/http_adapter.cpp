@@ -4,6 +4,7 @@
 
 #include <QAbstractHttpServer>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
+#include <mutex>
 
 namespace web {
 
@@ -322,7 +324,27 @@ private:
 
 } // namespace
 
-HttpAdapter::HttpAdapter(QObject* parent) : QObject(parent) {}
+namespace {
+
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+
+// The library warns of every WebSocket upgrade it is told not to take; refusing one (no session,
+// another path) is this server's ordinary work, and a client could fill the log with them.
+void quietUpgradeRefusals(QLoggingCategory* category) {
+    if (g_previousFilter != nullptr) {
+        g_previousFilter(category);
+    }
+    if (qstrcmp(category->categoryName(), "qt.httpserver") == 0) {
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
+
+} // namespace
+
+HttpAdapter::HttpAdapter(QObject* parent) : QObject(parent) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_previousFilter = QLoggingCategory::installFilter(quietUpgradeRefusals); });
+}
 
 HttpAdapter::~HttpAdapter() {
     close();

@@ -140,7 +140,6 @@ HttpResponse WebAuth::login(const HttpRequest& request) {
         cookie += "; Secure";
     }
     response.headers.emplace_back("Set-Cookie", cookie);
-    response.headers.emplace_back("Cache-Control", "no-store");
     return response;
 }
 
