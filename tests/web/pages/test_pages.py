@@ -81,7 +81,7 @@ class Process:
     def __init__(self, name, args, cwd, log_dir, env=None):
         self.name = name
         self.log_path = os.path.join(log_dir, f"{name}.log")
-        self.log = open(self.log_path, "ab")
+        self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen(args, cwd=cwd, stdout=self.log, stderr=subprocess.STDOUT, env=env)
 
     def text(self):
