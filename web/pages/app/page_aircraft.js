@@ -141,7 +141,7 @@ async function renderOne(main, key) {
       altitude_ft: m.decoded.altitude_ft, id: m.id })).filter(Boolean);
   const view = await createMap(mapBox, { airports: false });
   const drawn = drawPositions(view, positions);
-  if (drawn.bounds.length) view.map.fitBounds(drawn.bounds, { padding: [20, 20], maxZoom: 7, animate: false });
+  if (drawn.bounds.length) view.map.fitBounds(drawn.bounds, { padding: [20, 20], maxZoom: 6, animate: false });
 }
 
 export async function render(main) {

@@ -2,7 +2,7 @@
 // on a new hit while the page is open: a browser notification once the user allowed them, and a
 // short tone when the sound option is on (kept in this browser).
 import * as api from './api.js';
-import { el, timeElement } from './format.js';
+import { el, timeElement, toMillis } from './format.js';
 import { LiveSocket } from './live_socket.js';
 import { openMessage } from './message_view.js';
 
@@ -77,7 +77,7 @@ export async function render(main) {
     const m = h.message ?? {};
     const open = el('button', { type: 'button', text: 'Open' });
     open.addEventListener('click', () => openMessage(h.message ?? h.message_id));
-    const item = el('li', { class: 'hit' }, timeElement(Number(h.time)),
+    const item = el('li', { class: 'hit' }, timeElement(toMillis(h.timestamp ?? m.timestamp)),
       el('b', { text: [m.tail, m.flight].filter(Boolean).join(' ') || '—' }),
       el('span', { class: 'muted', text: termText(h.term ?? {}) }),
       el('span', { text: (m.text ?? '').slice(0, 80) }), open);

@@ -137,7 +137,8 @@ export async function render(main) {
 
   // The latest messages of the archive first, so the page is never empty on a quiet channel.
   try {
-    const recent = await api.messages({ limit: 200 });
+    const [recent, hits] = await Promise.all([api.messages({ limit: 200 }), api.alertHits({ limit: 200 })]);
+    for (const h of hits) rows.hits.add(h.message_id);
     rows.add(recent.messages.slice().reverse());
     list.invalidate();
   } catch (e) {

@@ -97,7 +97,7 @@ export async function render(main) {
     const fetched = performance.now();
     drawn?.group.remove();
     drawn = drawPositions(view, positions);
-    if (drawn.bounds.length) view.map.fitBounds(drawn.bounds, { padding: [20, 20], maxZoom: 8, animate: false });
+    if (drawn.bounds.length) view.map.fitBounds(drawn.bounds, { padding: [20, 20], maxZoom: 6, animate: false });
     // Leaflet paints its canvas on the next animation frame: the drawing ends one frame later.
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const tracks = tracksOf(positions).size;

@@ -19,6 +19,9 @@ import subprocess
 import sys
 
 
+FILL_SHORT = -32767
+
+
 def read_variables(ncdump, path, names):
     text = subprocess.run([ncdump, "-v", ",".join(names), path], check=True,
                           capture_output=True, text=True).stdout
@@ -30,7 +33,9 @@ def read_variables(ncdump, path, names):
         name, body = chunk.split("=", 1)
         name = name.strip()
         if name in names:
-            values[name] = [int(v) for v in re.findall(r"-?\d+", body)]
+            # ncdump writes a value equal to the netCDF default fill value as "_": for the 16-bit
+            # relative coordinates that is -32767, a real position in the bin.
+            values[name] = [FILL_SHORT if v == "_" else int(v) for v in re.findall(r"-?\d+|_", body)]
     missing = [n for n in names if n not in values]
     if missing:
         sys.exit(f"{path}: no variable {', '.join(missing)}")
@@ -93,7 +98,8 @@ def borders(ncdump, path):
     n = v["N_points_for_a_segment"]
     level = v["Hierarchial_level_of_a_segment"]
     # Level 1: national boundaries (2 states of a country, 3 marine boundaries).
-    return segments(v, lambda s: (n[s], level[s]), lambda lv: lv == 1)
+    # Point counts are unsigned 16-bit numbers kept in a signed short.
+    return segments(v, lambda s: (unsigned16(n[s]), level[s]), lambda lv: lv == 1)
 
 
 def station_locations(path):
