@@ -18,9 +18,25 @@ function setPill(id, text, state, title = '') {
   pill.classList.toggle('good', state === 'good');
 }
 
-// /api/status: {card_connected, messages_today, outputs_failing: [{output, where, reason, missed}]}.
+// A "Log out" button in the header, once, when the station asks for a password.
+function offerLogout() {
+  if (document.getElementById('logout')) return;
+  const button = document.createElement('button');
+  button.id = 'logout';
+  button.type = 'button';
+  button.textContent = 'Log out';
+  button.addEventListener('click', async () => {
+    await api.logout().catch(() => {});
+    location.assign('/login');
+  });
+  document.querySelector('.top').append(button);
+}
+
+// /api/status: {card_connected, messages_today, outputs_failing: [{output, where, reason, missed}],
+// login_required}.
 export function showStatus(s) {
   if (!s) return;
+  if (s.login_required) offerLogout();
   const connected = Boolean(s.card_connected);
   setPill('status-card', connected ? 'Card: connected' : 'Card: not connected', connected ? 'good' : 'bad');
   setPill('status-today', `Today: ${formatCount(Number(s.messages_today))} messages`, '');
