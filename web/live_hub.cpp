@@ -117,6 +117,7 @@ void LiveHub::publish(const QByteArray& json, bool alert) {
     if (frame.isEmpty()) {
         return;
     }
+    QString text; // made once, for the first client that takes the frame
     // Read once, and only when some client filters on the fields.
     QJsonObject message;
     bool parsed = false;
@@ -146,7 +147,10 @@ void LiveHub::publish(const QByteArray& json, bool alert) {
             continue;
         }
         client.backlog += frame.size();
-        client.socket->sendTextMessage(QString::fromUtf8(frame));
+        if (text.isEmpty()) {
+            text = QString::fromUtf8(frame);
+        }
+        client.socket->sendTextMessage(text);
         emit frameSent();
     }
     for (QWebSocket* socket : tooSlow) {

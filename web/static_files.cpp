@@ -83,18 +83,19 @@ HttpResponse StaticFiles::serve(const QString& path) const {
         addPageHeaders(refused);
         return refused;
     }
-    static const QString kLibraries[] = {QStringLiteral("/lib/leaflet/"), QStringLiteral("/lib/chart.js/")};
-    for (const QString& prefix : kLibraries) {
-        if (path.startsWith(prefix)) {
-            return file(m_libraries + path.mid(4), true);
-        }
-    }
     if (path == QStringLiteral("/")) {
         return file(m_root + QStringLiteral("/index.html"), false);
     }
     const QString fileName = m_root + path;
     if (QFileInfo(fileName).isFile()) {
         return file(fileName, false);
+    }
+    // The browser libraries, when the pages do not bring their own copy.
+    static const QString kLibraries[] = {QStringLiteral("/lib/leaflet/"), QStringLiteral("/lib/chart.js/")};
+    for (const QString& prefix : kLibraries) {
+        if (path.startsWith(prefix)) {
+            return file(m_libraries + path.mid(4), true);
+        }
     }
     const QString last = path.section(u'/', -1);
     if (!last.contains(u'.')) {

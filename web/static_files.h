@@ -1,14 +1,16 @@
 #pragma once
 // StaticFiles: the web pages, served from the program's own resources. The contract for the pages:
 //
-//   - every file under web/pages/ in the source tree is built into the program under the resource
-//     prefix ":/web/" (web/pages/js/app.js is ":/web/js/app.js") and served at the same path
-//     ("/js/app.js"); "/" serves ":/web/index.html";
+//   - every page file under web/pages/ in the source tree (.html .css .js .mjs .json .svg .png
+//     .ico .woff2 .txt; not under web/pages/tools/) is built into the program under the resource
+//     prefix ":/web/" (web/pages/js/app.js is ":/web/js/app.js"), and so is anything else a build
+//     step adds under that prefix; each is served at the same path ("/js/app.js"); "/" serves
+//     ":/web/index.html";
 //   - a path that names no file and whose last part has no dot ("/search", "/aircraft/N842UA",
 //     "/map", "/stats", "/alerts", "/login") is a page route: it is answered with index.html,
 //     and the page's own code reads location.pathname; a missing file with a dot is a 404;
-//   - the libraries Debian ships under /usr/share/javascript are served at "/lib/leaflet/...",
-//     "/lib/chart.js/..." (only these two);
+//   - "/lib/leaflet/..." and "/lib/chart.js/..." not found among the resources are served from
+//     the libraries Debian ships under /usr/share/javascript (only these two);
 //   - every answer carries a strict Content-Security-Policy: scripts, styles, images, fonts and
 //     connections from this server only (plus data: images and the live socket), no inline
 //     scripts or event handlers, no frames; and X-Content-Type-Options: nosniff;

@@ -44,11 +44,13 @@ private:
     void checkStillAnswers();
 
     QTemporaryDir m_pages;
+    QTemporaryDir m_libraries;
     std::unique_ptr<web::WebServer> m_server;
 };
 
 void WebRequestsTest::init() {
     QDir(m_pages.path()).mkpath(QStringLiteral("js"));
+    QDir(m_libraries.path()).mkpath(QStringLiteral("chart.js"));
     const auto write = [this](const QString& name, const QByteArray& content) {
         QFile file(m_pages.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -57,8 +59,12 @@ void WebRequestsTest::init() {
     write(QStringLiteral("index.html"), "<!doctype html><title>Zarvex</title>");
     write(QStringLiteral("js/app.js"), "export const x = 1;\n");
     write(QStringLiteral("style.css"), "body{}\n");
+    QFile library(m_libraries.filePath(QStringLiteral("chart.js/chart.min.js")));
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    library.write("/*! Chart.js */\n");
+    library.close();
     m_server = std::make_unique<web::WebServer>();
-    m_server->setStaticFiles(web::StaticFiles(m_pages.path(), m_pages.path()));
+    m_server->setStaticFiles(web::StaticFiles(m_pages.path(), m_libraries.path()));
     QString error;
     QVERIFY2(m_server->start(loopbackSettings(), &error), qPrintable(error));
 }
@@ -230,6 +236,10 @@ void WebRequestsTest::pages_data() {
                                       << QByteArray("<!doctype");
     QTest::newRow("an aircraft route") << "/aircraft/N842UA" << 200 << QByteArray("text/html; charset=utf-8")
                                        << QByteArray("<!doctype");
+    QTest::newRow("a browser library") << "/lib/chart.js/chart.min.js" << 200
+                                       << QByteArray("text/javascript; charset=utf-8") << QByteArray("/*! Chart");
+    QTest::newRow("no other library") << "/lib/jquery/jquery.js" << 404 << QByteArray("application/json")
+                                      << QByteArray("{");
     QTest::newRow("a missing file") << "/js/missing.js" << 404 << QByteArray("application/json") << QByteArray("{");
     QTest::newRow("out of the folder") << "/js/../../etc/passwd" << 404 << QByteArray("application/json")
                                        << QByteArray("{");
