@@ -149,8 +149,24 @@ def first_page(driver, base, path):
     return shown, weight, without_map
 
 
+def main_thread_seconds(driver):
+    """Seconds the page's main thread spent in tasks, scripts and layout so far (DevTools metrics)."""
+    metrics = {m["name"]: m["value"] for m in driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+    return {k: metrics.get(k, 0.0) for k in ("TaskDuration", "ScriptDuration", "LayoutDuration", "RecalcStyleDuration")}
+
+
 def watch_frames(driver, seconds):
-    """Frames longer than 50 ms and long tasks during `seconds`, and the frame count."""
+    """Frames longer than 50 ms and long tasks during `seconds`, the frame count, and how busy the
+    page's main thread was."""
+    driver.execute_cdp_cmd("Performance.enable", {})
+    before = main_thread_seconds(driver)
+    result = watch_frames_in_page(driver, seconds)
+    after = main_thread_seconds(driver)
+    result["busy"] = {k: after[k] - before[k] for k in before}
+    return result
+
+
+def watch_frames_in_page(driver, seconds):
     return driver.execute_async_script("""
         const done = arguments[arguments.length - 1];
         const seconds = arguments[0];
@@ -180,6 +196,7 @@ def main():
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
     args = parser.parse_args()
+    args.zarvexd, args.cardsim = os.path.abspath(args.zarvexd), os.path.abspath(args.cardsim)
     work = tempfile.mkdtemp(prefix="zarvex-bench-pages-")
     station = Station(args, work)
     driver = None
@@ -197,7 +214,8 @@ def main():
         started = time.monotonic()
         _, m = station.run("--reconnect-min-ms", "100", "--reconnect-max-ms", "400", wait_for=r"web on: (\S+)/")
         base = m.group(1)
-        log(f"zarvexd start to web on: {time.monotonic() - started:.2f} s")
+        log(f"zarvexd start to web on: {time.monotonic() - started:.2f} s; machine load average "
+            f"{os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
 
         driver = browser(args, work)
         driver.get(base + "/favicon.svg")
@@ -244,10 +262,15 @@ def main():
                     wait_for=r"listening on")
         time.sleep(3)
         busy = watch_frames(driver, 10)
+        def busy_text(r):
+            b = r["busy"]
+            return (f"main thread busy {b['TaskDuration']:.2f} s (scripts {b['ScriptDuration']:.2f} s, "
+                    f"layout and style {b['LayoutDuration'] + b['RecalcStyleDuration']:.2f} s)")
         log(f"\nLive at 200 messages/s for 10 s: {busy['frames']} frames, {busy['slow']} longer than 50 ms "
-            f"(worst {busy['worst']} ms), {busy['longTasks']} long tasks; rows: {busy['rows']}")
+            f"(worst {busy['worst']} ms), {busy['longTasks']} long tasks; {busy_text(busy)}; rows: {busy['rows']}")
         log(f"baseline, the page idle for 10 s: {idle['frames']} frames, {idle['slow']} longer than 50 ms "
-            f"(worst {idle['worst']} ms), {idle['longTasks']} long tasks")
+            f"(worst {idle['worst']} ms), {idle['longTasks']} long tasks; {busy_text(idle)}")
+        log(f"machine load average while measuring: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     finally:
         if driver:
             driver.quit()
