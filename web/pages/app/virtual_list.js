@@ -42,14 +42,16 @@ export class VirtualList {
     this.invalidate();
   }
 
-  // Items were put in front of the list: a reader scrolled down keeps the rows he looks at.
+  // Items were put in front of the list: a reader scrolled down keeps the rows he looks at. The
+  // rows already drawn keep their element and only move.
   prepended(count) {
     if (this.viewport.scrollTop > 0) this.viewport.scrollTop += count * this.rowHeight;
-    this.invalidate();
+    this.schedule();
   }
 
+  // Every row drawn again (the items, a filter or the rows' marks changed).
   invalidate() {
-    this.dirty = true;
+    this.refill = true;
     this.schedule();
   }
 
@@ -65,35 +67,50 @@ export class VirtualList {
     const h = this.rowHeight;
     this.spacer.style.height = `${this.items.length * h}px`;
     const first = Math.max(0, Math.floor(this.viewport.scrollTop / h) - 2);
-    const count = Math.min(this.items.length - first, Math.ceil(this.viewport.clientHeight / h) + 5);
+    const count = Math.max(0, Math.min(this.items.length - first, Math.ceil(this.viewport.clientHeight / h) + 5));
     while (this.pool.length < count) {
       const row = document.createElement('div');
       row.setAttribute('role', 'listitem');
       row.tabIndex = 0;
+      row.hidden = true;
       this.viewport.append(row);
       this.pool.push(row);
     }
-    const focusedIndex = this.pool.includes(document.activeElement) ? Number(document.activeElement.dataset.index) : -1;
-    for (let i = 0; i < this.pool.length; ++i) {
-      const row = this.pool[i];
-      if (i >= count) {
-        row.hidden = true;
-        continue;
-      }
-      const index = first + i;
-      const item = this.items.at(index);
-      if (this.dirty || row.item !== item || row.dataset.index !== String(index)) {
-        this.fill(row, item, index);
-        row.item = item;
-        row.dataset.index = String(index);
-        row.setAttribute('role', 'listitem');
-        row.tabIndex = 0;
-      }
-      row.hidden = false;
-      row.style.transform = `translateY(${index * h}px)`;
-      if (index === focusedIndex && document.activeElement !== row) row.focus({ preventScroll: true });
+    // Rows that show an item still in view stay as they are; the others are filled anew.
+    const shown = new Map();
+    if (!this.refill) {
+      for (const row of this.pool) if (!row.hidden && row.item) shown.set(row.item, row);
     }
-    this.dirty = false;
+    const kept = new Set();
+    const missing = [];
+    for (let index = first; index < first + count; ++index) {
+      const row = shown.get(this.items.at(index));
+      if (row) {
+        kept.add(row);
+        this.place(row, index);
+      } else {
+        missing.push(index);
+      }
+    }
+    const free = this.pool.filter((row) => !kept.has(row));
+    for (const index of missing) {
+      const row = free.pop();
+      const item = this.items.at(index);
+      this.fill(row, item, index);
+      row.item = item;
+      row.hidden = false;
+      this.place(row, index);
+    }
+    for (const row of free) {
+      row.hidden = true;
+      row.item = null;
+    }
+    this.refill = false;
+  }
+
+  place(row, index) {
+    row.dataset.index = String(index);
+    row.style.transform = `translateY(${index * this.rowHeight}px)`;
   }
 
   // Up and Down move between rows, Enter opens one, Home and End go to the ends.
