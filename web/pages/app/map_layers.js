@@ -73,3 +73,92 @@ export async function tileUrl() {
     return '';
   }
 }
+
+// Many positions as dots on one canvas of their own above the map: Leaflet's own markers cost a
+// layer object each, too slow past some thousands. The dots are projected and drawn again when the
+// view changes; the pointer finds the nearest dot within a few pixels for its tooltip and click.
+export function dotsLayer(L, points, { colour, radius = 2.5, describe, open }) {
+  const kPick = 6; // pixels
+  return L.Layer.extend({
+    onAdd(map) {
+      this.map = map;
+      this.canvas = L.DomUtil.create('canvas', 'leaflet-zoom-hide');
+      this.canvas.style.position = 'absolute';
+      this.canvas.style.pointerEvents = 'none';
+      this.canvas.style.zIndex = '450';
+      map.getContainer().append(this.canvas);
+      this.tooltip = L.tooltip({ direction: 'top', offset: [0, -4] });
+      this.redraw = () => this.schedule();
+      this.pointer = (e) => this.hover(e);
+      this.pick = (e) => this.click(e);
+      map.on('move zoom resize viewreset', this.redraw);
+      map.on('mousemove', this.pointer);
+      map.on('click', this.pick);
+      this.draw();
+    },
+    onRemove(map) {
+      map.off('move zoom resize viewreset', this.redraw);
+      map.off('mousemove', this.pointer);
+      map.off('click', this.pick);
+      map.closeTooltip(this.tooltip);
+      this.canvas.remove();
+    },
+    schedule() {
+      if (this.frame) return;
+      this.frame = requestAnimationFrame(() => {
+        this.frame = 0;
+        this.draw();
+      });
+    },
+    draw() {
+      const size = this.map.getSize();
+      const ratio = window.devicePixelRatio || 1;
+      this.canvas.width = size.x * ratio;
+      this.canvas.height = size.y * ratio;
+      this.canvas.style.width = `${size.x}px`;
+      this.canvas.style.height = `${size.y}px`;
+      const g = this.canvas.getContext('2d');
+      g.setTransform(ratio, 0, 0, ratio, 0, 0);
+      g.fillStyle = colour;
+      g.globalAlpha = 0.6;
+      this.xy = new Float32Array(points.length * 2);
+      g.beginPath();
+      points.forEach((p, i) => {
+        const at = this.map.latLngToContainerPoint([p.lat, p.lon]);
+        this.xy[2 * i] = at.x;
+        this.xy[2 * i + 1] = at.y;
+        if (at.x < -radius || at.y < -radius || at.x > size.x + radius || at.y > size.y + radius) return;
+        g.moveTo(at.x + radius, at.y);
+        g.arc(at.x, at.y, radius, 0, 2 * Math.PI);
+      });
+      g.fill();
+    },
+    nearest(containerPoint) {
+      let best = -1;
+      let bestDistance = kPick * kPick;
+      for (let i = 0; i < points.length; ++i) {
+        const dx = this.xy[2 * i] - containerPoint.x;
+        const dy = this.xy[2 * i + 1] - containerPoint.y;
+        const d = dx * dx + dy * dy;
+        if (d <= bestDistance) {
+          bestDistance = d;
+          best = i;
+        }
+      }
+      return best < 0 ? null : points[best];
+    },
+    hover(e) {
+      const p = this.nearest(e.containerPoint);
+      if (!p) {
+        this.map.closeTooltip(this.tooltip);
+        return;
+      }
+      this.tooltip.setLatLng([p.lat, p.lon]).setContent(describe(p));
+      this.map.openTooltip(this.tooltip);
+    },
+    click(e) {
+      const p = this.nearest(e.containerPoint);
+      if (p) open(p);
+    },
+  });
+}

@@ -3,7 +3,7 @@
 // thousands of positions stay quick; the reference layers need no internet.
 import * as api from './api.js';
 import { el, localText, toMillis, utcText } from './format.js';
-import { createMap, tileUrl } from './map_layers.js';
+import { createMap, dotsLayer, tileUrl } from './map_layers.js';
 import { openMessage } from './message_view.js';
 
 const kHours = [1, 3, 6, 12, 24, 48, 168];
@@ -53,23 +53,22 @@ export function drawPositions(view, positions) {
   const latest = style.getPropertyValue('--hit').trim();
   const group = L.layerGroup();
   const bounds = [];
+  const earlier = [];
+  const open = (p) => p.id !== undefined && openMessage(p.id);
   for (const points of tracksOf(positions).values()) {
     if (points.length > 1) {
       L.polyline(points.map((p) => [p.lat, p.lon]), { renderer, color: track, weight: 1.5, opacity: 0.7, interactive: false })
         .addTo(group);
     }
-    points.forEach((p, i) => {
-      const last = i === points.length - 1;
-      const marker = L.circleMarker([p.lat, p.lon], {
-        renderer, radius: last ? 6 : 2.5, weight: last ? 2 : 1, color: last ? latest : track,
-        fillOpacity: last ? 0.8 : 0.5,
-      });
-      marker.bindTooltip(describe(p));
-      if (p.id !== undefined) marker.on('click', () => openMessage(p.id));
-      marker.addTo(group);
-      bounds.push([p.lat, p.lon]);
-    });
+    for (const p of points) bounds.push([p.lat, p.lon]);
+    earlier.push(...points.slice(0, -1));
+    // The latest position of each track: a marker of its own.
+    const p = points[points.length - 1];
+    L.circleMarker([p.lat, p.lon], { renderer, radius: 6, weight: 2, color: latest, fillOpacity: 0.8 })
+      .bindTooltip(describe(p)).on('click', () => open(p)).addTo(group);
   }
+  const Dots = dotsLayer(L, earlier, { colour: track, describe, open });
+  new Dots().addTo(group);
   group.addTo(view.map);
   return { group, bounds };
 }
