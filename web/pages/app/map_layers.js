@@ -121,15 +121,22 @@ export function dotsLayer(L, points, { colour, radius = 2.5, describe, open }) {
       g.setTransform(ratio, 0, 0, ratio, 0, 0);
       g.fillStyle = colour;
       g.globalAlpha = 0.6;
+      // Spherical Mercator as the map projects it (256 pixels for the world at zoom 0), shifted to
+      // the container's corner: one multiplication per point instead of Leaflet's objects.
+      const world = 256 * 2 ** this.map.getZoom();
+      const corner = this.map.getPixelOrigin().add(this.map.containerPointToLayerPoint([0, 0]));
+      const kMaxLatitude = 85.0511287798;
       this.xy = new Float32Array(points.length * 2);
       g.beginPath();
       points.forEach((p, i) => {
-        const at = this.map.latLngToContainerPoint([p.lat, p.lon]);
-        this.xy[2 * i] = at.x;
-        this.xy[2 * i + 1] = at.y;
-        if (at.x < -radius || at.y < -radius || at.x > size.x + radius || at.y > size.y + radius) return;
-        g.moveTo(at.x + radius, at.y);
-        g.arc(at.x, at.y, radius, 0, 2 * Math.PI);
+        const lat = Math.max(-kMaxLatitude, Math.min(kMaxLatitude, p.lat)) * Math.PI / 180;
+        const x = (world * (p.lon + 180)) / 360 - corner.x;
+        const y = world * (0.5 - Math.log(Math.tan(Math.PI / 4 + lat / 2)) / (2 * Math.PI)) - corner.y;
+        this.xy[2 * i] = x;
+        this.xy[2 * i + 1] = y;
+        if (x < -radius || y < -radius || x > size.x + radius || y > size.y + radius) return;
+        g.moveTo(x + radius, y);
+        g.arc(x, y, radius, 0, 2 * Math.PI);
       });
       g.fill();
     },
