@@ -150,11 +150,22 @@ void main::Form_Load() {
         notes << QStringLiteral("D-Bus publishing off: ") + report.publishingOff;
     }
     notes << report.feedNotes;
+    m_statusBar->setWebAddress(report.webUrl);
+    for (const QString& note : report.webNotes) {
+        qInfo("web: %s", qUtf8Printable(note));
+    }
     for (const QString& problem : report.settingsProblems) {
         qWarning("%s", qUtf8Printable(problem));
     }
     for (const QString& problem : report.feedProblems) {
         qWarning("feed: %s", qUtf8Printable(problem));
+    }
+    for (const QString& problem : report.archiveProblems) {
+        qWarning("archive: %s", qUtf8Printable(problem));
+    }
+    if (!report.archiveOn && !report.archiveError.isEmpty()) {
+        // The window's layout stays as the design has it: the archive is told in the notes.
+        notes << QStringLiteral("archive off: ") + report.archiveError;
     }
     if (!notes.isEmpty()) {
         m_statusBar->setPanelText(2, notes.join(QStringLiteral("; ")));
@@ -231,9 +242,15 @@ void main::onSpellStarted(station::Output output, const QString& where, const QS
     case station::Output::Log:
         showMessageBox(this, QStringLiteral("Messages are not being logged to %1: %2").arg(where, reason));
         break;
+    case station::Output::Archive:
+        showMessageBox(this, QStringLiteral("Messages are not being archived to %1: %2").arg(where, reason));
+        break;
     case station::Output::Feed:
     case station::Output::Mqtt:
     case station::Output::DBus:
+    case station::Output::Webhook:
+    case station::Output::Web:
+    case station::Output::AlertMqtt:
         showMessageBox(this, QStringLiteral("Messages are not being published (%1, %2): %3")
                                  .arg(station::outputName(output), where, reason));
         break;

@@ -47,6 +47,18 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
     // Panel 2 shows the time of the last message with nothing saying which clock it is: say so.
     // Its own tip hides the bar's, and the double click acts on this panel, so both are told.
     m_panels[1]->setToolTip(QStringLiteral("Day/month and time of the last message, in UTC\n") + doubleClick);
+    for (int i = 0; i < kPanels; ++i) {
+        m_baseTips[static_cast<std::size_t>(i)] = m_panels[static_cast<std::size_t>(i)]->toolTip();
+    }
+    m_baseTips[kPanels] = toolTip();
+}
+
+void StatusBar::setWebAddress(const QString& url) {
+    const QString line = url.isEmpty() ? QString() : QStringLiteral("\nWeb pages and API: ") + url;
+    for (int i = 0; i < kPanels; ++i) {
+        m_panels[static_cast<std::size_t>(i)]->setToolTip(m_baseTips[static_cast<std::size_t>(i)] + line);
+    }
+    setToolTip(m_baseTips[kPanels] + line);
 }
 
 QLabel* StatusBar::panel(int number) const {

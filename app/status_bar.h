@@ -28,6 +28,10 @@ public:
 
     QLabel* panel(int panel) const;
 
+    // Adds the address of the station's web pages and API to the bar's tooltips (the bar and
+    // its panels); "" takes it away. The bar's layout stays as it is.
+    void setWebAddress(const QString& url);
+
 signals:
     // 1 left, 2 right (other buttons 4); raised before the click or double click it belongs to.
     void mouseDown(int button);
@@ -39,6 +43,7 @@ protected:
 
 private:
     std::array<QLabel*, kPanels> m_panels{};
+    std::array<QString, kPanels + 1> m_baseTips; // the panels', then the bar's own
 };
 
 } // namespace app

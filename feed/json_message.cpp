@@ -177,6 +177,8 @@ private:
     bool m_first = true;
 };
 
+} // namespace
+
 void appendTimestamp(std::string& out, long long milliseconds) {
     if (milliseconds < 0) {
         out += '-';
@@ -188,7 +190,6 @@ void appendTimestamp(std::string& out, long long milliseconds) {
     acars::text::appendDecimal(out, magnitude % 1000, 3);
 }
 
-// One decimal, as the field's decoders write their levels.
 bool appendLevel(std::string& out, double level) {
     if (!std::isfinite(level) || std::fabs(level) >= kMaxLevelMagnitude) {
         return false;
@@ -203,6 +204,8 @@ bool appendLevel(std::string& out, double level) {
     acars::text::appendDecimal(out, magnitude % 10);
     return true;
 }
+
+namespace {
 
 long long nowMilliseconds() {
     using namespace std::chrono;

@@ -93,6 +93,12 @@ std::string_view tailOf(const acars::AcarsMessage& message);
 // "136.908333", "0.000").
 void appendFrequency(std::string& out, std::uint64_t hz);
 
+// The "timestamp" value: seconds with three decimals ("1735134310.007").
+void appendTimestamp(std::string& out, long long milliseconds);
+// The "level" value: one decimal, as the field's decoders write their levels; false, leaving out
+// as it was, for a value that is no card's reading (not finite, or a million or more).
+bool appendLevel(std::string& out, double level);
+
 // Appends text as a JSON string (quotes included). Latin-1 input is widened to UTF-8 byte by
 // byte; UTF-8 input passes as it is, a malformed sequence becoming U+FFFD. Either way the
 // characters listed above are escaped.

@@ -13,7 +13,12 @@ packages=(
   mdbtools
   libmosquitto-dev mosquitto
   libsystemd-dev
+  qt6-httpserver-dev qt6-websockets-dev libsodium-dev
   fonts-dejavu-core desktop-file-utils appstream man-db
+  # the web pages: browser libraries, the map's coastlines and airport coordinates (read at build
+  # time), and the browser their tests drive
+  libjs-leaflet libjs-chart.js gmt-gshhg-low netcdf-bin weather-util-data
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

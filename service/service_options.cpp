@@ -45,6 +45,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                        "configuration folder."),
         QStringLiteral("DIR"));
     parser.addOption(configDir);
+    const QCommandLineOption archiveImport(
+        QStringLiteral("archive-import"),
+        QStringLiteral("Load FILE, JSON lines of the field's decoders, into the archive (\"-\" reads standard "
+                       "input), then exit."),
+        QStringLiteral("FILE"));
+    parser.addOption(archiveImport);
     for (const IntegerOption& option : kIntegerOptions) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
                                             QString::fromLatin1(option.help), QStringLiteral("ms")));
@@ -76,6 +82,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         if (result.options.configDir.isEmpty()) {
             result.action = CommandLine::Action::Fail;
             result.text = QStringLiteral("--config-dir needs a folder");
+            return result;
+        }
+    }
+    if (parser.isSet(archiveImport)) {
+        result.options.archiveImport = parser.value(archiveImport);
+        if (result.options.archiveImport.isEmpty()) {
+            result.action = CommandLine::Action::Fail;
+            result.text = QStringLiteral("--archive-import needs a file (\"-\" for standard input)");
             return result;
         }
     }

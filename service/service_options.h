@@ -11,6 +11,8 @@
 //                             indicator before the attempt is given up (120000)
 //   --sequence-pause-ms N     pause after each of the first four configuration requests (600)
 //   --als-ms N                how long the card's ALS runs in the configuration sequence (10100)
+//   --archive-import FILE     load a capture of JSON lines (ours, acarsdec's) into the archive
+//                             ("-": standard input), report, and exit without running the station
 //
 // The last two keep the card's configuration sequence at its usual pace unless a test or a
 // particular card asks otherwise.
@@ -27,6 +29,7 @@ struct ServiceOptions {
     int confirmTimeoutMs = 120 * 1000;
     int sequencePauseMs = 600;
     int alsMs = 10100;
+    QString archiveImport; // "" : run the station
 };
 
 struct CommandLine {

@@ -38,6 +38,14 @@ QString verb(station::Output output) {
         return QStringLiteral("published");
     case station::Output::Mqtt:
         return QStringLiteral("sent to the broker");
+    case station::Output::Archive:
+        return QStringLiteral("archived");
+    case station::Output::Webhook:
+        return QStringLiteral("posted to the alert webhook");
+    case station::Output::Web:
+        return QStringLiteral("served on the web");
+    case station::Output::AlertMqtt:
+        return QStringLiteral("sent to the broker's alert topic");
     }
     return QStringLiteral("taken");
 }
@@ -456,6 +464,16 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
         logInfo(QStringLiteral("publishing off: ") + report.publishingOff);
     }
 
+    for (const QString& note : report.webNotes) {
+        logInfo(QStringLiteral("web: ") + note);
+    }
+    if (!report.webUrl.isEmpty()) {
+        logInfo(QStringLiteral("web on: ") + report.webUrl);
+    } else if (report.webError.isEmpty()) {
+        logInfo(QStringLiteral("web off (\"WebListen\" is empty)"));
+    }
+    // A server that could not start: the spell's start line says it (onSpellStarted).
+
     for (const QString& problem : report.feedProblems) {
         logWarning(QStringLiteral("feed: ") + problem);
     }
@@ -477,6 +495,16 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
     } else {
         logInfo(QStringLiteral("feed off: ") + report.feedOff);
     }
+
+    for (const QString& problem : report.archiveProblems) {
+        logWarning(QStringLiteral("archive: ") + problem);
+    }
+    if (report.archiveOn) {
+        logInfo(QStringLiteral("archive open: ") + report.archiveFile);
+    } else if (report.archiveFile.isEmpty()) {
+        logInfo(QStringLiteral("archive off (\"ArchiveFile\" is empty)"));
+    }
+    // A failed archive: the spell's start line says it (onSpellStarted).
 }
 
 void StationService::onSpellStarted(station::Output output, const QString& where, const QString& reason,

@@ -10,13 +10,19 @@
 //
 // It runs on QCoreApplication: no window system, no display, no QT_QPA_PLATFORM.
 
+#include "archive/archive_import.h"
+#include "archive/archive_settings.h"
 #include "service/service_log.h"
 #include "service/service_options.h"
 #include "service/signal_watcher.h"
 #include "service/station_service.h"
+#include "station/registry.h"
+#include "station/station.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <cstdio>
 #include <exception>
@@ -26,6 +32,52 @@ namespace {
 constexpr int kExitBroken = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitConfig = 78; // EX_CONFIG
+
+// --archive-import: the capture's lines into the archive the settings name, the station not run.
+int importIntoArchive(const QString& fileName) {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, station::Registry::kOrganisation,
+                       station::Station::AppKey);
+    const archive::ArchiveSettings archiveSettings = archive::readArchiveSettings(settings);
+    for (const QString& problem : archiveSettings.errors) {
+        service::logWarning(QStringLiteral("archive: ") + problem);
+    }
+    if (!archiveSettings.enabled()) {
+        service::logError(QStringLiteral("archive off (\"ArchiveFile\" is empty): nothing to import into"));
+        return kExitConfig;
+    }
+    QFile input;
+    const bool opened = fileName == u'-' ? input.open(stdin, QIODevice::ReadOnly)
+                                         : (input.setFileName(fileName), input.open(QIODevice::ReadOnly));
+    if (!opened) {
+        service::logError(QStringLiteral("cannot read %1: %2").arg(fileName, input.errorString()));
+        return kExitBroken;
+    }
+    archive::ArchiveOptions options;
+    options.fileName = QFile::encodeName(QFileInfo(archiveSettings.fileName).absoluteFilePath()).toStdString();
+    options.retention.archiveDays = archiveSettings.archiveDays;
+    options.retention.alertKeepDays = archiveSettings.alertKeepDays;
+    // No retention during the import: it runs when the station next starts.
+    options.maintenanceInterval = std::chrono::milliseconds::zero();
+    try {
+        archive::Archive archive(options);
+        const archive::ImportResult result = archive::importJsonLines(input, archive);
+        for (const QString& line : result.badLines) {
+            service::logWarning(QStringLiteral("%1: %2").arg(fileName, line));
+        }
+        const archive::ArchiveCounts counts = archive.counts();
+        service::logInfo(QStringLiteral("imported %1 messages of %2 lines from %3 into %4; %5 bad lines skipped%6")
+                             .arg(result.imported)
+                             .arg(result.lines)
+                             .arg(fileName, QString::fromStdString(options.fileName))
+                             .arg(result.bad)
+                             .arg(counts.missed > 0 ? QStringLiteral("; %1 could not be written").arg(counts.missed)
+                                                    : QString()));
+        return counts.missed > 0 ? kExitBroken : 0;
+    } catch (const std::exception& failure) {
+        service::logError(QStringLiteral("archive failed: %1").arg(QString::fromLocal8Bit(failure.what())));
+        return kExitBroken;
+    }
+}
 
 } // namespace
 
@@ -56,6 +108,9 @@ int main(int argc, char** argv) {
         // Everything of ours reads the settings through QSettings in INI form: this moves the
         // whole store ("<dir>/Tollaris Software/Zarvex.ini").
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, options.configDir);
+    }
+    if (!options.archiveImport.isEmpty()) {
+        return importIntoArchive(options.archiveImport);
     }
 
     try {

@@ -14,6 +14,14 @@ QString outputName(Output output) {
         return QStringLiteral("D-Bus");
     case Output::Mqtt:
         return QStringLiteral("mqtt");
+    case Output::Archive:
+        return QStringLiteral("archive");
+    case Output::Webhook:
+        return QStringLiteral("webhook");
+    case Output::Web:
+        return QStringLiteral("web");
+    case Output::AlertMqtt:
+        return QStringLiteral("alert mqtt");
     }
     return QStringLiteral("output");
 }

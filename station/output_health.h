@@ -1,7 +1,9 @@
 #pragma once
 // OutputHealth: the one road out for every output of the station that can fail: the store (open
 // and insert), the message log (open, write, flush, a record written in part), the JSON feed's
-// socket, the feed's MQTT broker and the D-Bus name. Each output reports what became of each message it was
+// socket, the feed's MQTT broker, the D-Bus name, the archive, the alert outputs (webhook, MQTT
+// topic) and the web server (its port, and with it the live stream). Each output reports what
+// became of each message it was
 // given; the channel turns that into spells:
 //
 //   a spell starts with the first message an output could not take (or with an output that could
@@ -19,10 +21,10 @@
 
 namespace station {
 
-enum class Output { Store, Log, Feed, DBus, Mqtt };
-inline constexpr std::size_t kOutputCount = 5;
+enum class Output { Store, Log, Feed, DBus, Mqtt, Archive, Webhook, AlertMqtt, Web };
+inline constexpr std::size_t kOutputCount = 9;
 
-// "store", "log", "feed", "D-Bus", "mqtt"
+// "store", "log", "feed", "D-Bus", "mqtt", "archive", "webhook", "alert mqtt", "web"
 QString outputName(Output output);
 
 class OutputHealth final : public QObject {

@@ -1,6 +1,8 @@
 #include "station/station.h"
 
+#include "archive/archive_settings.h"
 #include "feed/feed_settings.h"
+#include "feed/mqtt_output.h"
 #include "station/card_text.h"
 #include "station/process_memory.h"
 #include "station/registry.h"
@@ -62,6 +64,7 @@ StartUpReport Station::startUp(LogMode logMode) {
     m_host.settingsRead(m_settings);
     store::FillReferenceTables(store::referenceTables());
     openStore(report);
+    report.webError = m_web.start(&report.webUrl, &report.webNotes);
 
     report.logFile = absolute(m_log.fileName());
     if (logMode != LogMode::NoLog) {
@@ -75,7 +78,26 @@ StartUpReport Station::startUp(LogMode logMode) {
             m_health.down(Output::Log, report.logFile, why);
         }
     }
+    startArchive(report);
     return report;
+}
+
+void Station::startArchive(StartUpReport& report) {
+    QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, AppKey);
+    const archive::ArchiveSettings settings = archive::readArchiveSettings(key);
+    report.archiveProblems = settings.errors;
+    if (!settings.enabled()) {
+        return;
+    }
+    // The feed's own reading reports its values; the archive takes the station's name and
+    // frequency from it.
+    const feed::FeedSettings feedSettings = feed::readFeedSettings(key);
+    report.archiveOn = m_archive.start(settings, {feedSettings.stationId, feedSettings.frequencyHz},
+                                       &report.archiveError);
+    report.archiveFile = m_archive.fileName();
+    if (report.archiveOn && m_feedOn && m_feed.mqtt() != nullptr) {
+        m_archive.startAlertMqtt(m_feed.mqtt()->settings());
+    }
 }
 
 void Station::startPublishing(StartUpReport& report) {
@@ -218,7 +240,9 @@ bool Station::advanceLogMode(QString* error) {
 acars::MessageRecord Station::OnCardDataText(const QString& Channel, bool Error, QByteArray& Text) {
     const bool big = std::size_t(Text.size()) >= kBigTextBytes;
     acars::MessageRecord record = m_textHandler.handle(Channel, Error, Text);
+    m_archive.archiveRecord(record, Channel, Error, m_levelNow);
     countMissedByDownOutputs(record);
+    m_web.countRecord(record);
     if (big) {
         returnFreeMemory();
     }
@@ -255,21 +279,28 @@ void Station::drainStore() {
 
 void Station::cardIndicator(double level) {
     m_lastLevel = level;
+    m_levelNow = level;
     m_feed.setSignalLevel(level);
 }
 
 void Station::cardConnected() {
+    m_web.setCardConnected(true);
+    m_levelNow = m_lastLevel;
     m_feed.setSignalLevel(m_lastLevel);
 }
 
 void Station::cardSessionEnded() {
+    m_web.setCardConnected(false);
+    m_levelNow.reset();
     m_feed.setSignalLevel(std::nullopt);
 }
 
 void Station::shutDown() {
+    m_web.stop();
     // The store gets a bounded time, whatever holds it; what it does not write counts in the
     // store's spell and waits in the spool for the next start.
     m_storeWriter.stop();
+    m_archive.stop();
     m_textHandler.setFeed(nullptr);
     m_publisher.stop();
     if (m_feedOn) {

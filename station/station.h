@@ -10,7 +10,8 @@
 //   3. the JSON feed from its own settings;
 //   4. the host's own step (the window takes its place and its caption);
 //   5. the reference tables, then the store (DBOpen) unless "Database" is 0;
-//   6. the log in the mode the host asks for.
+//   6. the log in the mode the host asks for;
+//   7. the archive (ArchiveFile, beside the store and independent of it).
 //
 // Every decoded text goes through OnCardDataText: the message core parses it once into a record
 // and hands that record to every output: the host's fields, panes and status bar, the aircraft
@@ -26,12 +27,14 @@
 #include "acars/window_state.h"
 #include "feed/feed_publisher.h"
 #include "station/aircraft_roster.h"
+#include "station/archive_output.h"
 #include "station/card_text_handler.h"
 #include "station/dbus_publisher.h"
 #include "station/message_log.h"
 #include "station/output_health.h"
 #include "station/settings.h"
 #include "station/store_writer.h"
+#include "station/web_output.h"
 #include "store/open_context.h"
 
 #include <QDBusConnection>
@@ -81,9 +84,21 @@ struct StartUpReport {
     // What the store's spool held from the last run, when the store opened.
     std::optional<SpoolReport> spool;
 
+    // The web server: its address while it runs; why not when it could not start ("" when it
+    // runs or is off by the settings); what is worth saying once.
+    QString webUrl;
+    QString webError;
+    QStringList webNotes;
+
     bool logOpen = false;
     QString logFile;
     QString logError; // why the log could not be opened, when a mode with a file was asked for
+
+    bool archiveOn = false;
+    QString archiveFile;  // full path, when opened or failed
+    QString archiveError; // why it could not be opened
+    // Archive values that could not be taken, each naming its value and what it fell back to.
+    QStringList archiveProblems;
 };
 
 class Station final : public QObject,
@@ -140,6 +155,12 @@ public:
     DbusPublisher& publisher() { return m_publisher; }
     feed::FeedPublisher& feed() { return m_feed; }
     OutputHealth& health() { return m_health; }
+    // The archive output: its signals carry every archived message and alert hit; archive() is
+    // the archive to query, nullptr while it is off.
+    ArchiveOutput& archiveOutput() { return m_archive; }
+    archive::Archive* archive() { return m_archive.archive(); }
+    // The HTTP and WebSocket API.
+    WebOutput& web() { return m_web; }
     [[nodiscard]] bool feedOn() const { return m_feedOn; }
 
     // acars::MessageView: header fields to the host; the two items to the host's text boxes and
@@ -159,6 +180,7 @@ private:
     void startPublishing(StartUpReport& report);
     void startFeed(StartUpReport& report);
     void openStore(StartUpReport& report);
+    void startArchive(StartUpReport& report);
     void countMissedByDownOutputs(const acars::MessageRecord& record);
     [[nodiscard]] QString storePath() const;
 
@@ -173,7 +195,11 @@ private:
     feed::FeedPublisher m_feed;
     OutputHealth m_health;
     CardTextHandler m_textHandler;
+    ArchiveOutput m_archive{m_health};
+    // After the archive: it reads it until it goes.
+    WebOutput m_web{m_health, m_archive};
     std::optional<double> m_lastLevel;
+    std::optional<double> m_levelNow; // the level while a card session is on
     bool m_feedOn = false;
     bool m_storeDown = false;
     bool m_feedDown = false;

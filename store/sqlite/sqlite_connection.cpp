@@ -100,6 +100,24 @@ void Statement::bindText(int index, std::string_view utf8) {
     }
 }
 
+void Statement::bindInt64(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK) {
+        m_connection.fail(m_action);
+    }
+}
+
+void Statement::bindDouble(int index, double value) {
+    if (sqlite3_bind_double(m_statement, index, value) != SQLITE_OK) {
+        m_connection.fail(m_action);
+    }
+}
+
+void Statement::bindNull(int index) {
+    if (sqlite3_bind_null(m_statement, index) != SQLITE_OK) {
+        m_connection.fail(m_action);
+    }
+}
+
 bool Statement::step() {
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW) {
@@ -146,6 +164,16 @@ std::string Statement::columnText(int column) const {
 std::int64_t Statement::columnInt64(int column) const {
     checkColumn(column);
     return sqlite3_column_int64(m_statement, column);
+}
+
+double Statement::columnDouble(int column) const {
+    checkColumn(column);
+    return sqlite3_column_double(m_statement, column);
+}
+
+bool Statement::columnIsNull(int column) const {
+    checkColumn(column);
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
 } // namespace store::sqlite

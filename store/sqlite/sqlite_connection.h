@@ -65,6 +65,9 @@ public:
 
     // Parameters are numbered from 1, as in SQLite.
     void bindText(int index, std::string_view utf8);
+    void bindInt64(int index, std::int64_t value);
+    void bindDouble(int index, double value);
+    void bindNull(int index);
 
     // Advances to the next result row: true when there is one, false when the statement is done.
     bool step();
@@ -77,6 +80,8 @@ public:
     // is an error rather than a read past the row.
     [[nodiscard]] std::string columnText(int column) const;
     [[nodiscard]] std::int64_t columnInt64(int column) const;
+    [[nodiscard]] double columnDouble(int column) const;
+    [[nodiscard]] bool columnIsNull(int column) const;
 
 private:
     void checkColumn(int column) const;

@@ -1,0 +1,494 @@
+#include "archive/archive.h"
+
+#include "archive/archive_db.h"
+#include "store/store_backend.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+
+namespace archive {
+
+using detail::Connection;
+
+namespace {
+
+// How long a statement waits for another process (a second station, an sqlite3 shell) holding
+// the file's write lock before the batch fails and is reported.
+constexpr std::chrono::milliseconds kBusyTimeout(5000);
+// At most this many retention batches per maintenance pass: the writer returns to the queue in
+// between, so a first prune of a large backlog never holds up new messages for long.
+constexpr int kMaxPruneBatchesPerPass = 400;
+constexpr std::int64_t kMaxPositionsPerQuery = 100000;
+constexpr std::int64_t kMaxStatsRows = 200000;
+constexpr std::size_t kMaxAlertTerms = 1000;
+
+std::int64_t systemNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+QueryError badQuery(std::string message) {
+    return {QueryError::Kind::BadQuery, std::move(message)};
+}
+
+std::optional<QueryError> checkTime(std::optional<std::int64_t> ms, const char* name) {
+    if (ms && (*ms < 0 || *ms > detail::kMaxTimeMs)) {
+        return badQuery(std::string(name) + " is not a time this archive holds");
+    }
+    return std::nullopt;
+}
+
+std::optional<QueryError> checkMessageQuery(const MessageQuery& query) {
+    if (query.limit < 1 || query.limit > kMaxPageSize) {
+        return badQuery("limit is a number from 1 to " + std::to_string(kMaxPageSize));
+    }
+    if (query.text.size() > kMaxSearchLength) {
+        return badQuery("the search is longer than " + std::to_string(kMaxSearchLength) + " bytes");
+    }
+    for (const std::string* filter : {&query.tail, &query.flight, &query.address, &query.label, &query.stationId}) {
+        if (filter->size() > kMaxFilterLength) {
+            return badQuery("a filter is longer than " + std::to_string(kMaxFilterLength) + " bytes");
+        }
+    }
+    if (query.before && *query.before < 0) {
+        return badQuery("before is not a message id");
+    }
+    if (auto error = checkTime(query.fromMs, "from")) {
+        return error;
+    }
+    return checkTime(query.toMs, "to");
+}
+
+struct Rejected {
+    std::int64_t timeMs = 0;
+};
+using Task = std::function<void()>;
+using Item = std::variant<Message, Rejected, Task>;
+
+} // namespace
+
+class Archive::Impl {
+public:
+    Impl(ArchiveOptions options, ArchiveListener* listener)
+        : m_options(std::move(options)), m_listener(listener),
+          m_write(m_options.fileName, store::sqlite::OpenMode::CreateNew, kBusyTimeout) {
+        if (!m_options.nowMs) {
+            m_options.nowMs = systemNowMs;
+        }
+        detail::configureConnection(m_write, true);
+        detail::createSchema(m_write);
+        m_writer.emplace(m_write);
+        m_matcher.setTerms(detail::loadTerms(m_write));
+        m_messageCount = detail::countMessages(m_write);
+        m_read = std::make_unique<Connection>(m_options.fileName, store::sqlite::OpenMode::ExistingOnly, kBusyTimeout);
+        detail::configureConnection(*m_read, false);
+        m_lastMaintenanceMs = m_options.nowMs();
+        m_lastThoroughMs = m_lastMaintenanceMs;
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Impl() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        detail::checkpoint(m_write);
+    }
+
+    void enqueue(Item item) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_queue.size() < m_options.queueLimit || std::holds_alternative<Task>(item)) {
+                m_queue.push_back(std::move(item));
+                m_wake.notify_one();
+                return;
+            }
+        }
+        ++m_missed;
+        if (m_listener != nullptr) {
+            m_listener->writeFailed(m_options.fileName + ": the archive's queue is full (" +
+                                        std::to_string(m_options.queueLimit) + " messages waiting)",
+                                    1);
+        }
+    }
+
+    // Runs work on the writer thread and waits for it.
+    template <typename F>
+    auto onWriter(F work) -> decltype(work()) {
+        std::packaged_task<decltype(work())()> task(std::move(work));
+        auto result = task.get_future();
+        enqueue(Task([&task] { task(); }));
+        return result.get();
+    }
+
+    template <typename T, typename F>
+    Result<T> read(F query, bool userSyntax = false) const {
+        const std::lock_guard lock(m_readMutex);
+        try {
+            return query(*m_read);
+        } catch (const store::StoreError& error) {
+            // SQLITE_ERROR on a statement that prepared is the search expression's own fault
+            // (FTS5 syntax, an unknown column); anything else is the file's.
+            if (userSyntax && sqlite3_errcode(m_read->handle()) == SQLITE_ERROR) {
+                return badQuery(std::string("the search cannot be read: ") + sqlite3_errmsg(m_read->handle()));
+            }
+            return QueryError{QueryError::Kind::Unavailable, error.what()};
+        }
+    }
+
+    void maintainNow() {
+        const std::int64_t now = m_options.nowMs();
+        m_lastMaintenanceMs = now;
+        const PruneResult pruned = pruneNow(now);
+        const bool thorough = now - m_lastThoroughMs >= detail::kMsPerDay;
+        if (thorough) {
+            m_lastThoroughMs = now;
+        }
+        if (pruned.messagesDeleted > 0 || thorough) {
+            detail::mergeFullText(m_write, thorough);
+        }
+        detail::checkpoint(m_write);
+    }
+
+    PruneResult pruneNow(std::int64_t now) {
+        const PruneResult pruned =
+            detail::pruneMessages(m_write, m_options.retention, now, kMaxPruneBatchesPerPass);
+        m_messageCount -= pruned.messagesDeleted;
+        return pruned;
+    }
+
+    ArchiveOptions m_options;
+    ArchiveListener* m_listener;
+    Connection m_write;
+    std::unique_ptr<Connection> m_read;
+    mutable std::mutex m_readMutex;
+    std::optional<detail::MessageWriter> m_writer;
+    detail::StatsCounter m_stats;
+    detail::AlertMatcher m_matcher;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Item> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+
+    std::atomic<std::int64_t> m_messageCount{0};
+    std::atomic<std::uint64_t> m_appended{0};
+    std::atomic<std::uint64_t> m_written{0};
+    std::atomic<std::uint64_t> m_missed{0};
+    bool m_failing = false;
+    std::int64_t m_lastMaintenanceMs = 0;
+    std::int64_t m_lastThoroughMs = 0;
+
+private:
+    void run() {
+        std::vector<Item> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return !m_queue.empty() || m_stopping; });
+                if (m_queue.empty() && m_stopping) {
+                    return;
+                }
+                // Messages up to the batch size, or one task on its own.
+                while (!m_queue.empty() && batch.size() < m_options.batchSize) {
+                    const bool task = std::holds_alternative<Task>(m_queue.front());
+                    if (task && !batch.empty()) {
+                        break;
+                    }
+                    batch.push_back(std::move(m_queue.front()));
+                    m_queue.pop_front();
+                    if (task) {
+                        break;
+                    }
+                }
+            }
+            if (!batch.empty() && std::holds_alternative<Task>(batch.front())) {
+                std::get<Task>(batch.front())();
+            } else if (!batch.empty()) {
+                writeBatch(batch);
+            }
+            batch.clear();
+            maintainWhenDue();
+        }
+    }
+
+    void maintainWhenDue() {
+        if (m_options.maintenanceInterval.count() <= 0 ||
+            m_options.nowMs() - m_lastMaintenanceMs < m_options.maintenanceInterval.count()) {
+            return;
+        }
+        try {
+            maintainNow();
+        } catch (const store::StoreError&) {
+            // Retention is tried again at the next pass; a file that fails for good fails the
+            // next batch of messages too, and that is reported.
+        }
+    }
+
+    void writeBatch(std::vector<Item>& batch) {
+        struct Archived {
+            StoredMessage stored;
+            std::vector<AlertHit> hits;
+        };
+        std::vector<Archived> archived;
+        archived.reserve(batch.size());
+        std::uint64_t messages = 0;
+        try {
+            m_write.execute("BEGIN IMMEDIATE", "archive messages");
+            try {
+                m_writer->refreshLastId();
+                for (Item& item : batch) {
+                    if (const auto* rejected = std::get_if<Rejected>(&item)) {
+                        m_stats.countRejected(rejected->timeMs);
+                        continue;
+                    }
+                    Message& message = std::get<Message>(item);
+                    ++messages;
+                    const std::int64_t id = m_writer->insert(message);
+                    m_stats.countAccepted(message);
+                    std::vector<AlertHit> hits;
+                    for (const AlertTerm& term : m_matcher.match(message)) {
+                        AlertHit hit;
+                        hit.id = detail::insertHit(m_write, id, message.timeMs, term);
+                        hit.messageId = id;
+                        hit.timeMs = message.timeMs;
+                        hit.term = term;
+                        hits.push_back(std::move(hit));
+                    }
+                    if (m_listener != nullptr) {
+                        archived.push_back({StoredMessage{id, std::move(message)}, std::move(hits)});
+                    }
+                }
+                m_writer->flushAircraft();
+                m_stats.flush(m_write);
+                m_write.execute("COMMIT", "archive messages");
+            } catch (...) {
+                try {
+                    m_write.execute("ROLLBACK", "archive messages");
+                } catch (const store::StoreError&) {
+                }
+                throw;
+            }
+        } catch (const store::StoreError& error) {
+            m_writer->discardPending();
+            m_stats.clear();
+            m_missed += messages;
+            m_failing = true;
+            if (m_listener != nullptr && messages > 0) {
+                m_listener->writeFailed(error.what(), messages);
+            }
+            return;
+        }
+        m_written += messages;
+        m_messageCount += static_cast<std::int64_t>(messages);
+        if (m_listener == nullptr) {
+            return;
+        }
+        if (m_failing && messages > 0) {
+            m_failing = false;
+            m_listener->writeRecovered();
+        }
+        for (Archived& a : archived) {
+            const std::string json = formatMessageJson(a.stored);
+            m_listener->messageArchived(a.stored, json);
+            for (AlertHit& hit : a.hits) {
+                hit.messageJson = json;
+                m_listener->alertHit(hit);
+            }
+        }
+    }
+};
+
+Archive::Archive(ArchiveOptions options, ArchiveListener* listener)
+    : m_impl(std::make_unique<Impl>(std::move(options), listener)) {}
+
+Archive::~Archive() = default;
+
+void Archive::append(Message message) {
+    ++m_impl->m_appended;
+    m_impl->enqueue(std::move(message));
+}
+
+void Archive::countRejected(std::int64_t timeMs) {
+    m_impl->enqueue(Rejected{timeMs});
+}
+
+void Archive::drain() {
+    m_impl->onWriter([] { return 0; });
+}
+
+PruneResult Archive::prune() {
+    return m_impl->onWriter([this]() -> PruneResult {
+        try {
+            PruneResult total;
+            for (;;) {
+                const PruneResult pass = m_impl->pruneNow(m_impl->m_options.nowMs());
+                total.messagesDeleted += pass.messagesDeleted;
+                total.batches += pass.batches;
+                if (pass.batches < kMaxPruneBatchesPerPass) {
+                    return total;
+                }
+            }
+        } catch (const store::StoreError&) {
+            return {};
+        }
+    });
+}
+
+void Archive::maintain() {
+    m_impl->onWriter([this] {
+        try {
+            m_impl->maintainNow();
+        } catch (const store::StoreError&) {
+        }
+        return 0;
+    });
+}
+
+Result<MessagePage> Archive::messages(const MessageQuery& query) const {
+    if (auto error = checkMessageQuery(query)) {
+        return *error;
+    }
+    return m_impl->read<MessagePage>([&](Connection& c) { return detail::queryMessages(c, query, {}); },
+                                     !query.text.empty());
+}
+
+Result<StoredMessage> Archive::message(std::int64_t id) const {
+    return m_impl->read<StoredMessage>([&](Connection& c) -> Result<StoredMessage> {
+        if (auto stored = detail::queryMessage(c, id)) {
+            return std::move(*stored);
+        }
+        return QueryError{QueryError::Kind::NotFound, "no message " + std::to_string(id)};
+    });
+}
+
+Result<std::vector<Aircraft>> Archive::aircraft(const AircraftQuery& query) const {
+    if (query.limit < 1 || query.limit > kMaxPageSize) {
+        return badQuery("limit is a number from 1 to " + std::to_string(kMaxPageSize));
+    }
+    if (auto error = checkTime(query.fromMs, "from")) {
+        return *error;
+    }
+    if (auto error = checkTime(query.toMs, "to")) {
+        return *error;
+    }
+    return m_impl->read<std::vector<Aircraft>>([&](Connection& c) { return detail::queryAircraft(c, query); });
+}
+
+Result<MessagePage> Archive::aircraftMessages(std::string_view tailOrAddress, const MessageQuery& query) const {
+    if (tailOrAddress.find_first_not_of('.') == std::string_view::npos || tailOrAddress.size() > kMaxFilterLength) {
+        return badQuery("no tail or address");
+    }
+    if (auto error = checkMessageQuery(query)) {
+        return *error;
+    }
+    return m_impl->read<MessagePage>([&](Connection& c) { return detail::queryMessages(c, query, tailOrAddress); },
+                                     !query.text.empty());
+}
+
+Result<Stats> Archive::stats(const StatsQuery& query) const {
+    if (auto error = checkTime(query.fromMs, "from")) {
+        return *error;
+    }
+    if (auto error = checkTime(query.toMs, "to")) {
+        return *error;
+    }
+    if (query.toMs <= query.fromMs) {
+        return badQuery("to is not after from");
+    }
+    const std::int64_t size = query.bucket == Bucket::Minute ? detail::kMsPerMinute
+                              : query.bucket == Bucket::Hour ? detail::kMsPerHour
+                                                             : detail::kMsPerDay;
+    if ((query.toMs - query.fromMs) / size > kMaxStatsRows) {
+        return badQuery("more than " + std::to_string(kMaxStatsRows) + " buckets: take a larger bucket");
+    }
+    return m_impl->read<Stats>([&](Connection& c) { return detail::queryStats(c, query); });
+}
+
+Result<std::vector<PositionReport>> Archive::positions(const PositionQuery& query) const {
+    if (query.limit < 1 || query.limit > kMaxPositionsPerQuery) {
+        return badQuery("limit is a number from 1 to " + std::to_string(kMaxPositionsPerQuery));
+    }
+    if (query.tail.size() > kMaxFilterLength) {
+        return badQuery("a filter is longer than " + std::to_string(kMaxFilterLength) + " bytes");
+    }
+    if (auto error = checkTime(query.fromMs, "from")) {
+        return *error;
+    }
+    if (auto error = checkTime(query.toMs, "to")) {
+        return *error;
+    }
+    return m_impl->read<std::vector<PositionReport>>([&](Connection& c) { return detail::queryPositions(c, query); });
+}
+
+Result<std::vector<AlertTerm>> Archive::alertTerms() const {
+    return m_impl->read<std::vector<AlertTerm>>([](Connection& c) { return detail::loadTerms(c); });
+}
+
+Result<AlertTerm> Archive::addAlertTerm(const AlertTerm& term) {
+    if (term.value.empty() || term.value.size() > kMaxFilterLength) {
+        return badQuery("a term has 1 to " + std::to_string(kMaxFilterLength) + " bytes");
+    }
+    return m_impl->onWriter([this, &term]() -> Result<AlertTerm> {
+        try {
+            if (m_impl->m_matcher.terms().size() >= kMaxAlertTerms) {
+                return badQuery("the archive holds " + std::to_string(kMaxAlertTerms) + " terms already");
+            }
+            AlertTerm added = detail::insertTerm(m_impl->m_write, term);
+            m_impl->m_matcher.setTerms(detail::loadTerms(m_impl->m_write));
+            return added;
+        } catch (const store::StoreError& error) {
+            return QueryError{QueryError::Kind::Unavailable, error.what()};
+        }
+    });
+}
+
+Result<bool> Archive::removeAlertTerm(std::int64_t id) {
+    return m_impl->onWriter([this, id]() -> Result<bool> {
+        try {
+            if (!detail::deleteTerm(m_impl->m_write, id)) {
+                return QueryError{QueryError::Kind::NotFound, "no alert term " + std::to_string(id)};
+            }
+            m_impl->m_matcher.setTerms(detail::loadTerms(m_impl->m_write));
+            return true;
+        } catch (const store::StoreError& error) {
+            return QueryError{QueryError::Kind::Unavailable, error.what()};
+        }
+    });
+}
+
+Result<HitPage> Archive::alertHits(const HitQuery& query) const {
+    if (query.limit < 1 || query.limit > kMaxPageSize) {
+        return badQuery("limit is a number from 1 to " + std::to_string(kMaxPageSize));
+    }
+    return m_impl->read<HitPage>([&](Connection& c) { return detail::queryHits(c, query); });
+}
+
+ArchiveCounts Archive::counts() const {
+    ArchiveCounts counts;
+    counts.messages = m_impl->m_messageCount;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_impl->m_options.fileName, error);
+    counts.fileBytes = error ? 0 : static_cast<std::int64_t>(size);
+    const auto wal = std::filesystem::file_size(m_impl->m_options.fileName + "-wal", error);
+    counts.walBytes = error ? 0 : static_cast<std::int64_t>(wal);
+    counts.appended = m_impl->m_appended;
+    counts.written = m_impl->m_written;
+    counts.missed = m_impl->m_missed;
+    return counts;
+}
+
+const std::string& Archive::fileName() const {
+    return m_impl->m_options.fileName;
+}
+
+} // namespace archive
