@@ -39,15 +39,6 @@ const KnownDisagreement kKnown[] = {
     {"22", "N 370824W 760010", "position",
      "degrees, minutes and seconds (37 08'24\"): the reference reads 370824 as 37.0824 degrees, but the "
      "minutes and seconds of this form never pass 59"},
-    {"13", "/13 OUT EVENT      / KSFO KEWR 12 231445", "out",
-     "the out time is the /TIME value (23:14); 231445 is the time of the report"},
-    {"13", "/13 OUT EVENT      / KSFO KMSP 12 024518", "out", "as above: /TIME 0245"},
-    {"14", "/14 OFF EVENT      / KIAD KDEN 08 124438", "off", "as above: /TIME 1244"},
-    {"14", "/14 OFF EVENT      / KIAD EDDF 09 025055", "off", "as above: /TIME 0250"},
-    {"14", "/14 OFF EVENT      / KIAD KATL 09 123630", "off", "as above: /TIME 1236"},
-    {"14", "/14 OFF EVENT      / KIAD KSAT 10 122555", "off", "as above: /TIME 1225"},
-    {"15", "/15 ON EVENT       / PHOG KSFO 12 064852", "on", "as above: /TIME 0648"},
-    {"15", "/15 ON EVENT       / KCMH KSFO 12 044401", "on", "as above: /TIME 0444"},
     {"16", "001415,20274,0047, 3740,N3835.95 W07858.88", "position",
      "four digits before the point are degrees and minutes (38 35.95' = 38.599 N), as in every ddmm.mm "
      "position; the reference reads 38.3595 degrees"},
@@ -58,8 +49,15 @@ const KnownDisagreement kKnown[] = {
     {"H1", "FPN/SN2125/FNQFA780/RI:DA:YPPH:CR:PERMEL001:AA:YMML..", "destination",
      "the destination is the four letters after AA:; the reference takes the route that follows it as well"},
     {"H1", "FPN/TS140017,021724/RP:DA:EHAM:AA:KMSP..", "destination", "as above: KMSP"},
+    {"H1", "PRG/DTGCRR,03O,62,163055/", "destination", "as above: GCRR"},
     {"H1", "POSN51194E004527,EH556,104241,174,CIV,105208,MEDIL,M20,290016,191/RP:DA:EHEH:AA:LEIB..",
      "destination", "as above: LEIB"},
+    {"H1", "POSN51194E004527,EH556,104241,174,CIV,105208,MEDIL,M20,290016,191/RP:DA:EHEH:AA:LEIB..",
+     "altitude",
+     "the report's own flight level is its fourth field (174); the /PR block is performance data (a cruise "
+     "level of 370), which the reference takes for the report's"},
+    {"H1", "POSN51194E004527,EH556,104241,174,CIV,105208,MEDIL,M20,290016,191/RP:DA:EHEH:AA:LEIB..",
+     "temperature", "as above: the report's temperature is M20; M47 belongs to the /PR block"},
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
