@@ -10,6 +10,7 @@
 // Usage: bench_acars [seconds per measurement, default 1]
 
 #include "acars/acars_context.h"
+#include "acars/decoders/design_decodes.h"
 #include "acars/extended_decoding.h"
 #include "acars/label_decoders.h"
 #include "acars/message_processor.h"
@@ -99,6 +100,18 @@ std::vector<std::string> stationMix() {
         "M=2 ADDR=.HB-JVA TA=Q ML=B9 B=6 MSN=M40D FID=LX0448\r\n/LSZH.TI2/024LSZHAB3C8",
         "M=2 ADDR=.OO-SNA TA=Q ML=SA B=1 MSN=M41D FID=SN3581\r\n0LV000102VS2/",
         "M=2 ADDR=.PH-BXA TA=Q ML=:; B=2\r\n131550",
+        "M=2 ADDR=.N8713M TA=Q ML=H1 B=3 MSN=D49A FID=WN0655\r\n- #M1BRESPOS/AK,0711909",
+        "M=2 ADDR=.N37502 TA=Q ML=H1 B=4 MSN=D50A FID=UA1187\r\n"
+        "PER/PR1337,262,320,222,,60,24,275103,M53,180,P52,P02917",
+        "M=2 ADDR=.F-GKXA TA=Q ML=H1 B=5 MSN=M02A FID=AF1234\r\n"
+        "FLR/FR24030411230034583106FWC2 :NO DATA FROM GPS1 /IDECAM 2 ,ECAM 1 ",
+        "M=2 ADDR=.N8713M TA=Q ML=16 B=6 MSN=M16A FID=DL0092\r\n"
+        "289142/AUTPOS/LLD N395538 W0753341 \r\n/ALT 35000/SAT -057\r\n/WND 239065/TAT -027/TAS 476/CRZ 836"
+        "\r\n/FOB 107600\r\n/DAT 260228/TIM 132714",
+        "M=2 ADDR=.N37502 TA=Q ML=13 B=7 MSN=M17A FID=UA0456\r\n"
+        "/13 OUT EVENT      / KSFO KMSP 12 024518/TIME 0245\r\n/LOC N373703,W1222251",
+        "M=2 ADDR=.N8713M TA=Q ML=22 B=8 MSN=M18A FID=DL0093\r\n"
+        "N 370824W 760010,-------,194936,30418, ,      , ,M 42,27335  42, 107,",
     };
 }
 
@@ -116,7 +129,12 @@ public:
         acars::AcarsMessage& message = parsed.message;
         message.LabelText = acars::LabelDescription(m_tables, message.Label);
         acars::DecoderContext decoders{m_tables, m_panes, m_decodedText};
-        const bool handled = acars::decodeLabelContent(decoders, message.Label, message.Data, true);
+        acars::LabelRecord designRecord;
+        const bool handled =
+            acars::decodeLabelContent(decoders, message.Label, message.Data, true, &designRecord);
+        // As the message core does: the design's decode as a record too, for the feed.
+        const auto design = handled ? acars::recordOfDesignDecode(designRecord) : std::nullopt;
+        m_designRecords += design ? 1 : 0;
         const auto record = acars::DecodeAfterDesign(m_tables, message, handled, extended);
         m_logBlock.clear();
         if (record) {
@@ -135,6 +153,7 @@ private:
     std::string m_decodedText;
     std::string m_summary;
     std::string m_logBlock;
+    std::size_t m_designRecords = 0;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -235,5 +254,6 @@ int main(int argc, char** argv) {
     const double stageOn = rows[3].rate;
     std::printf("goal 1000000 messages/s with the stage on (H1-heavy): %s\n",
                 stageOn >= 1000000 ? "met" : "NOT met");
+    std::printf("floor 500000 messages/s with the stage on (H1-heavy): %s\n", stageOn >= 500000 ? "met" : "NOT met");
     return 0;
 }

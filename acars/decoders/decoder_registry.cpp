@@ -1,0 +1,133 @@
+#include "acars/decoders/decoder_registry.h"
+
+#include "acars/decoders/decoder_families.h"
+#include "acars/decoders/fmc_text.h"
+
+#include <array>
+#include <string>
+
+namespace acars::decoders {
+
+namespace {
+
+// Which decoder reads which content. Rows are tried in order; a decoder that refuses the content
+// hands it to the next matching row, so a specific form comes before a general one of the same
+// label.
+//
+// To add a family: write its decoder in a file of its own in this folder (one DecodeFunction,
+// with the format written out in the file's opening comment), declare it in decoder_families.h
+// and add one row here with its labels and the start of its content.
+constexpr std::array kDecoders{
+    // Flight management computer.
+    DecoderEntry{"H1", "POS", decodeFmcPosition, true},
+    DecoderEntry{"H1", "PRG/", decodeFmcProgress, true},
+    DecoderEntry{"H1", "PER/", decodeFmcPerformance, true},
+    DecoderEntry{"H1", "FPN/", decodeFmcFlightPlan, true},
+    DecoderEntry{"H1", "REQ", decodeFmcExchange, true},
+    DecoderEntry{"H1", "RES", decodeFmcExchange, true},
+    DecoderEntry{"H1", "REJ", decodeFmcExchange, true},
+    DecoderEntry{"H1", "FLR/", decodeFmcFaultReport, true},
+    DecoderEntry{"H1", "WRN/", decodeFmcFaultReport, true},
+    DecoderEntry{"H1", "LDI/", decodeFmcLoadInformation, true},
+    DecoderEntry{"H1", "FTX/", decodeFmcReport, true},
+    DecoderEntry{"H1", "INI/", decodeFmcReport, true},
+    DecoderEntry{"H1", "INR/", decodeFmcReport, true},
+    // Out/off/on/in and position reports of the numbered labels.
+    DecoderEntry{"13 14 15 16 17 18", "/1", decodeEventText},
+    DecoderEntry{"10", "POS", decodeLabel10Position},
+    DecoderEntry{"10", "LDR", decodeLabel10Ldr},
+    DecoderEntry{"10", "/", decodeLabel10Slash},
+    DecoderEntry{"12", "N ", decodeLabel12Decimal},
+    DecoderEntry{"12", "S ", decodeLabel12Decimal},
+    DecoderEntry{"12", "POS", decodeLabel12Pos},
+    DecoderEntry{"22", "OFF02\r\n", decodeOffList},
+    DecoderEntry{"22", "N ", decodeLabel22Position},
+    DecoderEntry{"22", "S ", decodeLabel22Position},
+    DecoderEntry{"10 11 12 13 14 22", "", decodeOooiReport},
+    DecoderEntry{"15", "(2", decodeLabel15Paren},
+    DecoderEntry{"15", "FST01", decodeLabel15Fst},
+    DecoderEntry{"16", "N ", decodeLabel16Position},
+    DecoderEntry{"16", "S ", decodeLabel16Position},
+    DecoderEntry{"16", "", decodeLabel16TimeFirst},
+    DecoderEntry{"16", "", decodeLabel16Autpos},
+    DecoderEntry{"20", "POS", decodeLabel20Position},
+    DecoderEntry{"21", "POS", decodeLabel21Position},
+    DecoderEntry{"44", "", decodeLabel44Report},
+    DecoderEntry{"Q?", "", decodeQLabel},
+    // Airline messages, frequency changes, media advisories.
+    DecoderEntry{"5Z", "/TXT\r\n", decode5zText},
+    DecoderEntry{"5Z", "/", decode5zMessage},
+    DecoderEntry{":;", "", decodeFrequencyChange},
+    DecoderEntry{"SA", "", decodeMediaAdvisory},
+};
+
+// label is one of the blank-separated patterns of labels.
+bool labelMatches(std::string_view labels, std::string_view label) {
+    if (label.size() != 2) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < labels.size(); i += 3) {
+        const char first = labels[i];
+        const char second = labels[i + 1];
+        if ((first == '?' || first == label[0]) && (second == '?' || second == label[1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The texts whose body is unwrapped from the FMC's prefixes and checksum.
+bool isFmcLabel(std::string_view label) {
+    return label == "H1";
+}
+
+void markChecksum(DecodedRecord& record, const FmcText& fmc) {
+    record.checksum = fmc.checksum;
+    record.checksumAlgorithm = fmc.algorithm;
+    if (fmc.checksum == ChecksumState::Failed && record.partialReason.empty()) {
+        record.partialReason = "checksum does not match: the text may be damaged; its last field is left out";
+    }
+}
+
+} // namespace
+
+bool registryHasLabel(std::string_view label) {
+    for (const DecoderEntry& entry : kDecoders) {
+        if (labelMatches(entry.labels, label)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std::string_view data,
+                      DecodedRecord& record) {
+    std::string storage;
+    DecodeInput input{tables, label, data, data, {}};
+    FmcText fmc;
+    if (isFmcLabel(label)) {
+        fmc = unwrapFmcText(data, storage);
+        input.body = fmc.body;
+        input.sublabel = fmc.sublabel;
+    }
+    bool touched = false;
+    for (const DecoderEntry& entry : kDecoders) {
+        if (!labelMatches(entry.labels, label) || input.body.substr(0, entry.prefix.size()) != entry.prefix) {
+            continue;
+        }
+        if (touched) {
+            record = DecodedRecord{};
+        }
+        touched = true;
+        if (entry.decode(input, record)) {
+            record.sublabel = input.sublabel;
+            if (entry.fmcChecksum) {
+                markChecksum(record, fmc);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace acars::decoders

@@ -1,0 +1,98 @@
+#include "acars/decoders/fmc_text.h"
+
+#include "acars/decoders/crc16.h"
+#include "acars/decoders/field_readers.h"
+
+namespace acars::decoders {
+
+namespace {
+
+constexpr std::size_t kChecksumDigits = 4;
+// "F37AMCLL93#": a message number of four characters and a flight of up to eight.
+constexpr std::size_t kMaxBeforeHash = 12;
+
+std::uint16_t hexValue(std::string_view digits) {
+    std::uint16_t value = 0;
+    for (const char c : digits) {
+        const int digit = isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
+        value = static_cast<std::uint16_t>((value << 4) | digit);
+    }
+    return value;
+}
+
+// The X-25 value as the FMC writes it: least significant hexadecimal digit first.
+std::uint16_t digitsReversed(std::uint16_t value) {
+    return static_cast<std::uint16_t>(((value & 0xfU) << 12) | ((value & 0xf0U) << 4) | ((value & 0xf00U) >> 4) |
+                                      ((value & 0xf000U) >> 12));
+}
+
+std::string_view withoutPrefix(std::string_view data, std::string_view& sublabel) {
+    const auto hash = data.find('#');
+    if (hash != std::string_view::npos && hash <= kMaxBeforeHash) {
+        const std::string_view before = data.substr(0, hash);
+        if (before == "- " || allOf(before, isAlnum)) {
+            data.remove_prefix(hash);
+        }
+    }
+    if (data.size() >= 3 && data[0] == '#' && isAlnum(data[1]) && isAlnum(data[2])) {
+        sublabel = data.substr(1, 2);
+        data.remove_prefix(3);
+        if (!data.empty() && data[0] == 'B') {
+            data.remove_prefix(1);
+        }
+        return data;
+    }
+    if (!data.empty() && data[0] == '/') {
+        // "/HDQDLUA." or "/.": a ground address of up to seven characters.
+        const auto dot = data.find('.');
+        if (dot != std::string_view::npos && dot <= 8 && allOf(data.substr(1, dot - 1), isAlnum)) {
+            data.remove_prefix(dot + 1);
+        }
+    }
+    return data;
+}
+
+} // namespace
+
+FmcText unwrapFmcText(std::string_view data, std::string& storage) {
+    FmcText text;
+    const std::string_view prefixed = withoutPrefix(data, text.sublabel);
+    std::string_view unwrapped = prefixed;
+    if (findEither(prefixed, '\r', '\n') != std::string_view::npos) {
+        storage.clear();
+        storage.reserve(prefixed.size());
+        for (const char c : prefixed) {
+            if (c != '\r' && c != '\n') {
+                storage += c;
+            }
+        }
+        unwrapped = storage;
+    }
+    text.body = unwrapped;
+    if (unwrapped.size() <= kChecksumDigits) {
+        return text;
+    }
+    const std::string_view digits = unwrapped.substr(unwrapped.size() - kChecksumDigits);
+    if (!allOf(digits, isHex)) {
+        return text;
+    }
+    const std::string_view covered = unwrapped.substr(0, unwrapped.size() - kChecksumDigits);
+    const std::uint16_t carried = hexValue(digits);
+    text.body = covered;
+    if (digitsReversed(crc16X25(covered)) == carried) {
+        text.checksum = ChecksumState::Verified;
+        text.algorithm = "CRC-16/X-25";
+    } else if (crc16Genibus(covered) == carried) {
+        text.checksum = ChecksumState::Verified;
+        text.algorithm = "CRC-16/GENIBUS";
+    } else {
+        // Damaged, or the digits are the last field's own: either way that field is not known,
+        // and is left out.
+        text.checksum = ChecksumState::Failed;
+        const auto lastSeparator = covered.find_last_of(",/");
+        text.body = lastSeparator == std::string_view::npos ? covered : covered.substr(0, lastSeparator);
+    }
+    return text;
+}
+
+} // namespace acars::decoders
