@@ -264,8 +264,9 @@ private slots:
     }
 
     // Pass rule: the card's own settings are good, the rest garbage: the garbage takes its defaults
-    // (they reach the card: IF input 2, translation 21398200 Hz), store type 7 means no store, and
-    // the chain runs cleanly to the log and the published items.
+    // (they reach the card: IF input 2, translation 21398200 Hz; store type 7, which names no
+    // store, gives the default SQLite store), and the chain runs cleanly to the log, the store and
+    // the published items.
     void garbageBesideAGoodCardStillConnects() {
         StationConfig config;
         config.database = 7;
@@ -279,9 +280,9 @@ private slots:
         QCOMPARE(w.settings().cardType, defaults.cardType);
         QCOMPARE(w.settings().ifInput, defaults.ifInput);
         QCOMPARE(w.settings().ifFreqs, defaults.ifFreqs);
-        QCOMPARE(w.settings().database, 7);
+        QCOMPARE(w.settings().database, defaults.database);
         QVERIFY(w.CardConfigured());
-        QVERIFY(!w.windowTitle().contains(QStringLiteral("DB)")));
+        QVERIFY2(w.windowTitle().contains(QStringLiteral("(SQLite DB)")), qPrintable(w.windowTitle()));
 
         VERIFY_OK(station.connectCard(&why_));
         QVERIFY(station.server().xmlRequests().join().contains(
@@ -289,7 +290,7 @@ private slots:
             "value=\"21398200\"/>"));
         VERIFY_OK(station.feed(0, 30, 5, 60000, &why_));
         QVERIFY(station.waitForLive(30000));
-        QVERIFY(!QFile::exists(station.storeFile()));
+        QVERIFY(QFile::exists(station.storeFile()));
         station.check().checkLog(station.logFile());
         VERIFY_CLEAN(station);
     }
