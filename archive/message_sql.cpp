@@ -308,13 +308,12 @@ std::string ftsExpression(std::string_view search) {
     return expression;
 }
 
-MessagePage queryMessages(Connection& connection, const MessageQuery& query, std::string_view aircraft) {
-    const IdRange range = idRange(query.fromMs, query.toMs, query.before);
-    const std::string expression = ftsExpression(query.text);
+std::string messagesSql(const MessageQuery& query, bool aircraft) {
+    const bool fullText = !ftsExpression(query.text).empty();
     // Only fixed fragments go into the SQL; every value is bound.
     std::string sql = "SELECT ";
     sql += kMessageColumns;
-    if (!expression.empty()) {
+    if (fullText) {
         // The full-text index gives its matches newest first (rowid order) within the id range;
         // the messages' primary key gives the rows.
         sql += " FROM messages_fts JOIN messages m ON m.id = messages_fts.rowid WHERE messages_fts MATCH ?1 "
@@ -324,27 +323,38 @@ MessagePage queryMessages(Connection& connection, const MessageQuery& query, std
         // exact filter, else the primary key's range.
         sql += " FROM messages m WHERE m.id >= ?2 AND m.id < ?3";
     }
-    if (!query.tail.empty()) {
-        sql += " AND m.tail = ?4 COLLATE NOCASE";
-    }
-    if (!query.flight.empty()) {
-        sql += " AND m.flight = ?5 COLLATE NOCASE";
-    }
-    if (!query.address.empty()) {
-        sql += " AND m.address = ?6 COLLATE NOCASE";
-    }
-    if (!query.label.empty()) {
-        sql += " AND m.label = ?7";
-    }
+    // One exact filter leads, the most selective one given (a tail before a flight, an address,
+    // a label); the others are written "+m.column" so that SQLite, which keeps no statistics
+    // here, does not pick the index of a label shared by a third of the traffic instead.
+    bool led = fullText || aircraft;
+    const auto filter = [&](bool given, const char* column, const char* condition) {
+        if (!given) {
+            return;
+        }
+        sql += led ? " AND +m." : " AND m.";
+        sql += column;
+        sql += condition;
+        led = true;
+    };
+    filter(!query.tail.empty(), "tail", " = ?4 COLLATE NOCASE");
+    filter(!query.flight.empty(), "flight", " = ?5 COLLATE NOCASE");
+    filter(!query.address.empty(), "address", " = ?6 COLLATE NOCASE");
+    filter(!query.label.empty(), "label", " = ?7");
     if (!query.stationId.empty()) {
         sql += " AND m.station_id = ?8";
     }
-    if (!aircraft.empty()) {
+    if (aircraft) {
         // messages_tail and messages_address, one lookup each.
         sql += " AND (m.tail = ?9 COLLATE NOCASE OR m.address = ?9 COLLATE NOCASE)";
     }
-    sql += expression.empty() ? " ORDER BY m.id DESC LIMIT ?10" : " ORDER BY messages_fts.rowid DESC LIMIT ?10";
+    sql += fullText ? " ORDER BY messages_fts.rowid DESC LIMIT ?10" : " ORDER BY m.id DESC LIMIT ?10";
+    return sql;
+}
 
+MessagePage queryMessages(Connection& connection, const MessageQuery& query, std::string_view aircraft) {
+    const IdRange range = idRange(query.fromMs, query.toMs, query.before);
+    const std::string expression = ftsExpression(query.text);
+    const std::string sql = messagesSql(query, !aircraft.empty());
     Statement statement(connection, sql, "search the archive");
     if (!expression.empty()) {
         statement.bindText(1, expression);
@@ -394,13 +404,24 @@ std::optional<StoredMessage> queryMessage(Connection& connection, std::int64_t i
     return stored;
 }
 
+// Index aircraft_last.
+const char* const kAircraftSql =
+    "SELECT tail, address, last_flight, count, first_ms, last_ms, latitude, longitude, altitude_ft, position_ms "
+    "FROM aircraft WHERE last_ms >= ?1 AND first_ms < ?2 ORDER BY last_ms DESC LIMIT ?3";
+
+std::string positionsSql(bool tail) {
+    // Primary key of positions: message ids grow with time.
+    std::string sql = "SELECT message_id, time_ms, tail, flight, latitude, longitude, altitude_ft FROM positions "
+                      "WHERE message_id >= ?1 AND message_id < ?2";
+    if (tail) {
+        sql += " AND tail = ?3 COLLATE NOCASE";
+    }
+    sql += " ORDER BY message_id, seq LIMIT ?4";
+    return sql;
+}
+
 std::vector<Aircraft> queryAircraft(Connection& connection, const AircraftQuery& query) {
-    // Index aircraft_last.
-    Statement statement(connection,
-                        "SELECT tail, address, last_flight, count, first_ms, last_ms, latitude, longitude, "
-                        "altitude_ft, position_ms FROM aircraft WHERE last_ms >= ?1 AND first_ms < ?2 "
-                        "ORDER BY last_ms DESC LIMIT ?3",
-                        "list the aircraft");
+    Statement statement(connection, kAircraftSql, "list the aircraft");
     statement.bindInt64(1, query.fromMs.value_or(0));
     statement.bindInt64(2, query.toMs.value_or(INT64_MAX));
     statement.bindInt64(3, query.limit);
@@ -428,14 +449,7 @@ std::vector<Aircraft> queryAircraft(Connection& connection, const AircraftQuery&
 
 std::vector<PositionReport> queryPositions(Connection& connection, const PositionQuery& query) {
     const IdRange range = idRange(query.fromMs, query.toMs, std::nullopt);
-    // Primary key of positions: message ids grow with time.
-    std::string sql = "SELECT message_id, time_ms, tail, flight, latitude, longitude, altitude_ft FROM positions "
-                      "WHERE message_id >= ?1 AND message_id < ?2";
-    if (!query.tail.empty()) {
-        sql += " AND tail = ?3 COLLATE NOCASE";
-    }
-    sql += " ORDER BY message_id, seq LIMIT ?4";
-    Statement statement(connection, sql, "read positions");
+    Statement statement(connection, positionsSql(!query.tail.empty()), "read positions");
     statement.bindInt64(1, range.low);
     statement.bindInt64(2, range.high);
     statement.bindText(3, withoutLeadingDots(query.tail));

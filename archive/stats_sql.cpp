@@ -79,14 +79,18 @@ void StatsCounter::flush(Connection& connection) {
     m_counts.clear();
 }
 
+// Primary key of stats: kind, bucket, then the range of starts.
+const char* const kStatsRowsSql = "SELECT start_ms, key, accepted, rejected FROM stats WHERE kind = ?1 AND bucket = ?2 "
+                                  "AND start_ms >= ?3 AND start_ms < ?4 ORDER BY start_ms, key";
+// Primary key of stats; the sum runs over the buckets of the range.
+const char* const kStatsLevelsSql =
+    "SELECT CAST(key AS INTEGER) AS level, sum(accepted) FROM stats WHERE kind = ?1 AND bucket = ?2 "
+    "AND start_ms >= ?3 AND start_ms < ?4 GROUP BY level ORDER BY level";
+
 Stats queryStats(Connection& connection, const StatsQuery& query) {
     const int bucket = query.bucket == Bucket::Minute ? 0 : query.bucket == Bucket::Hour ? 1 : 2;
     Stats stats;
-    // Primary key of stats: kind, bucket, then the range of starts.
-    Statement rows(connection,
-                   "SELECT start_ms, key, accepted, rejected FROM stats WHERE kind = ?1 AND bucket = ?2 "
-                   "AND start_ms >= ?3 AND start_ms < ?4 ORDER BY start_ms, key",
-                   "read statistics");
+    Statement rows(connection, kStatsRowsSql, "read statistics");
     rows.bindInt64(1, kindOf(query.by));
     rows.bindInt64(2, bucket);
     rows.bindInt64(3, bucketStart(query.fromMs, kBucketMs[bucket]));
@@ -94,11 +98,7 @@ Stats queryStats(Connection& connection, const StatsQuery& query) {
     while (rows.step()) {
         stats.rows.push_back({rows.columnInt64(0), rows.columnText(1), rows.columnInt64(2), rows.columnInt64(3)});
     }
-    // Primary key of stats; the sum runs over the buckets of the range.
-    Statement levels(connection,
-                     "SELECT CAST(key AS INTEGER) AS level, sum(accepted) FROM stats WHERE kind = ?1 AND bucket = ?2 "
-                     "AND start_ms >= ?3 AND start_ms < ?4 GROUP BY level ORDER BY level",
-                     "read signal levels");
+    Statement levels(connection, kStatsLevelsSql, "read signal levels");
     levels.bindInt64(1, kLevel);
     levels.bindInt64(2, bucket);
     levels.bindInt64(3, bucketStart(query.fromMs, kBucketMs[bucket]));

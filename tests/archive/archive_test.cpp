@@ -114,6 +114,7 @@ private slots:
     void retentionRunsInBoundedBatchesAndKeepsAlertHits();
     void reopenKeepsEverything();
     void refusesAFileOfAnotherKind();
+    void everyQueryUsesAnIndex();
 
 private:
     std::unique_ptr<archive::Archive> open(archive::ArchiveListener* listener = nullptr) {
@@ -519,6 +520,26 @@ void ArchiveTest::refusesAFileOfAnotherKind() {
     file.close();
     options.fileName = junk;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, archive::Archive{options});
+}
+
+void ArchiveTest::everyQueryUsesAnIndex() {
+    appendFixture();
+    m_archive.reset();
+    store::sqlite::Connection c(m_dir->filePath(QStringLiteral("archive.db")).toStdString(),
+                                store::sqlite::OpenMode::ExistingOnly);
+    // A table walked from end to end, or a sort of everything a filter found, is what a million
+    // rows make slow. A sort of one aircraft's rows (found through two indexes) and the sum of
+    // the level buckets are bounded by what they sort.
+    for (const auto& [name, plan] : archive::detail::queryPlans(c)) {
+        qInfo("%-30s %s", name.c_str(), QString::fromStdString(plan).replace(u'\n', QStringLiteral(" | ")).toUtf8().constData());
+        for (const QString& step : QString::fromStdString(plan).split(u'\n')) {
+            const bool tableScan = step.startsWith(QStringLiteral("SCAN ")) && !step.contains(QStringLiteral("VIRTUAL TABLE"));
+            QVERIFY2(!tableScan, qPrintable(QString::fromStdString(name) + ": " + step));
+            if (name != "aircraft/<key>/messages" && name != "stats levels") {
+                QVERIFY2(!step.contains(QStringLiteral("TEMP B-TREE")), qPrintable(QString::fromStdString(name) + ": " + step));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ArchiveTest)
