@@ -27,6 +27,7 @@ constexpr int kMaxPruneBatchesPerPass = 400;
 constexpr std::int64_t kMaxPositionsPerQuery = 100000;
 constexpr std::int64_t kMaxStatsRows = 200000;
 constexpr std::size_t kMaxAlertTerms = 1000;
+constexpr std::chrono::seconds kAircraftFlushInterval(2);
 
 std::int64_t systemNowMs() {
     using namespace std::chrono;
@@ -187,10 +188,12 @@ public:
     bool m_failing = false;
     std::int64_t m_lastMaintenanceMs = 0;
     std::int64_t m_lastThoroughMs = 0;
+    std::chrono::steady_clock::time_point m_lastAircraftFlush;
 
 private:
     void run() {
         std::vector<Item> batch;
+        bool caughtUp = false;
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
@@ -199,6 +202,7 @@ private:
                     return;
                 }
                 // Messages up to the batch size, or one task on its own.
+                caughtUp = false;
                 while (!m_queue.empty() && batch.size() < m_options.batchSize) {
                     const bool task = std::holds_alternative<Task>(m_queue.front());
                     if (task && !batch.empty()) {
@@ -210,11 +214,12 @@ private:
                         break;
                     }
                 }
+                caughtUp = m_queue.empty() || std::holds_alternative<Task>(m_queue.front());
             }
             if (!batch.empty() && std::holds_alternative<Task>(batch.front())) {
                 std::get<Task>(batch.front())();
             } else if (!batch.empty()) {
-                writeBatch(batch);
+                writeBatch(batch, caughtUp);
             }
             batch.clear();
             maintainWhenDue();
@@ -234,7 +239,10 @@ private:
         }
     }
 
-    void writeBatch(std::vector<Item>& batch) {
+    // caughtUp: nothing waits behind this batch. The aircraft list is brought up to date then, or
+    // every kAircraftFlushInterval under a steady flood: an update per aircraft per batch
+    // would cost a fifth of the ingest rate.
+    void writeBatch(std::vector<Item>& batch, bool caughtUp) {
         struct Archived {
             StoredMessage stored;
             std::vector<AlertHit> hits;
@@ -268,7 +276,11 @@ private:
                         archived.push_back({StoredMessage{id, std::move(message)}, std::move(hits)});
                     }
                 }
-                m_writer->flushAircraft();
+                const auto now = std::chrono::steady_clock::now();
+                if (caughtUp || now - m_lastAircraftFlush >= kAircraftFlushInterval) {
+                    m_writer->flushAircraft();
+                    m_lastAircraftFlush = now;
+                }
                 m_stats.flush(m_write);
                 m_write.execute("COMMIT", "archive messages");
             } catch (...) {

@@ -82,6 +82,10 @@ private:
 // query written in FTS5 syntax (quotes, parentheses, operators, column filters, *) is taken as
 // it stands.
 std::string ftsExpression(std::string_view search);
+// The whole MATCH expression of a query: the search and the tail, flight, address (and an
+// aircraft's tail or address) as column phrases; "" without any; nullopt when a value holds no
+// word at all, which nothing archived can match.
+std::optional<std::string> matchExpression(const MessageQuery& query, std::string_view aircraft);
 
 // The SQL texts, for the queries and for the plans (queryPlans).
 std::string messagesSql(const MessageQuery& query, bool aircraft);
