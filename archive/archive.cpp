@@ -3,6 +3,7 @@
 #include "archive/archive_db.h"
 #include "store/store_backend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -18,9 +19,6 @@ using detail::Connection;
 
 namespace {
 
-// How long a statement waits for another process (a second station, an sqlite3 shell) holding
-// the file's write lock before the batch fails and is reported.
-constexpr std::chrono::milliseconds kBusyTimeout(5000);
 // At most this many retention batches per maintenance pass: the writer returns to the queue in
 // between, so a first prune of a large backlog never holds up new messages for long.
 constexpr int kMaxPruneBatchesPerPass = 400;
@@ -78,7 +76,7 @@ class Archive::Impl {
 public:
     Impl(ArchiveOptions options, ArchiveListener* listener)
         : m_options(std::move(options)), m_listener(listener),
-          m_write(m_options.fileName, store::sqlite::OpenMode::CreateNew, kBusyTimeout) {
+          m_write(m_options.fileName, store::sqlite::OpenMode::CreateNew, m_options.busyTimeout) {
         if (!m_options.nowMs) {
             m_options.nowMs = systemNowMs;
         }
@@ -87,7 +85,7 @@ public:
         m_writer.emplace(m_write);
         m_matcher.setTerms(detail::loadTerms(m_write));
         m_messageCount = detail::countMessages(m_write);
-        m_read = std::make_unique<Connection>(m_options.fileName, store::sqlite::OpenMode::ExistingOnly, kBusyTimeout);
+        m_read = std::make_unique<Connection>(m_options.fileName, store::sqlite::OpenMode::ExistingOnly, m_options.busyTimeout);
         detail::configureConnection(*m_read, false);
         m_lastMaintenanceMs = m_options.nowMs();
         m_lastThoroughMs = m_lastMaintenanceMs;
@@ -249,7 +247,8 @@ private:
         };
         std::vector<Archived> archived;
         archived.reserve(batch.size());
-        std::uint64_t messages = 0;
+        const auto messages = static_cast<std::uint64_t>(
+            std::count_if(batch.begin(), batch.end(), [](const Item& item) { return std::holds_alternative<Message>(item); }));
         try {
             m_write.execute("BEGIN IMMEDIATE", "archive messages");
             try {
@@ -260,7 +259,6 @@ private:
                         continue;
                     }
                     Message& message = std::get<Message>(item);
-                    ++messages;
                     const std::int64_t id = m_writer->insert(message);
                     m_stats.countAccepted(message);
                     std::vector<AlertHit> hits;

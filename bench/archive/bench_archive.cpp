@@ -13,7 +13,7 @@
 //              few minutes, --scale 1 is the full rate.
 //
 // Usage: bench_archive [--messages N] [--ingest N] [--scale S] [--days D] [--only ingest|search|retention]
-//                      [--dir DIR]
+//                      [--dir DIR] [--reuse 1: search the archive a previous run filled]
 #include "archive/archive.h"
 #include "archive/archive_db.h"
 #include "bench/bench_stats.h"
@@ -299,15 +299,17 @@ void ingest(const std::string& dir, int count) {
 }
 
 // --- search
-void search(const std::string& dir, int count) {
+void search(const std::string& dir, int count, bool reuse) {
     std::printf("== search: %d messages over 30 days\n", count);
     const std::string file = dir + "/million.db";
     const std::string bareFile = dir + "/million-bare.db";
-    removeArchive(file);
     Traffic traffic(2);
     const std::int64_t span = 30 * kDayMs;
     const std::int64_t step = span / count;
-    {
+    if (reuse && std::filesystem::exists(file) && std::filesystem::exists(bareFile)) {
+        std::printf("  reusing %s and %s\n", file.c_str(), bareFile.c_str());
+    } else {
+        removeArchive(file);
         Bare bare(bareFile);
         archive::Archive a(options(file));
         const auto start = Clock::now();
@@ -525,6 +527,7 @@ int main(int argc, char** argv) {
     double scale = 0.01;
     int days = 60;
     std::string only;
+    bool reuse = false;
     std::string dir = std::filesystem::temp_directory_path() / "bench_archive";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
@@ -539,6 +542,8 @@ int main(int argc, char** argv) {
             days = std::clamp(std::stoi(value), 1, 400);
         } else if (name == "--only") {
             only = value;
+        } else if (name == "--reuse") {
+            reuse = value == "1";
         } else if (name == "--dir") {
             dir = value;
         }
@@ -549,7 +554,7 @@ int main(int argc, char** argv) {
         ingest(dir, ingestCount);
     }
     if (only.empty() || only == "search") {
-        search(dir, messages);
+        search(dir, messages, reuse);
     }
     if (only.empty() || only == "retention") {
         retention(dir, scale, days);
