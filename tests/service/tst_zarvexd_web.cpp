@@ -109,6 +109,19 @@ void TstZarvexdWeb::cardMessagesReachTheLiveStreamAndTheApi() {
     const QJsonObject object = QJsonDocument::fromJson(status->readAll()).object();
     QCOMPARE(object.value(QStringLiteral("card_connected")).toBool(), true);
     QCOMPARE(object.value(QStringLiteral("messages_today")).toInt(), accepted);
+
+    std::unique_ptr<QNetworkReply> metrics(manager.get(QNetworkRequest(base.resolved(QUrl(QStringLiteral("/metrics"))))));
+    QTRY_VERIFY_WITH_TIMEOUT(metrics->isFinished(), kWaitMs);
+    const QString page = QString::fromUtf8(metrics->readAll());
+    int byLabel = 0;
+    static const QRegularExpression labelLine(QStringLiteral("^zarvex_messages_total\\{label=\"[^\"]*\"\\} ([0-9]+)$"),
+                                              QRegularExpression::MultilineOption);
+    for (auto it = labelLine.globalMatch(page); it.hasNext();) {
+        byLabel += it.next().captured(1).toInt();
+    }
+    QCOMPARE(byLabel, accepted);
+    QVERIFY2(page.contains(QStringLiteral("zarvex_archive_rows %1\n").arg(accepted)), qPrintable(page));
+    QVERIFY(page.contains(QStringLiteral("zarvex_live_clients 1\n")));
     QVERIFY(zarvexd.stopWith(SIGTERM));
 }
 
