@@ -144,8 +144,10 @@ void TstZarvexdWeb::portTakenIsOneSpellAndTheStationRunsOn() {
     QVERIFY(zarvexd.log().contains(QStringLiteral("messages are not served on the web")));
     QVERIFY2(zarvexd.waitForLog(QStringLiteral("card 1 configured: receiving ACARS")), qPrintable(zarvexd.log()));
     const int accepted = acceptedCount(texts);
-    // Every text sent: the recording plays once at 50 a second.
-    QTest::qWait(kTexts * 1000 / 50 + 1500);
+    // Every accepted message handled: the log (all data, the service's default) holds each.
+    QVERIFY2(e2e::Station::waitUntil(
+                 [&] { return servicetest::logBlocks(sandbox.filePath("Zarvex.txt")) >= accepted; }, kWaitMs),
+             qPrintable(zarvexd.log()));
     QVERIFY(zarvexd.stopWith(SIGTERM));
     QCOMPARE(zarvexd.count(QStringLiteral("web failed")), 1);
     QVERIFY2(zarvexd.log().contains(QStringLiteral("web still failing at the end: http://127.0.0.1:%1/; %2 messages missed")
