@@ -152,12 +152,12 @@ std::int64_t insertHit(Connection& connection, std::int64_t messageId, std::int6
     return sqlite3_last_insert_rowid(connection.handle());
 }
 
+// Primary key of alert_hits (newest first), then each message by its primary key.
+const char* const kHitsSql = "SELECT h.id, h.message_id, h.time_ms, h.term_id, h.field, h.value FROM alert_hits h "
+                             "WHERE h.id < ?1 ORDER BY h.id DESC LIMIT ?2";
+
 HitPage queryHits(Connection& connection, const HitQuery& query) {
-    // Primary key of alert_hits (newest first), then the message by its primary key.
-    Statement statement(connection,
-                        "SELECT h.id, h.message_id, h.time_ms, h.term_id, h.field, h.value FROM alert_hits h "
-                        "WHERE h.id < ?1 ORDER BY h.id DESC LIMIT ?2",
-                        "read alert hits");
+    Statement statement(connection, kHitsSql, "read alert hits");
     statement.bindInt64(1, query.before.value_or(INT64_MAX));
     statement.bindInt64(2, query.limit + 1);
     HitPage page;

@@ -3,6 +3,7 @@
 #include "archive/archive_db.h"
 #include "store/store_backend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -18,15 +19,13 @@ using detail::Connection;
 
 namespace {
 
-// How long a statement waits for another process (a second station, an sqlite3 shell) holding
-// the file's write lock before the batch fails and is reported.
-constexpr std::chrono::milliseconds kBusyTimeout(5000);
 // At most this many retention batches per maintenance pass: the writer returns to the queue in
 // between, so a first prune of a large backlog never holds up new messages for long.
 constexpr int kMaxPruneBatchesPerPass = 400;
 constexpr std::int64_t kMaxPositionsPerQuery = 100000;
 constexpr std::int64_t kMaxStatsRows = 200000;
 constexpr std::size_t kMaxAlertTerms = 1000;
+constexpr std::chrono::seconds kAircraftFlushInterval(2);
 
 std::int64_t systemNowMs() {
     using namespace std::chrono;
@@ -77,7 +76,7 @@ class Archive::Impl {
 public:
     Impl(ArchiveOptions options, ArchiveListener* listener)
         : m_options(std::move(options)), m_listener(listener),
-          m_write(m_options.fileName, store::sqlite::OpenMode::CreateNew, kBusyTimeout) {
+          m_write(m_options.fileName, store::sqlite::OpenMode::CreateNew, m_options.busyTimeout) {
         if (!m_options.nowMs) {
             m_options.nowMs = systemNowMs;
         }
@@ -86,7 +85,7 @@ public:
         m_writer.emplace(m_write);
         m_matcher.setTerms(detail::loadTerms(m_write));
         m_messageCount = detail::countMessages(m_write);
-        m_read = std::make_unique<Connection>(m_options.fileName, store::sqlite::OpenMode::ExistingOnly, kBusyTimeout);
+        m_read = std::make_unique<Connection>(m_options.fileName, store::sqlite::OpenMode::ExistingOnly, m_options.busyTimeout);
         detail::configureConnection(*m_read, false);
         m_lastMaintenanceMs = m_options.nowMs();
         m_lastThoroughMs = m_lastMaintenanceMs;
@@ -187,10 +186,12 @@ public:
     bool m_failing = false;
     std::int64_t m_lastMaintenanceMs = 0;
     std::int64_t m_lastThoroughMs = 0;
+    std::chrono::steady_clock::time_point m_lastAircraftFlush;
 
 private:
     void run() {
         std::vector<Item> batch;
+        bool caughtUp = false;
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
@@ -199,6 +200,7 @@ private:
                     return;
                 }
                 // Messages up to the batch size, or one task on its own.
+                caughtUp = false;
                 while (!m_queue.empty() && batch.size() < m_options.batchSize) {
                     const bool task = std::holds_alternative<Task>(m_queue.front());
                     if (task && !batch.empty()) {
@@ -210,11 +212,12 @@ private:
                         break;
                     }
                 }
+                caughtUp = m_queue.empty() || std::holds_alternative<Task>(m_queue.front());
             }
             if (!batch.empty() && std::holds_alternative<Task>(batch.front())) {
                 std::get<Task>(batch.front())();
             } else if (!batch.empty()) {
-                writeBatch(batch);
+                writeBatch(batch, caughtUp);
             }
             batch.clear();
             maintainWhenDue();
@@ -234,14 +237,18 @@ private:
         }
     }
 
-    void writeBatch(std::vector<Item>& batch) {
+    // caughtUp: nothing waits behind this batch. The aircraft list is brought up to date then, or
+    // every kAircraftFlushInterval under a steady flood: an update per aircraft per batch
+    // would cost a fifth of the ingest rate.
+    void writeBatch(std::vector<Item>& batch, bool caughtUp) {
         struct Archived {
             StoredMessage stored;
             std::vector<AlertHit> hits;
         };
         std::vector<Archived> archived;
         archived.reserve(batch.size());
-        std::uint64_t messages = 0;
+        const auto messages = static_cast<std::uint64_t>(
+            std::count_if(batch.begin(), batch.end(), [](const Item& item) { return std::holds_alternative<Message>(item); }));
         try {
             m_write.execute("BEGIN IMMEDIATE", "archive messages");
             try {
@@ -252,7 +259,6 @@ private:
                         continue;
                     }
                     Message& message = std::get<Message>(item);
-                    ++messages;
                     const std::int64_t id = m_writer->insert(message);
                     m_stats.countAccepted(message);
                     std::vector<AlertHit> hits;
@@ -268,7 +274,11 @@ private:
                         archived.push_back({StoredMessage{id, std::move(message)}, std::move(hits)});
                     }
                 }
-                m_writer->flushAircraft();
+                const auto now = std::chrono::steady_clock::now();
+                if (caughtUp || now - m_lastAircraftFlush >= kAircraftFlushInterval) {
+                    m_writer->flushAircraft();
+                    m_lastAircraftFlush = now;
+                }
                 m_stats.flush(m_write);
                 m_write.execute("COMMIT", "archive messages");
             } catch (...) {

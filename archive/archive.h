@@ -267,6 +267,8 @@ struct ArchiveOptions {
     // Maintenance (prune, FTS merge, checkpoint) runs by itself every this much of the clock;
     // zero runs it only when asked (maintain()).
     std::chrono::milliseconds maintenanceInterval = std::chrono::minutes(10);
+    // How long a write waits for another program holding the file's lock before its batch fails.
+    std::chrono::milliseconds busyTimeout = std::chrono::seconds(5);
 };
 
 class Archive {

@@ -82,6 +82,23 @@ private:
 // query written in FTS5 syntax (quotes, parentheses, operators, column filters, *) is taken as
 // it stands.
 std::string ftsExpression(std::string_view search);
+// The whole MATCH expression of a query: the search and the tail, flight, address (and an
+// aircraft's tail or address) as column phrases; "" without any; nullopt when a value holds no
+// word at all, which nothing archived can match.
+std::optional<std::string> matchExpression(const MessageQuery& query, std::string_view aircraft);
+
+// The SQL texts, for the queries and for the plans (queryPlans).
+std::string messagesSql(const MessageQuery& query, bool aircraft);
+std::string positionsSql(bool tail);
+extern const char* const kAircraftSql;
+extern const char* const kStatsRowsSql;
+extern const char* const kStatsLevelsSql;
+extern const char* const kHitsSql;
+extern const char* const kPrunePlainSql;
+extern const char* const kPruneAllSql;
+
+// Each API query's name and SQLite's plan for it (EXPLAIN QUERY PLAN), one step a line.
+std::vector<std::pair<std::string, std::string>> queryPlans(Connection& connection);
 
 MessagePage queryMessages(Connection& connection, const MessageQuery& query, std::string_view aircraftKey);
 std::optional<StoredMessage> queryMessage(Connection& connection, std::int64_t id);

@@ -1,6 +1,8 @@
 // The archive's tables and indexes. Only the indexes a query needs:
-//   messages_tail, messages_flight, messages_address, messages_label  the exact filters of the
-//       message queries (each ends with the rowid, so "newest first" needs no sort)
+//   messages_fts      words, and the tail, flight and address filters (columns of the index:
+//       one index serves them all, the rows are then checked for the exact value)
+//   messages_label    the label filter without a search (the key ends with the rowid, so
+//       "newest first" needs no sort)
 //   aircraft_last     the aircraft list by time
 //   alert_hits_message  retention's check for messages kept for their hits
 // Time ranges, cursors, positions and the statistics use the primary keys.
@@ -40,9 +42,6 @@ constexpr const char* kSchema[] = {
         origin TEXT NOT NULL DEFAULT '',
         destination TEXT NOT NULL DEFAULT '')
     )",
-    "CREATE INDEX IF NOT EXISTS messages_tail ON messages(tail COLLATE NOCASE)",
-    "CREATE INDEX IF NOT EXISTS messages_flight ON messages(flight COLLATE NOCASE)",
-    "CREATE INDEX IF NOT EXISTS messages_address ON messages(address COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS messages_label ON messages(label)",
     // Letters of every script, accents folded; "-" and "." split words, as in "N842-UA".
     R"(CREATE VIRTUAL TABLE IF NOT EXISTS messages_fts USING fts5(
@@ -119,7 +118,7 @@ void configureConnection(Connection& connection, bool writer) {
         // After a checkpoint the WAL is cut back to this size, so it does not keep its largest
         // size for ever.
         connection.execute("PRAGMA journal_size_limit=67108864", "limit the WAL");
-        connection.execute("PRAGMA cache_size=-16384", "size the cache");
+        connection.execute("PRAGMA cache_size=-32768", "size the cache");
     } else {
         connection.execute("PRAGMA cache_size=-8192", "size the cache");
         connection.execute("PRAGMA query_only=1", "open for reading");

@@ -171,7 +171,7 @@ std::int64_t MessageWriter::insert(const Message& message) {
     s.reset();
     s.bindInt64(1, id);
     s.bindInt64(2, message.timeMs);
-    s.bindText(3, message.stationId);
+    s.bindTextInPlace(3, message.stationId);
     if (message.channel) {
         s.bindInt64(4, *message.channel);
     }
@@ -180,33 +180,35 @@ std::int64_t MessageWriter::insert(const Message& message) {
         s.bindDouble(6, *message.level);
     }
     s.bindInt64(7, message.error ? 1 : 0);
-    s.bindText(8, message.mode);
-    s.bindText(9, message.label);
-    s.bindText(10, message.sublabel);
-    s.bindText(11, message.blockId);
-    s.bindText(12, message.ack);
-    s.bindText(13, message.tail);
-    s.bindText(14, message.address);
-    s.bindText(15, message.flight);
-    s.bindText(16, message.msgno);
-    s.bindText(17, message.text);
-    s.bindText(18, message.decodedJson);
-    s.bindText(19, message.summary);
-    s.bindText(20, message.origin);
-    s.bindText(21, message.destination);
+    s.bindTextInPlace(8, message.mode);
+    s.bindTextInPlace(9, message.label);
+    s.bindTextInPlace(10, message.sublabel);
+    s.bindTextInPlace(11, message.blockId);
+    s.bindTextInPlace(12, message.ack);
+    s.bindTextInPlace(13, message.tail);
+    s.bindTextInPlace(14, message.address);
+    s.bindTextInPlace(15, message.flight);
+    s.bindTextInPlace(16, message.msgno);
+    s.bindTextInPlace(17, message.text);
+    s.bindTextInPlace(18, message.decodedJson);
+    s.bindTextInPlace(19, message.summary);
+    s.bindTextInPlace(20, message.origin);
+    s.bindTextInPlace(21, message.destination);
     s.step();
+    s.reset(); // lets go of the message's texts
 
     Statement& f = m_insertFts;
     f.reset();
     f.bindInt64(1, id);
-    f.bindText(2, message.text);
-    f.bindText(3, message.tail);
-    f.bindText(4, message.flight);
-    f.bindText(5, message.address);
-    f.bindText(6, message.label);
-    f.bindText(7, message.origin);
-    f.bindText(8, message.destination);
+    f.bindTextInPlace(2, message.text);
+    f.bindTextInPlace(3, message.tail);
+    f.bindTextInPlace(4, message.flight);
+    f.bindTextInPlace(5, message.address);
+    f.bindTextInPlace(6, message.label);
+    f.bindTextInPlace(7, message.origin);
+    f.bindTextInPlace(8, message.destination);
     f.step();
+    f.reset();
 
     int seq = 0;
     for (const Position& position : message.positions) {
@@ -215,14 +217,15 @@ std::int64_t MessageWriter::insert(const Message& message) {
         p.bindInt64(1, id);
         p.bindInt64(2, seq++);
         p.bindInt64(3, message.timeMs);
-        p.bindText(4, message.tail);
-        p.bindText(5, message.flight);
+        p.bindTextInPlace(4, message.tail);
+        p.bindTextInPlace(5, message.flight);
         p.bindDouble(6, position.latitude);
         p.bindDouble(7, position.longitude);
         if (position.altitudeFeet) {
             p.bindInt64(8, *position.altitudeFeet);
         }
         p.step();
+        p.reset();
     }
     m_lastId = std::max(m_lastId, id);
 
@@ -308,46 +311,119 @@ std::string ftsExpression(std::string_view search) {
     return expression;
 }
 
-MessagePage queryMessages(Connection& connection, const MessageQuery& query, std::string_view aircraft) {
-    const IdRange range = idRange(query.fromMs, query.toMs, query.before);
-    const std::string expression = ftsExpression(query.text);
+namespace {
+
+bool hasToken(std::string_view value) {
+    return std::any_of(value.begin(), value.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return std::isalnum(u) != 0 || u >= 0x80;
+    });
+}
+
+// column:"value" with the quotes of the value doubled, as FTS5 reads a string.
+void appendColumnPhrase(std::string& out, std::string_view column, std::string_view value) {
+    out += column;
+    out += ":\"";
+    for (const char c : value) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    out += '"';
+}
+
+void appendTerm(std::string& expression, const std::string& term) {
+    if (!expression.empty()) {
+        expression += " AND ";
+    }
+    expression += term;
+}
+
+} // namespace
+
+std::optional<std::string> matchExpression(const MessageQuery& query, std::string_view aircraft) {
+    std::string expression;
+    if (const std::string search = ftsExpression(query.text); !search.empty()) {
+        expression = "(" + search + ")";
+    }
+    const std::pair<std::string_view, std::string_view> filters[] = {
+        {"tail", withoutLeadingDots(query.tail)}, {"flight", query.flight}, {"address", query.address}};
+    for (const auto& [column, value] : filters) {
+        if (value.empty()) {
+            continue;
+        }
+        if (!hasToken(value)) {
+            return std::nullopt; // no word to look up: nothing archived has such a value
+        }
+        std::string term;
+        appendColumnPhrase(term, column, value);
+        appendTerm(expression, term);
+    }
+    if (const std::string_view key = withoutLeadingDots(aircraft); !aircraft.empty()) {
+        if (!hasToken(key)) {
+            return std::nullopt;
+        }
+        std::string term = "(";
+        appendColumnPhrase(term, "tail", key);
+        term += " OR ";
+        appendColumnPhrase(term, "address", key);
+        term += ")";
+        appendTerm(expression, term);
+    }
+    return expression;
+}
+
+std::string messagesSql(const MessageQuery& query, bool aircraft) {
+    const bool fullText = !ftsExpression(query.text).empty() || !query.tail.empty() || !query.flight.empty() ||
+                          !query.address.empty() || aircraft;
     // Only fixed fragments go into the SQL; every value is bound.
     std::string sql = "SELECT ";
     sql += kMessageColumns;
-    if (!expression.empty()) {
-        // The full-text index gives its matches newest first (rowid order) within the id range;
-        // the messages' primary key gives the rows.
+    if (fullText) {
+        // The full-text index finds the words and the tail, flight and address (each a column
+        // of it) and gives its matches newest first (rowid order) within the id range; the
+        // messages' primary key gives the rows, which are checked for the exact values (the
+        // index matches words: "G-ZRVB" is "g zrvb" to it).
         sql += " FROM messages_fts JOIN messages m ON m.id = messages_fts.rowid WHERE messages_fts MATCH ?1 "
                "AND messages_fts.rowid >= ?2 AND messages_fts.rowid < ?3";
     } else {
-        // Index: one of messages_tail, messages_flight, messages_address, messages_label for an
-        // exact filter, else the primary key's range.
+        // Index messages_label for a label, else the primary key's range.
         sql += " FROM messages m WHERE m.id >= ?2 AND m.id < ?3";
     }
+    // "+m.column": a check of the row found, never a reason to walk an index instead.
     if (!query.tail.empty()) {
-        sql += " AND m.tail = ?4 COLLATE NOCASE";
+        sql += " AND +m.tail = ?4 COLLATE NOCASE";
     }
     if (!query.flight.empty()) {
-        sql += " AND m.flight = ?5 COLLATE NOCASE";
+        sql += " AND +m.flight = ?5 COLLATE NOCASE";
     }
     if (!query.address.empty()) {
-        sql += " AND m.address = ?6 COLLATE NOCASE";
+        sql += " AND +m.address = ?6 COLLATE NOCASE";
     }
     if (!query.label.empty()) {
-        sql += " AND m.label = ?7";
+        sql += fullText ? " AND +m.label = ?7" : " AND m.label = ?7";
     }
     if (!query.stationId.empty()) {
-        sql += " AND m.station_id = ?8";
+        sql += " AND +m.station_id = ?8";
     }
-    if (!aircraft.empty()) {
-        // messages_tail and messages_address, one lookup each.
-        sql += " AND (m.tail = ?9 COLLATE NOCASE OR m.address = ?9 COLLATE NOCASE)";
+    if (aircraft) {
+        sql += " AND (+m.tail = ?9 COLLATE NOCASE OR +m.address = ?9 COLLATE NOCASE)";
     }
-    sql += expression.empty() ? " ORDER BY m.id DESC LIMIT ?10" : " ORDER BY messages_fts.rowid DESC LIMIT ?10";
+    sql += fullText ? " ORDER BY messages_fts.rowid DESC LIMIT ?10" : " ORDER BY m.id DESC LIMIT ?10";
+    return sql;
+}
 
+MessagePage queryMessages(Connection& connection, const MessageQuery& query, std::string_view aircraft) {
+    const IdRange range = idRange(query.fromMs, query.toMs, query.before);
+    const std::optional<std::string> expression = matchExpression(query, aircraft);
+    if (!expression) {
+        return {};
+    }
+    const std::string sql = messagesSql(query, !aircraft.empty());
     Statement statement(connection, sql, "search the archive");
-    if (!expression.empty()) {
-        statement.bindText(1, expression);
+    if (!expression->empty()) {
+        statement.bindText(1, *expression);
     }
     statement.bindInt64(2, range.low);
     statement.bindInt64(3, range.high);
@@ -394,13 +470,24 @@ std::optional<StoredMessage> queryMessage(Connection& connection, std::int64_t i
     return stored;
 }
 
+// Index aircraft_last.
+const char* const kAircraftSql =
+    "SELECT tail, address, last_flight, count, first_ms, last_ms, latitude, longitude, altitude_ft, position_ms "
+    "FROM aircraft WHERE last_ms >= ?1 AND first_ms < ?2 ORDER BY last_ms DESC LIMIT ?3";
+
+std::string positionsSql(bool tail) {
+    // Primary key of positions: message ids grow with time.
+    std::string sql = "SELECT message_id, time_ms, tail, flight, latitude, longitude, altitude_ft FROM positions "
+                      "WHERE message_id >= ?1 AND message_id < ?2";
+    if (tail) {
+        sql += " AND tail = ?3 COLLATE NOCASE";
+    }
+    sql += " ORDER BY message_id, seq LIMIT ?4";
+    return sql;
+}
+
 std::vector<Aircraft> queryAircraft(Connection& connection, const AircraftQuery& query) {
-    // Index aircraft_last.
-    Statement statement(connection,
-                        "SELECT tail, address, last_flight, count, first_ms, last_ms, latitude, longitude, "
-                        "altitude_ft, position_ms FROM aircraft WHERE last_ms >= ?1 AND first_ms < ?2 "
-                        "ORDER BY last_ms DESC LIMIT ?3",
-                        "list the aircraft");
+    Statement statement(connection, kAircraftSql, "list the aircraft");
     statement.bindInt64(1, query.fromMs.value_or(0));
     statement.bindInt64(2, query.toMs.value_or(INT64_MAX));
     statement.bindInt64(3, query.limit);
@@ -428,14 +515,7 @@ std::vector<Aircraft> queryAircraft(Connection& connection, const AircraftQuery&
 
 std::vector<PositionReport> queryPositions(Connection& connection, const PositionQuery& query) {
     const IdRange range = idRange(query.fromMs, query.toMs, std::nullopt);
-    // Primary key of positions: message ids grow with time.
-    std::string sql = "SELECT message_id, time_ms, tail, flight, latitude, longitude, altitude_ft FROM positions "
-                      "WHERE message_id >= ?1 AND message_id < ?2";
-    if (!query.tail.empty()) {
-        sql += " AND tail = ?3 COLLATE NOCASE";
-    }
-    sql += " ORDER BY message_id, seq LIMIT ?4";
-    Statement statement(connection, sql, "read positions");
+    Statement statement(connection, positionsSql(!query.tail.empty()), "read positions");
     statement.bindInt64(1, range.low);
     statement.bindInt64(2, range.high);
     statement.bindText(3, withoutLeadingDots(query.tail));

@@ -38,18 +38,19 @@ std::int64_t deleteBatch(Connection& connection, Statement& batch, std::int64_t 
 
 } // namespace
 
+// Messages past ArchiveDays without a hit. Primary key range; alert_hits_message for the check.
+// The trigger takes their index entries and positions with them.
+const char* const kPrunePlainSql =
+    "DELETE FROM messages WHERE id IN (SELECT id FROM messages WHERE id < ?1 AND NOT EXISTS "
+    "(SELECT 1 FROM alert_hits WHERE message_id = messages.id) ORDER BY id LIMIT ?2)";
+// Every message past AlertKeepDays. Primary key range.
+const char* const kPruneAllSql =
+    "DELETE FROM messages WHERE id IN (SELECT id FROM messages WHERE id < ?1 ORDER BY id LIMIT ?2)";
+
 PruneResult pruneMessages(Connection& connection, const Retention& retention, std::int64_t nowMs, int maxBatches) {
     PruneResult result;
-    // Messages past ArchiveDays without a hit. Primary key range; alert_hits_message for the
-    // check. The trigger takes their index entries, positions (and no hits: they have none).
-    Statement plain(connection,
-                    "DELETE FROM messages WHERE id IN (SELECT id FROM messages WHERE id < ?1 AND NOT EXISTS "
-                    "(SELECT 1 FROM alert_hits WHERE message_id = messages.id) ORDER BY id LIMIT ?2)",
-                    "prune the archive");
-    // Every message past AlertKeepDays. Primary key range.
-    Statement all(connection,
-                  "DELETE FROM messages WHERE id IN (SELECT id FROM messages WHERE id < ?1 ORDER BY id LIMIT ?2)",
-                  "prune the archive");
+    Statement plain(connection, kPrunePlainSql, "prune the archive");
+    Statement all(connection, kPruneAllSql, "prune the archive");
     const auto run = [&](Statement& batch, std::int64_t cutoff) {
         while (result.batches < maxBatches) {
             const std::int64_t deleted = deleteBatch(connection, batch, cutoff);

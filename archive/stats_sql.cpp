@@ -79,14 +79,18 @@ void StatsCounter::flush(Connection& connection) {
     m_counts.clear();
 }
 
+// Primary key of stats: kind, bucket, then the range of starts.
+const char* const kStatsRowsSql = "SELECT start_ms, key, accepted, rejected FROM stats WHERE kind = ?1 AND bucket = ?2 "
+                                  "AND start_ms >= ?3 AND start_ms < ?4 ORDER BY start_ms, key";
+// Primary key of stats; the sum runs over the buckets of the range.
+const char* const kStatsLevelsSql =
+    "SELECT CAST(key AS INTEGER) AS level, sum(accepted) FROM stats WHERE kind = ?1 AND bucket = ?2 "
+    "AND start_ms >= ?3 AND start_ms < ?4 GROUP BY level ORDER BY level";
+
 Stats queryStats(Connection& connection, const StatsQuery& query) {
     const int bucket = query.bucket == Bucket::Minute ? 0 : query.bucket == Bucket::Hour ? 1 : 2;
     Stats stats;
-    // Primary key of stats: kind, bucket, then the range of starts.
-    Statement rows(connection,
-                   "SELECT start_ms, key, accepted, rejected FROM stats WHERE kind = ?1 AND bucket = ?2 "
-                   "AND start_ms >= ?3 AND start_ms < ?4 ORDER BY start_ms, key",
-                   "read statistics");
+    Statement rows(connection, kStatsRowsSql, "read statistics");
     rows.bindInt64(1, kindOf(query.by));
     rows.bindInt64(2, bucket);
     rows.bindInt64(3, bucketStart(query.fromMs, kBucketMs[bucket]));
@@ -94,17 +98,43 @@ Stats queryStats(Connection& connection, const StatsQuery& query) {
     while (rows.step()) {
         stats.rows.push_back({rows.columnInt64(0), rows.columnText(1), rows.columnInt64(2), rows.columnInt64(3)});
     }
-    // Primary key of stats; the sum runs over the buckets of the range.
-    Statement levels(connection,
-                     "SELECT CAST(key AS INTEGER) AS level, sum(accepted) FROM stats WHERE kind = ?1 AND bucket = ?2 "
-                     "AND start_ms >= ?3 AND start_ms < ?4 GROUP BY level ORDER BY level",
-                     "read signal levels");
-    levels.bindInt64(1, kLevel);
-    levels.bindInt64(2, bucket);
-    levels.bindInt64(3, bucketStart(query.fromMs, kBucketMs[bucket]));
-    levels.bindInt64(4, query.toMs);
-    while (levels.step()) {
-        stats.levels.push_back({static_cast<int>(levels.columnInt64(0)), levels.columnInt64(1)});
+    // The histogram of the whole range, from the coarsest rows that cover it: whole days from
+    // day rows, the hours at either end from hour rows (and minutes from minute rows when the
+    // range starts or ends inside an hour). Thirty days cost 30 + 48 bucket reads per level,
+    // not 720.
+    Statement levels(connection, kStatsLevelsSql, "read signal levels");
+    std::map<int, std::int64_t> histogram;
+    const auto sum = [&](int size, std::int64_t from, std::int64_t to) {
+        if (from >= to) {
+            return;
+        }
+        levels.reset();
+        levels.bindInt64(1, kLevel);
+        levels.bindInt64(2, size);
+        levels.bindInt64(3, from);
+        levels.bindInt64(4, to);
+        while (levels.step()) {
+            histogram[static_cast<int>(levels.columnInt64(0))] += levels.columnInt64(1);
+        }
+    };
+    const std::int64_t from = bucketStart(query.fromMs, kBucketMs[bucket]);
+    const std::int64_t to = query.toMs;
+    const auto ceilTo = [](std::int64_t t, std::int64_t size) {
+        const std::int64_t start = bucketStart(t, size);
+        return start == t ? t : start + size;
+    };
+    // [from, to) = minutes | hours | days | hours | minutes, each part aligned to its rows.
+    const std::int64_t hourFrom = std::min(to, ceilTo(from, kMsPerHour));
+    const std::int64_t hourTo = std::max(hourFrom, bucketStart(to, kMsPerHour));
+    const std::int64_t dayFrom = std::min(hourTo, ceilTo(hourFrom, kMsPerDay));
+    const std::int64_t dayTo = std::max(dayFrom, bucketStart(hourTo, kMsPerDay));
+    sum(0, from, hourFrom);
+    sum(1, hourFrom, dayFrom);
+    sum(2, dayFrom, dayTo);
+    sum(1, dayTo, hourTo);
+    sum(0, hourTo, to);
+    for (const auto& [level, count] : histogram) {
+        stats.levels.push_back({level, count});
     }
     return stats;
 }

@@ -6,9 +6,6 @@
 //
 //   bench_live [seconds=30] [rate=200] [clients=20]
 
-#include "tools/acars_recording.h"
-#include "tools/card_server.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -69,21 +66,27 @@ int main(int argc, char** argv) {
     const double rate = args.size() > 2 ? args[2].toDouble() : 200.0;
     const int clientCount = args.size() > 3 ? args[3].toInt() : 20;
 
-    QString error;
-    const auto recording = cardsim::AcarsRecording::load(QStringLiteral(ZARVEX_SAMPLE_RECORDING), &error);
-    if (!recording) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    cardsim::ServerOptions options;
-    options.port = 0;
-    options.cards = cardsim::defaultCards();
-    options.recording = *recording;
-    options.messagesPerSecond = rate;
-    options.loop = true;
-    cardsim::CardServer simulator(options);
-    if (!simulator.listen(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+    // The simulator is a process of its own, as a card server is: its pace does not depend on
+    // this process's clients.
+    QProcess simulator;
+    simulator.start(QStringLiteral(CARDSIM_PROGRAM),
+                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--recording"),
+                     QStringLiteral(ZARVEX_SAMPLE_RECORDING), QStringLiteral("--loop"), QStringLiteral("--rate"),
+                     QString::number(rate)});
+    QByteArray simulatorOut;
+    QObject::connect(&simulator, &QProcess::readyReadStandardOutput,
+                     [&] { simulatorOut += simulator.readAllStandardOutput(); });
+    static const QRegularExpression listening(QStringLiteral("listening on [0-9.]+:([0-9]+)"));
+    quint16 cardPort = 0;
+    waitFor(
+        [&] {
+            const auto match = listening.match(QString::fromUtf8(simulatorOut));
+            cardPort = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+            return cardPort != 0 || simulator.state() == QProcess::NotRunning;
+        },
+        10000);
+    if (cardPort == 0) {
+        std::fprintf(stderr, "the simulator did not start: %s\n", simulatorOut.constData());
         return 1;
     }
 
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
         QDir(dir.path()).mkpath(QStringLiteral("Tollaris Software"));
         QSettings settings(dir.filePath(QStringLiteral("Tollaris Software/Zarvex.ini")), QSettings::IniFormat);
         settings.setValue(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("HostPort"), int(simulator.serverPort()));
+        settings.setValue(QStringLiteral("HostPort"), int(cardPort));
         settings.setValue(QStringLiteral("CardNumber"), 1);
         settings.setValue(QStringLiteral("Database"), 0);
         settings.setValue(QStringLiteral("WebListen"), QStringLiteral("127.0.0.1:0"));
@@ -163,11 +166,13 @@ int main(int argc, char** argv) {
                 rate, clientCount, seconds);
     feed.print("baseline: feed TCP client");
     live.print("/api/live, all clients");
-    std::printf("messages per client: %.0f (expected about %.0f)\n", double(live.ms.size()) / clientCount,
-                rate * seconds);
+    std::printf("messages per client: %.0f; the station accepted %.0f a second (the recording's link tests and "
+                "acknowledgements included, its rejected texts not)\n",
+                double(live.ms.size()) / clientCount, double(feed.ms.size()) / seconds);
 
     station.terminate();
     station.waitForFinished(10000);
-    simulator.stop();
+    simulator.terminate();
+    simulator.waitForFinished(10000);
     return 0;
 }

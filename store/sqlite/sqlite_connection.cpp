@@ -100,6 +100,12 @@ void Statement::bindText(int index, std::string_view utf8) {
     }
 }
 
+void Statement::bindTextInPlace(int index, std::string_view utf8) {
+    if (sqlite3_bind_text64(m_statement, index, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+        m_connection.fail(m_action);
+    }
+}
+
 void Statement::bindInt64(int index, std::int64_t value) {
     if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK) {
         m_connection.fail(m_action);

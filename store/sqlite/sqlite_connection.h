@@ -65,6 +65,9 @@ public:
 
     // Parameters are numbered from 1, as in SQLite.
     void bindText(int index, std::string_view utf8);
+    // The same without a copy: the text must stay where it is until the statement has stepped
+    // and been reset (a bulk writer binding the fields of a record it holds).
+    void bindTextInPlace(int index, std::string_view utf8);
     void bindInt64(int index, std::int64_t value);
     void bindDouble(int index, double value);
     void bindNull(int index);

@@ -114,6 +114,7 @@ private slots:
     void retentionRunsInBoundedBatchesAndKeepsAlertHits();
     void reopenKeepsEverything();
     void refusesAFileOfAnotherKind();
+    void everyQueryUsesAnIndex();
 
 private:
     std::unique_ptr<archive::Archive> open(archive::ArchiveListener* listener = nullptr) {
@@ -174,6 +175,14 @@ void ArchiveTest::queryFindsExpectedIds_data() {
         QTest::newRow("tail, any case") << q << std::vector<int>{7, 4, 2, 0};
         q.tail = "..N842UA";
         QTest::newRow("tail with the card's dots") << q << std::vector<int>{7, 4, 2, 0};
+        q.tail = "N842";
+        QTest::newRow("tail: a part is not the tail") << q << std::vector<int>{};
+        q.tail = "ZRVB";
+        QTest::newRow("tail: one word of it is not the tail") << q << std::vector<int>{};
+        q.tail = "g-zrvb";
+        QTest::newRow("tail with a dash, exact") << q << std::vector<int>{6, 1};
+        q.tail = "--";
+        QTest::newRow("tail without a letter or digit") << q << std::vector<int>{};
     }
     {
         archive::MessageQuery q;
@@ -519,6 +528,25 @@ void ArchiveTest::refusesAFileOfAnotherKind() {
     file.close();
     options.fileName = junk;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, archive::Archive{options});
+}
+
+void ArchiveTest::everyQueryUsesAnIndex() {
+    appendFixture();
+    m_archive.reset();
+    store::sqlite::Connection c(m_dir->filePath(QStringLiteral("archive.db")).toStdString(),
+                                store::sqlite::OpenMode::ExistingOnly);
+    // A table walked from end to end, or a sort of everything a filter found, is what a million
+    // rows make slow. The sum of the level buckets is bounded by the buckets it sums.
+    for (const auto& [name, plan] : archive::detail::queryPlans(c)) {
+        qInfo("%-30s %s", name.c_str(), QString::fromStdString(plan).replace(u'\n', QStringLiteral(" | ")).toUtf8().constData());
+        for (const QString& step : QString::fromStdString(plan).split(u'\n')) {
+            const bool tableScan = step.startsWith(QStringLiteral("SCAN ")) && !step.contains(QStringLiteral("VIRTUAL TABLE"));
+            QVERIFY2(!tableScan, qPrintable(QString::fromStdString(name) + ": " + step));
+            if (name != "stats levels") {
+                QVERIFY2(!step.contains(QStringLiteral("TEMP B-TREE")), qPrintable(QString::fromStdString(name) + ": " + step));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ArchiveTest)

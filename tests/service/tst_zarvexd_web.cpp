@@ -109,6 +109,19 @@ void TstZarvexdWeb::cardMessagesReachTheLiveStreamAndTheApi() {
     const QJsonObject object = QJsonDocument::fromJson(status->readAll()).object();
     QCOMPARE(object.value(QStringLiteral("card_connected")).toBool(), true);
     QCOMPARE(object.value(QStringLiteral("messages_today")).toInt(), accepted);
+
+    std::unique_ptr<QNetworkReply> metrics(manager.get(QNetworkRequest(base.resolved(QUrl(QStringLiteral("/metrics"))))));
+    QTRY_VERIFY_WITH_TIMEOUT(metrics->isFinished(), kWaitMs);
+    const QString page = QString::fromUtf8(metrics->readAll());
+    int byLabel = 0;
+    static const QRegularExpression labelLine(QStringLiteral("^zarvex_messages_total\\{label=\"[^\"]*\"\\} ([0-9]+)$"),
+                                              QRegularExpression::MultilineOption);
+    for (auto it = labelLine.globalMatch(page); it.hasNext();) {
+        byLabel += it.next().captured(1).toInt();
+    }
+    QCOMPARE(byLabel, accepted);
+    QVERIFY2(page.contains(QStringLiteral("zarvex_archive_rows %1\n").arg(accepted)), qPrintable(page));
+    QVERIFY(page.contains(QStringLiteral("zarvex_live_clients 1\n")));
     QVERIFY(zarvexd.stopWith(SIGTERM));
 }
 
@@ -131,8 +144,10 @@ void TstZarvexdWeb::portTakenIsOneSpellAndTheStationRunsOn() {
     QVERIFY(zarvexd.log().contains(QStringLiteral("messages are not served on the web")));
     QVERIFY2(zarvexd.waitForLog(QStringLiteral("card 1 configured: receiving ACARS")), qPrintable(zarvexd.log()));
     const int accepted = acceptedCount(texts);
-    // Every text sent: the recording plays once at 50 a second.
-    QTest::qWait(kTexts * 1000 / 50 + 1500);
+    // Every accepted message handled: the log (all data, the service's default) holds each.
+    QVERIFY2(e2e::Station::waitUntil(
+                 [&] { return servicetest::logBlocks(sandbox.filePath("Zarvex.txt")) >= accepted; }, kWaitMs),
+             qPrintable(zarvexd.log()));
     QVERIFY(zarvexd.stopWith(SIGTERM));
     QCOMPARE(zarvexd.count(QStringLiteral("web failed")), 1);
     QVERIFY2(zarvexd.log().contains(QStringLiteral("web still failing at the end: http://127.0.0.1:%1/; %2 messages missed")

@@ -8,6 +8,7 @@
 #include "web/web_settings.h"
 
 #include <QSettings>
+#include <sodium.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,9 +52,16 @@ private:
 };
 
 void WebAuthTest::initTestCase() {
-    const std::optional<QString> hash = web::hashPassword(QStringLiteral("correct horse"));
-    QVERIFY(hash);
-    m_hash = *hash;
+    // The station's own cost (64 MiB, about 0.1 s a check, far more under the sanitizers) would
+    // let the rate limit's buckets refill while a test makes its attempts: the tests' hash is of
+    // the same kind at the least cost libsodium allows.
+    QVERIFY(sodium_init() >= 0);
+    const QByteArray password = "correct horse";
+    char hash[crypto_pwhash_STRBYTES];
+    QCOMPARE(crypto_pwhash_str_alg(hash, password.constData(), static_cast<unsigned long long>(password.size()),
+                                   crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN, crypto_pwhash_ALG_ARGON2ID13),
+             0);
+    m_hash = QString::fromLatin1(hash);
 }
 
 void WebAuthTest::init() {
@@ -352,6 +360,10 @@ void WebAuthTest::plainPasswordIsReplacedByItsHash() {
 }
 
 void WebAuthTest::passwordHashChecks() {
+    const std::optional<QString> stationHash = web::hashPassword(QStringLiteral("correct horse"));
+    QVERIFY(stationHash);
+    QVERIFY(stationHash->startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$")));
+    QVERIFY(web::verifyPassword(QStringLiteral("correct horse"), *stationHash));
     QVERIFY(web::isUsableHash(m_hash));
     QVERIFY(web::verifyPassword(QStringLiteral("correct horse"), m_hash));
     QVERIFY(!web::verifyPassword(QStringLiteral("correct horsE"), m_hash));

@@ -8,6 +8,7 @@
 #include "tests/web/web_test_support.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,7 @@ private slots:
     void connectionsBeyondTheLimitAreClosed();
     void headAnswersWithoutBody();
     void statusAndHealth();
+    void stationStatusAndOutputMetrics();
     void pages_data();
     void pages();
     void portTakenIsAnError();
@@ -221,6 +223,39 @@ void WebRequestsTest::statusAndHealth() {
     QVERIFY(metrics.body.contains("zarvex_http_request_duration_seconds_bucket{route=\"/healthz\",le=\"+Inf\"} 1\n"));
     QVERIFY(metrics.body.contains("zarvex_http_requests_total{route=\"/api/status\",status=\"200\"} 1\n"));
     QVERIFY(metrics.body.contains("zarvex_live_clients 0\n"));
+}
+
+void WebRequestsTest::stationStatusAndOutputMetrics() {
+    // A station whose store fails: what the pages' status strip and a scraper read of it.
+    struct FailingStore final : web::StationView {
+        web::StationStatus status() const override {
+            web::StationStatus status;
+            status.cardConnected = true;
+            status.messagesToday = 42;
+            status.lastMessageMs = 1797379260000;
+            status.outputs.push_back({QStringLiteral("store"), true, QStringLiteral("/var/lib/zarvexd/Zarvex.db"),
+                                      QStringLiteral("disk I/O error"), 40, 2, 2});
+            status.outputs.push_back({QStringLiteral("log"), false, {}, {}, 42, 0, 0});
+            return status;
+        }
+    } station;
+    m_server->setStation(&station);
+    QNetworkAccessManager manager;
+    const QJsonObject status = QJsonDocument::fromJson(send(manager, "GET", url(QStringLiteral("/api/status"))).body).object();
+    QCOMPARE(status.value(QStringLiteral("card_connected")).toBool(), true);
+    QCOMPARE(status.value(QStringLiteral("messages_today")).toInt(), 42);
+    const QJsonArray failing = status.value(QStringLiteral("outputs_failing")).toArray();
+    QCOMPARE(failing.size(), 1);
+    QCOMPARE(failing[0].toObject().value(QStringLiteral("output")).toString(), QStringLiteral("store"));
+    QCOMPARE(failing[0].toObject().value(QStringLiteral("reason")).toString(), QStringLiteral("disk I/O error"));
+    QCOMPARE(failing[0].toObject().value(QStringLiteral("missed")).toInt(), 2);
+    const QByteArray metrics = send(manager, "GET", url(QStringLiteral("/metrics"))).body;
+    QVERIFY(metrics.contains("zarvex_output_messages_total{output=\"store\",outcome=\"delivered\"} 40\n"));
+    QVERIFY(metrics.contains("zarvex_output_messages_total{output=\"store\",outcome=\"missed\"} 2\n"));
+    QVERIFY(metrics.contains("zarvex_output_failing{output=\"store\"} 1\n"));
+    QVERIFY(metrics.contains("zarvex_output_failing{output=\"log\"} 0\n"));
+    QVERIFY(metrics.contains("zarvex_card_connected 1\n"));
+    m_server->setStation(nullptr);
 }
 
 void WebRequestsTest::pages_data() {
