@@ -7,7 +7,8 @@
 // on), the log block with the summary and the output text over the same mix and over a mix as a
 // VHF/VDL2 station hears it, with H1 (FMC reports, flight plans, fault texts) over a third.
 //
-// Usage: bench_acars [seconds per measurement, default 1]
+// Rates are per second of the thread's CPU time, so that other work on the machine does not skew
+// them. Usage: bench_acars [CPU seconds per measurement, default 1]
 
 #include "acars/acars_context.h"
 #include "acars/decoders/design_decodes.h"
@@ -19,7 +20,7 @@
 #include "store/reference/reference_data.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -156,14 +157,22 @@ private:
     std::size_t m_designRecords = 0;
 };
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The calling thread's CPU time in seconds: on a machine shared with other work, wall time counts
+// the time the thread waits for a core, which says nothing about the handling's cost.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double secondsSince(double start) {
+    return threadSeconds() - start;
 }
 
 // Runs work over the mix until the given time has passed; gives messages per second.
 template <typename Work> double measure(const std::vector<std::string>& mix, double seconds, Work work) {
     std::size_t messages = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     double elapsed = 0;
     do {
         for (int round = 0; round < 1000; ++round) {

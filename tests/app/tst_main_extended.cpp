@@ -156,7 +156,9 @@ private slots:
             QCOMPARE(record.value(QStringLiteral("title")).toString(), QStringLiteral("Position report"));
             QVERIFY(record.contains(QStringLiteral("position")));
         }
-        QVERIFY(!lines.at(1).contains(QStringLiteral("decoded")));
+        // The label decoders' own decode reaches the feed too, whatever the setting.
+        QCOMPARE(lines.at(1).value(QStringLiteral("decoded")).toObject().value(QStringLiteral("type")).toString(),
+                 QStringLiteral("atis_request"));
 
         // The history window decodes the stored rows again.
         QListWidget* planes = w.form().Planes;
