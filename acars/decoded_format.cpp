@@ -283,6 +283,16 @@ void appendDecodedSummary(std::string& out, const DecodedRecord& r) {
     if (!r.text.empty()) {
         line(out, "Text", r.text);
     }
+    for (const DecodedItem& item : r.items) {
+        line(out, item.caption, item.text);
+    }
+    for (const DecodedGroup& group : r.groups) {
+        out += group.title;
+        out += kCrLf;
+        for (const DecodedItem& item : group.items) {
+            line(out, item.caption, item.text);
+        }
+    }
 }
 
 std::string FormatDecodedSummary(const DecodedRecord& record) {
@@ -385,6 +395,38 @@ void appendJsonWaypoint(std::string& out, const Waypoint& point) {
     object.time("time", point.time);
 }
 
+// -?digits(.digits)?: the numbers decoders write; anything else goes out as a string.
+bool isPlainNumber(std::string_view text) {
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t first = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i == first || (text[first] == '0' && i - first > 1)) {
+        return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t point = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        if (i == point) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+void appendJsonItems(JsonObject& object, const std::vector<DecodedItem>& items) {
+    for (const DecodedItem& item : items) {
+        if (item.number && isPlainNumber(item.text)) {
+            object.key(item.key) += item.text;
+        } else {
+            appendJsonString(object.key(item.key), item.text);
+        }
+    }
+}
+
 void appendJsonWaypoints(std::string& out, const std::vector<Waypoint>& points) {
     out += '[';
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -464,6 +506,21 @@ std::string FormatDecodedJson(const DecodedRecord& r) {
             links += ']';
         }
         object.text("text", r.text);
+        appendJsonItems(object, r.items);
+        if (!r.groups.empty()) {
+            std::string& groups = object.key("groups");
+            groups += '[';
+            for (std::size_t i = 0; i < r.groups.size(); ++i) {
+                if (i > 0) {
+                    groups += ',';
+                }
+                JsonObject group(groups);
+                group.text("type", r.groups[i].key);
+                group.text("title", r.groups[i].title);
+                appendJsonItems(group, r.groups[i].items);
+            }
+            groups += ']';
+        }
     }
     return out;
 }

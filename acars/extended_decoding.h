@@ -6,7 +6,8 @@
 // "22", "44" and the "Q" labels with their position reports, label "21" and "22" reports, "5Z"
 // airline messages, ":;" frequency changes and "SA" media advisories.
 //
-// Every decoder fills a DecodedRecord of typed fields (positions in degrees, times of day,
+// The decoders live one family per file in acars/decoders/, picked by one registry
+// (acars/decoders/decoder_registry.h). Every decoder fills a DecodedRecord of typed fields (positions in degrees, times of day,
 // airports, altitude, fuel ...), from which FormatDecodedSummary writes the summary in the style
 // of the design's summaries and FormatDecodedJson the feed's "decoded" object. A decoder checks
 // every field it reads (digits, ranges of times, latitudes and longitudes, ICAO codes) and gives
@@ -18,6 +19,7 @@
 // the JSON form converts them to UTF-8.
 
 #include "acars/acars_message.h"
+#include "acars/decoders/decoded_record.h"
 #include "acars/reference_tables.h"
 
 #include <optional>
@@ -26,100 +28,6 @@
 #include <vector>
 
 namespace acars {
-
-// A position in degrees: latitude north positive, longitude east positive.
-struct GeoPosition {
-    double latitude = 0;
-    double longitude = 0;
-};
-
-// A time of day, UTC; second is -1 where the message gives hours and minutes only.
-struct TimeOfDay {
-    int hour = 0;
-    int minute = 0;
-    int second = -1;
-};
-
-// An airport by its code (ICAO, four letters; IATA, three, in some airline messages) and the name
-// and country the reference tables give for it (empty when not found).
-struct AirportRef {
-    std::string code;
-    std::string name;
-};
-
-// A point of a route or a report: a name (a fix, a navaid, or empty for a bare position), its
-// position when the message gives one, the airway that leads to it, and a time when one is given.
-struct Waypoint {
-    std::string name;
-    std::optional<GeoPosition> position;
-    std::string airway;
-    std::optional<TimeOfDay> time;
-};
-
-enum class DecodedKind {
-    PositionReport,
-    PositionRequest,
-    ProgressReport,
-    PerformanceReport,
-    FlightPlan,
-    OutReport,
-    OffReport,
-    OnReport,
-    InReport,
-    ArrivalReport,
-    FrequencyChange,
-    MediaAdvisory,
-    AirlineMessage,
-};
-
-struct DecodedRecord {
-    DecodedKind kind = DecodedKind::PositionReport;
-    std::string title;       // first line of the summary, e.g. "Position report"
-    std::string sublabel;    // "M1" of a "#M1B" prefix; empty without one
-    std::string flight;      // flight number as the content gives it
-    std::string messageType; // "B3", "C3", ... of a "5Z" message, "QR" ... of a "Q" label
-
-    std::optional<GeoPosition> position;
-    std::optional<int> altitudeFeet;
-    std::optional<int> temperatureCelsius;
-    std::optional<int> windDirection; // degrees
-    std::optional<int> windSpeedKnots;
-    std::optional<int> groundSpeedKnots;
-    std::string fuel; // as reported: units differ by airline and aircraft
-
-    std::optional<int> day; // day of the month
-    std::optional<TimeOfDay> reportTime;
-    std::optional<TimeOfDay> outTime;
-    std::optional<TimeOfDay> offTime;
-    std::optional<TimeOfDay> onTime;
-    std::optional<TimeOfDay> inTime;
-    std::optional<TimeOfDay> eta;
-
-    std::optional<AirportRef> origin;
-    std::optional<AirportRef> destination;
-    std::string departureRunway;
-    std::string arrivalRunway;
-
-    // Position reports: the fix passed, the next one and the one after it.
-    std::optional<Waypoint> fixPassed;
-    std::optional<Waypoint> nextFix;
-    std::optional<Waypoint> fixAfter;
-    // Flight plans.
-    std::string routeStatus; // "planned", "inactive"
-    std::string companyRoute;
-    std::string departureProcedure;
-    std::string arrivalProcedure;
-    std::string approachProcedure;
-    std::vector<Waypoint> route;
-
-    std::optional<int> frequencyKhz; // ":;": the new frequency
-
-    // "SA" media advisories.
-    bool linkEstablished = false;
-    std::string currentLink; // e.g. "VHF ACARS"
-    std::vector<std::string> availableLinks;
-    std::string text; // free text of a media advisory or a "5Z" text message
-};
 
 // Decodes a message that the design's decoders leave undecoded; nullopt when no decoder of this
 // stage recognises the content. Airport names come from the tables.

@@ -1,0 +1,102 @@
+// Label "44": position, out/off/on/in and arrival estimate reports, comma-separated.
+//
+//   POS02,N38338W121179,GRD,KMHR,KPDX,0807,0003,0112,005.1
+//   OFF02,N38334W121176,KMHR,KPDX,0807,0014,0123,004.9
+//   ON02,N38333W121178,KRNO,KMHR,0806,2350,005.2
+//   IN02,...   00ETA02,...
+//
+//   preamble, position (degrees, minutes and tenths; "N51112 E000516" with a blank), flight level
+//   or GRD on the ground (position reports only), origin, destination, month and day, the time of
+//   the event, then (takeoff and position reports) the estimated time of arrival, and the fuel on
+//   board.
+
+#include "acars/decoders/decoder_families.h"
+#include "acars/decoders/field_readers.h"
+
+#include <algorithm>
+#include <array>
+
+namespace acars::decoders {
+
+namespace {
+
+struct Label44Form {
+    std::string_view preamble;
+    DecodedKind kind;
+    std::string_view title;
+    bool level; // a flight level follows the position
+    bool eta;   // an estimated time of arrival follows the event's time
+};
+
+constexpr std::array<Label44Form, 5> kForms{{
+    {"POS02", DecodedKind::PositionReport, "Position report", true, true},
+    {"OFF02", DecodedKind::OffReport, "Takeoff report", false, true},
+    {"ON02", DecodedKind::OnReport, "Landing report", false, false},
+    {"IN02", DecodedKind::InReport, "In gate report", false, false},
+    {"00ETA02", DecodedKind::ArrivalReport, "Arrival estimate", false, false},
+}};
+
+std::optional<TimeOfDay>& eventTime(DecodedRecord& record) {
+    switch (record.kind) {
+    case DecodedKind::OffReport:
+        return record.offTime;
+    case DecodedKind::OnReport:
+        return record.onTime;
+    case DecodedKind::InReport:
+        return record.inTime;
+    case DecodedKind::ArrivalReport:
+        return record.eta;
+    default:
+        return record.reportTime;
+    }
+}
+
+} // namespace
+
+bool decodeLabel44Report(const DecodeInput& input, DecodedRecord& record) {
+    const Pieces fields(input.body, ',');
+    const Label44Form* form = nullptr;
+    for (const Label44Form& candidate : kForms) {
+        if (fields[0] == candidate.preamble) {
+            form = &candidate;
+        }
+    }
+    if (form == nullptr) {
+        return false;
+    }
+    start(record, form->kind, form->title);
+    std::string position(fields[1]);
+    if (position.size() == 14 && position[6] == ' ') {
+        position.erase(6, 1); // "N51112 E000516"
+    }
+    record.position = minutesPosition(position);
+    if (!record.position) {
+        return false;
+    }
+    std::size_t next = 2;
+    if (form->level) {
+        const std::string_view level = fields[2];
+        // "GRD" (on the ground) gives no altitude: the airport's elevation is not known here.
+        if (const auto value = level.size() == 3 ? number(level) : std::nullopt) {
+            record.altitudeFeet = *value * 100;
+        }
+        next = 3;
+    }
+    if (!isIcao(fields[next]) || !isIcao(fields[next + 1])) {
+        return false;
+    }
+    record.origin = airportRef(input.tables, fields[next]);
+    record.destination = airportRef(input.tables, fields[next + 1]);
+    eventTime(record) = timeOfDay(fields[next + 3]);
+    if (form->eta) {
+        record.eta = timeOfDay(fields[next + 4]);
+    }
+    const std::string_view fuel = fields[next + (form->eta ? 5 : 4)];
+    const auto fuelCharacter = [](char c) { return isDigit(c) || c == '.'; };
+    if (!fuel.empty() && fuel.size() <= 7 && std::all_of(fuel.begin(), fuel.end(), fuelCharacter)) {
+        record.fuel = fuel;
+    }
+    return true;
+}
+
+} // namespace acars::decoders
