@@ -651,6 +651,7 @@ void decodeDownlink(std::span<const std::uint8_t> bytes, Arinc622Message& messag
             read = readNoncompliance(bits, message, reason);
         }
         if (!read) {
+            group.items.clear(); // a group is read whole or not at all
             break;
         }
         // Every group ends on an octet boundary; its spare bits are not read.
