@@ -57,57 +57,57 @@ struct GroupSpec {
 constexpr std::array<FieldSpec, 8> kReport{{
     {21, Field::Latitude, "lat", "Latitude"},
     {21, Field::Longitude, "lon", "Longitude"},
-    {16, Field::Altitude, "alt", "Altitude ft"},
-    {15, Field::ReportTime, "ts_sec", "Seconds past hour"},
+    {16, Field::Altitude, "alt", "Alt ft"},
+    {15, Field::ReportTime, "ts_sec", "Sec of hr"},
     {2, Field::Spare, {}, {}},
-    {1, Field::Tcas, "tcas_avail", "TCAS available"},
-    {3, Field::Accuracy, "pos_accuracy_nm", "Accuracy nm"},
-    {1, Field::NavRedundancy, "nav_redundancy", "NAV redundancy"},
+    {1, Field::Tcas, "tcas_avail", "TCAS"},
+    {3, Field::Accuracy, "pos_accuracy_nm", "Acc nm"},
+    {1, Field::NavRedundancy, "nav_redundancy", "NAV redund"},
 }};
 
 constexpr std::array<FieldSpec, 7> kPredictedRoute{{
-    {21, Field::Latitude, "next_wpt.lat", "Next latitude"},
-    {21, Field::Longitude, "next_wpt.lon", "Next longitude"},
-    {16, Field::Altitude, "next_wpt.alt", "Next altitude ft"},
+    {21, Field::Latitude, "next_wpt.lat", "Next lat"},
+    {21, Field::Longitude, "next_wpt.lon", "Next lon"},
+    {16, Field::Altitude, "next_wpt.alt", "Next alt"},
     {14, Field::Seconds, "next_wpt.eta_sec", "Next ETA s"},
-    {21, Field::Latitude, "next_next_wpt.lat", "Then latitude"},
-    {21, Field::Longitude, "next_next_wpt.lon", "Then longitude"},
-    {16, Field::Altitude, "next_next_wpt.alt", "Then altitude ft"},
+    {21, Field::Latitude, "next_next_wpt.lat", "Then lat"},
+    {21, Field::Longitude, "next_next_wpt.lon", "Then lon"},
+    {16, Field::Altitude, "next_next_wpt.alt", "Then alt"},
 }};
 
 constexpr std::array<FieldSpec, 4> kEarthReference{{
-    {1, Field::Invalid, "true_trk_valid", "Track valid"},
-    {12, Field::Angle, "true_trk_deg", "True track deg"},
-    {13, Field::GroundSpeed, "gnd_spd_kts", "Ground speed kt"},
-    {12, Field::VerticalRate, "vspd_ftmin", "Vertical ft/min"},
+    {1, Field::Invalid, "true_trk_valid", "Trk valid"},
+    {12, Field::Angle, "true_trk_deg", "Track deg"},
+    {13, Field::GroundSpeed, "gnd_spd_kts", "GS kt"},
+    {12, Field::VerticalRate, "vspd_ftmin", "VS ft/min"},
 }};
 
 constexpr std::array<FieldSpec, 4> kAirReference{{
-    {1, Field::Invalid, "true_hdg_valid", "Heading valid"},
-    {12, Field::Angle, "true_hdg_deg", "True heading deg"},
+    {1, Field::Invalid, "true_hdg_valid", "Hdg valid"},
+    {12, Field::Angle, "true_hdg_deg", "Heading"},
     {13, Field::Mach, "spd_mach", "Mach"},
-    {12, Field::VerticalRate, "vspd_ftmin", "Vertical ft/min"},
+    {12, Field::VerticalRate, "vspd_ftmin", "VS ft/min"},
 }};
 
 constexpr std::array<FieldSpec, 4> kMeteo{{
-    {9, Field::WindSpeed, "wind_spd_kts", "Wind speed kt"},
-    {1, Field::Invalid, "wind_dir_valid", "Wind dir valid"},
-    {9, Field::WindDirection, "wind_dir_true_deg", "Wind dir deg"},
-    {12, Field::Temperature, "temp_c", "Temperature C"},
+    {9, Field::WindSpeed, "wind_spd_kts", "Wind kt"},
+    {1, Field::Invalid, "wind_dir_valid", "Wind valid"},
+    {9, Field::WindDirection, "wind_dir_true_deg", "Wind deg"},
+    {12, Field::Temperature, "temp_c", "Temp C"},
 }};
 
 constexpr std::array<FieldSpec, 5> kIntermediateProjection{{
-    {16, Field::Distance, "dist_nm", "Distance nm"},
-    {1, Field::Invalid, "true_trk_valid", "Track valid"},
-    {12, Field::Angle, "true_trk_deg", "True track deg"},
-    {16, Field::Altitude, "alt", "Altitude ft"},
+    {16, Field::Distance, "dist_nm", "Dist nm"},
+    {1, Field::Invalid, "true_trk_valid", "Trk valid"},
+    {12, Field::Angle, "true_trk_deg", "Track deg"},
+    {16, Field::Altitude, "alt", "Alt ft"},
     {14, Field::Seconds, "eta_sec", "ETA s"},
 }};
 
 constexpr std::array<FieldSpec, 4> kFixedProjection{{
     {21, Field::Latitude, "lat", "Latitude"},
     {21, Field::Longitude, "lon", "Longitude"},
-    {16, Field::Altitude, "alt", "Altitude ft"},
+    {16, Field::Altitude, "alt", "Alt ft"},
     {14, Field::Seconds, "eta_sec", "ETA s"},
 }};
 
@@ -331,7 +331,7 @@ bool readAirframeId(BitReader& bits, Arinc622Group& group, std::string& reason) 
         hex += kHex[(*address >> shift) & 15U];
     }
     addItem(group, "icao_id", "ICAO ID", integerText(*address));
-    addItem(group, "icao_hex", "ICAO address", hex, false);
+    addItem(group, "icao_hex", "ICAO hex", hex, false);
     return true;
 }
 
@@ -377,13 +377,13 @@ bool readNack(BitReader& bits, Arinc622Group& group, std::string& reason) {
         return false;
     }
     addItem(group, "reason", "Reason", integerText(*code));
-    addItem(group, "reason_text", "Reason text", std::string(kNackReasons[*code]), false);
+    addItem(group, "reason_text", "Reason", std::string(kNackReasons[*code]), false);
     if (*code == 1 || *code == 2 || *code == 7) {
         const auto extra = readByte(bits, group, reason);
         if (!extra) {
             return false;
         }
-        addItem(group, *code == 7 ? "err_tag" : "err_octet", *code == 7 ? "Erroneous tag" : "Erroneous octet",
+        addItem(group, *code == 7 ? "err_tag" : "err_octet", *code == 7 ? "Bad tag" : "Bad octet",
                 integerText(*extra));
     }
     return true;
@@ -432,7 +432,7 @@ bool readNoncompliance(BitReader& bits, Arinc622Message& message, std::string& r
                 reason = "cut inside " + group.title;
                 return false;
             }
-            addItem(group, "params", "Parameters", params, false);
+            addItem(group, "params", "Params", params, false);
         }
         message.groups.push_back(std::move(group));
     }
@@ -478,7 +478,7 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
         if (!value) {
             return false;
         }
-        addItem(group, "lat_dev_treshold_nm", "Threshold nm", fixedText(*value / 8.0, 3));
+        addItem(group, "lat_dev_treshold_nm", "Dev nm", fixedText(*value / 8.0, 3));
         return true;
     }
     case 11: {
@@ -500,8 +500,8 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
             reason = "cut inside " + group.title;
             return false;
         }
-        addItem(group, "vspd_ftmin_threshold", "Threshold ft/min", integerText(std::abs(*value) * 64));
-        addItem(group, "higher_than", "Higher than", std::string(boolText(*value >= 0)));
+        addItem(group, "vspd_ftmin_threshold", "VS ft/min", integerText(std::abs(*value) * 64));
+        addItem(group, "higher_than", "Above", std::string(boolText(*value >= 0)));
         return true;
     }
     case 19: {
@@ -523,8 +523,8 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
         if (!minutes) {
             return false;
         }
-        addItem(group, "modulus", "Every n reports", integerText(*modulus));
-        addItem(group, "proj_time_mins", "Projection min", integerText(*minutes));
+        addItem(group, "modulus", "Every n", integerText(*modulus));
+        addItem(group, "proj_time_mins", "Proj min", integerText(*minutes));
         return true;
     }
     default: {
@@ -532,7 +532,7 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
         if (!modulus) {
             return false;
         }
-        addItem(group, "modulus", "Every n reports", integerText(*modulus));
+        addItem(group, "modulus", "Every n", integerText(*modulus));
         return true;
     }
     }
@@ -625,8 +625,9 @@ void decodeDownlink(std::span<const std::uint8_t> bytes, Arinc622Message& messag
             reason = "unknown downlink tag " + integerText(tag);
             break;
         }
+        const std::size_t index = message.groups.size();
         message.groups.push_back({std::string(spec->key), std::string(spec->title), {}});
-        Arinc622Group& group = message.groups.back();
+        Arinc622Group& group = message.groups.back(); // valid until a noncompliance notice adds groups
         BitReader bits(bytes.subspan(offset));
         bool read = true;
         if (!spec->fields.empty()) {
@@ -651,7 +652,9 @@ void decodeDownlink(std::span<const std::uint8_t> bytes, Arinc622Message& messag
             read = readNoncompliance(bits, message, reason);
         }
         if (!read) {
-            group.items.clear(); // a group is read whole or not at all
+            // A group is read whole or not at all.
+            message.groups[index].items.clear();
+            message.groups.resize(index + 1);
             break;
         }
         // Every group ends on an octet boundary; its spare bits are not read.
@@ -698,7 +701,7 @@ void decodeAdscDisconnect(std::span<const std::uint8_t> bytes, Arinc622Message& 
     default:
         break;
     }
-    addItem(group, "reason_code", "Reason code", integerText(code));
+    addItem(group, "reason_code", "Code", integerText(code));
     addItem(group, "reason_text", "Reason", std::string(text), false);
     message.groups.push_back(std::move(group));
 }

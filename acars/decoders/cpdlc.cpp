@@ -145,14 +145,14 @@ std::string readScaledChoice(Element& e, std::span<const Scaled> choices, std::s
 }
 
 constexpr std::array<Scaled, 8> kAltitudes{{
-    {"alt_qnh", "Altitude ft", 0, 2500, 10, 0, "", " FT"},
-    {"alt_qnh_meters", "Altitude m", 0, 16000, 1, 0, "", " M"},
-    {"alt_qfe", "Altitude QFE ft", 0, 2100, 10, 0, "", " FT QFE"},
-    {"alt_qfe_meters", "Altitude QFE m", 0, 7000, 1, 0, "", " M QFE"},
-    {"alt_gnss", "Altitude GNSS ft", 0, 150000, 1, 0, "", " FT GNSS"},
-    {"alt_gnss_meters", "Altitude GNSS m", 0, 50000, 1, 0, "", " M GNSS"},
-    {"flight_level", "Flight level", 30, 600, 1, 0, "FL", ""},
-    {"flight_level_metric", "Flight level m", 100, 2000, 10, 0, "", " M STD"},
+    {"alt_qnh", "Alt ft", 0, 2500, 10, 0, "", " FT"},
+    {"alt_qnh_meters", "Alt m", 0, 16000, 1, 0, "", " M"},
+    {"alt_qfe", "QFE ft", 0, 2100, 10, 0, "", " FT QFE"},
+    {"alt_qfe_meters", "QFE m", 0, 7000, 1, 0, "", " M QFE"},
+    {"alt_gnss", "GNSS ft", 0, 150000, 1, 0, "", " FT GNSS"},
+    {"alt_gnss_meters", "GNSS m", 0, 50000, 1, 0, "", " M GNSS"},
+    {"flight_level", "FL", 30, 600, 1, 0, "FL", ""},
+    {"flight_level_metric", "FL m", 100, 2000, 10, 0, "", " M STD"},
 }};
 
 // The altitude in feet where the choice gives feet (for the record's altitude).
@@ -176,12 +176,12 @@ std::string readAltitude(Element& e) {
 }
 
 constexpr std::array<Scaled, 8> kSpeeds{{
-    {"speed_indicated", "Indicated kt", 7, 38, 10, 0, "", " KT"},
-    {"speed_indicated_metric", "Indicated km/h", 10, 137, 10, 0, "", " KM/H"},
-    {"speed_true", "True airspeed kt", 7, 70, 10, 0, "", " KT TAS"},
-    {"speed_true_metric", "True airspeed km/h", 10, 137, 10, 0, "", " KM/H TAS"},
-    {"speed_gnd", "Ground speed kt", 7, 70, 10, 0, "", " KT GS"},
-    {"speed_gnd_metric", "Ground speed km/h", 10, 265, 10, 0, "", " KM/H GS"},
+    {"speed_indicated", "IAS kt", 7, 38, 10, 0, "", " KT"},
+    {"speed_indicated_metric", "IAS km/h", 10, 137, 10, 0, "", " KM/H"},
+    {"speed_true", "TAS kt", 7, 70, 10, 0, "", " KT TAS"},
+    {"speed_true_metric", "TAS km/h", 10, 137, 10, 0, "", " KM/H TAS"},
+    {"speed_gnd", "GS kt", 7, 70, 10, 0, "", " KT GS"},
+    {"speed_gnd_metric", "GS km/h", 10, 265, 10, 0, "", " KM/H GS"},
     {"speed_mach", "Mach", 61, 92, 0.01, 2, "M", ""},
     {"speed_mach_large", "Mach", 93, 604, 0.01, 2, "M", ""},
 }};
@@ -196,23 +196,23 @@ constexpr std::array<Scaled, 2> kDistanceOffsets{{
 }};
 
 constexpr std::array<Scaled, 2> kDistances{{
-    {"dist_nm", "Distance nm", 0, 9999, 0.1, 1, "", " NM"},
-    {"dist_km", "Distance km", 1, 1024, 1, 0, "", " KM"},
+    {"dist_nm", "Dist nm", 0, 9999, 0.1, 1, "", " NM"},
+    {"dist_km", "Dist km", 1, 1024, 1, 0, "", " KM"},
 }};
 
 constexpr std::array<Scaled, 2> kDegrees{{
-    {"deg_mag", "Degrees magnetic", 1, 360, 1, 0, "", " DEG"},
-    {"deg_true", "Degrees true", 1, 360, 1, 0, "", " DEG TRUE"},
+    {"deg_mag", "Deg mag", 1, 360, 1, 0, "", " DEG"},
+    {"deg_true", "Deg true", 1, 360, 1, 0, "", " DEG TRUE"},
 }};
 
 constexpr std::array<Scaled, 2> kVerticalRates{{
-    {"vert_rate_english", "Vertical rate ft/min", 0, 60, 100, 0, "", " FT/MIN"},
-    {"vert_rate_metric", "Vertical rate m/min", 0, 200, 10, 0, "", " M/MIN"},
+    {"vert_rate_english", "VS ft/min", 0, 60, 100, 0, "", " FT/MIN"},
+    {"vert_rate_metric", "VS m/min", 0, 200, 10, 0, "", " M/MIN"},
 }};
 
 constexpr std::array<Scaled, 2> kAltimeters{{
-    {"altimeter_english", "Altimeter inHg", 2200, 3200, 0.01, 2, "", " IN"},
-    {"altimeter_metric", "Altimeter hPa", 7500, 12500, 0.1, 1, "", " HPA"},
+    {"altimeter_english", "Alt inHg", 2200, 3200, 0.01, 2, "", " IN"},
+    {"altimeter_metric", "Alt hPa", 7500, 12500, 0.1, 1, "", " HPA"},
 }};
 
 std::string readEnumeration(Element& e, std::span<const std::string_view> names, std::string_view key,
@@ -351,7 +351,7 @@ std::string readFrequency(Element& e) {
             const auto code = e.per.whole(0, 10, "satellite channel");
             channel += code == 0 ? ' ' : static_cast<char>('0' + code - 1);
         }
-        item(e, "sat_channel", "Satcom channel", channel);
+        item(e, "sat_channel", "Sat chan", channel);
         return channel;
     }
     }
@@ -360,7 +360,7 @@ std::string readFrequency(Element& e) {
 std::string readProcedureName(Element& e) {
     static constexpr std::array<std::string_view, 3> kTypes{"ARRIVAL", "APPROACH", "DEPARTURE"};
     const bool hasTransition = e.per.flag();
-    std::string text = readEnumeration(e, kTypes, "procedure_type", "Procedure type");
+    std::string text = readEnumeration(e, kTypes, "procedure_type", "Proc type");
     const std::string name = e.per.text(1, 6, "procedure");
     item(e, "procedure", "Procedure", name);
     text = name + ' ' + text;
@@ -405,7 +405,7 @@ std::string readPositionReport(Element& e) {
     }
     std::optional<Arinc622Position> current;
     std::string text = readPosition(e, &current);
-    text += " AT " + readTime(e, "time_at_pos_current", "Time at position");
+    text += " AT " + readTime(e, "time_at_pos_current", "Time");
     const std::size_t altitudeItem = e.group.items.size();
     text += ' ' + readAltitude(e);
     if (e.per.ok()) {
@@ -426,22 +426,22 @@ std::string readPositionReport(Element& e) {
             text += " NEXT " + readPosition(e);
             break;
         case 1:
-            text += " AT " + readTime(e, "eta_at_fix_next", "ETA next fix");
+            text += " AT " + readTime(e, "eta_at_fix_next", "ETA next");
             break;
         case 2:
             text += " THEN " + readPosition(e);
             break;
         case 3:
-            text += " ETA DEST " + readTime(e, "eta_at_dest", "ETA destination");
+            text += " ETA DEST " + readTime(e, "eta_at_dest", "ETA dest");
             break;
         case 4:
-            text += " FUEL " + readTime(e, "rem_fuel_time", "Fuel remaining");
+            text += " FUEL " + readTime(e, "rem_fuel_time", "Fuel left");
             break;
         case 5: {
             const bool fahrenheit = e.per.whole(0, 1, "temperature") == 1;
             const int value = fahrenheit ? e.per.signedWhole(-105, 150, "temperature")
                                          : e.per.signedWhole(-80, 47, "temperature");
-            item(e, fahrenheit ? "temp_deg_f" : "temp_deg_c", fahrenheit ? "Temperature F" : "Temperature C",
+            item(e, fahrenheit ? "temp_deg_f" : "temp_deg_c", fahrenheit ? "Temp F" : "Temp C",
                  integerText(value), true);
             text += " TEMP " + integerText(value) + (fahrenheit ? " F" : " C");
             if (!fahrenheit) {
@@ -453,7 +453,7 @@ std::string readPositionReport(Element& e) {
             const auto direction = e.per.whole(1, 360, "wind direction");
             const bool metric = e.per.whole(0, 1, "wind speed") == 1;
             const auto speed = metric ? e.per.whole(0, 511, "wind speed") : e.per.whole(0, 255, "wind speed");
-            item(e, "wind_dir", "Wind direction", integerText(direction), true);
+            item(e, "wind_dir", "Wind deg", integerText(direction), true);
             item(e, metric ? "wind_speed_metric" : "wind_speed_english", metric ? "Wind km/h" : "Wind kt",
                  integerText(speed), true);
             text += " WIND " + integerText(direction) + '/' + integerText(speed) + (metric ? " KM/H" : " KT");
@@ -474,13 +474,13 @@ std::string readPositionReport(Element& e) {
             break;
         case 10: {
             const auto tens = e.per.whole(7, 70, "ground speed");
-            item(e, "speed_gnd", "Ground speed kt", integerText(tens * 10), true);
+            item(e, "speed_gnd", "GS kt", integerText(tens * 10), true);
             e.message.groundSpeedKnots = tens * 10;
             text += " GS " + integerText(tens * 10) + " KT";
             break;
         }
         case 11:
-            text += ' ' + readEnumeration(e, kVertical, "vert_dir", "Vertical direction");
+            text += ' ' + readEnumeration(e, kVertical, "vert_dir", "Vert dir");
             text += ' ' + readScaledChoice(e, kVerticalRates, "vertical rate");
             break;
         case 12:
@@ -494,7 +494,7 @@ std::string readPositionReport(Element& e) {
             break;
         case 15: {
             const std::string info = e.per.text(1, 256, "supplementary information");
-            item(e, "supplementary_info", "Information", info);
+            item(e, "supplementary_info", "Info", info);
             text += ' ' + info;
             break;
         }
@@ -502,7 +502,7 @@ std::string readPositionReport(Element& e) {
             text += " REPORTED " + readPosition(e);
             break;
         case 17:
-            text += " AT " + readTime(e, "reported_wpt_time", "Reported time");
+            text += " AT " + readTime(e, "reported_wpt_time", "Rep time");
             break;
         default:
             text += ' ' + readAltitude(e);
@@ -595,10 +595,10 @@ std::string readParameter(Element& e, char letter) {
     case 'H':
         return readHoldClearance(e);
     case 'W':
-        return readTime(e, "rem_fuel_time", "Fuel remaining");
+        return readTime(e, "rem_fuel_time", "Fuel left");
     case 'w': {
         const auto persons = e.per.whole(1, 1024, "persons on board");
-        item(e, "persons_onboard", "Persons on board", integerText(persons), true);
+        item(e, "persons_onboard", "Persons", integerText(persons), true);
         return integerText(persons);
     }
     case 'K':
@@ -662,7 +662,6 @@ bool readElement(PerReader& per, LinkDirection direction, Arinc622Message& messa
         text = std::string(spec.text.empty() ? name : spec.text);
     }
     e.group.items.insert(e.group.items.begin(), {"element_id", "Element", name, false});
-    e.group.items.insert(e.group.items.begin() + 1, {"text", "Text", text, false});
     e.group.title = name + ' ' + text;
     message.elementTexts.push_back(text);
     return per.ok();
@@ -680,10 +679,10 @@ void decodeCpdlc(std::span<const std::uint8_t> bytes, LinkDirection direction, A
     const bool hasReference = per.flag();
     const bool hasTimestamp = per.flag();
     Arinc622Group header{"header", "Header", {}};
-    header.items.push_back({"msg_id", "Message number", integerText(per.whole(0, 63, "message number")), true});
+    header.items.push_back({"msg_id", "Msg no", integerText(per.whole(0, 63, "message number")), true});
     if (hasReference) {
         header.items.push_back(
-            {"msg_ref", "Reference number", integerText(per.whole(0, 63, "reference number")), true});
+            {"msg_ref", "Ref no", integerText(per.whole(0, 63, "reference number")), true});
     }
     if (hasTimestamp) {
         const auto hours = per.whole(0, 23, "time stamp");
@@ -692,7 +691,7 @@ void decodeCpdlc(std::span<const std::uint8_t> bytes, LinkDirection direction, A
         std::string stamp = timeText(hours, minutes);
         stamp += ':';
         appendTwoDigits(stamp, seconds);
-        header.items.push_back({"timestamp", "Time stamp", stamp, false});
+        header.items.push_back({"timestamp", "Timestamp", stamp, false});
     }
     if (!per.ok()) {
         message.partialReason = per.error();

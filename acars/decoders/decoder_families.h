@@ -26,6 +26,9 @@ bool decodeLabel15Fst(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel16Position(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel21Position(const DecodeInput& input, DecodedRecord& record);
 
+// ARINC 622 applications: ADS-C and FANS-1/A CPDLC (labels "A6", "AA", "B6", "BA", "H1").
+bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record);
+
 // Airline messages, frequency changes, media advisories.
 bool decode5zText(const DecodeInput& input, DecodedRecord& record);
 bool decode5zMessage(const DecodeInput& input, DecodedRecord& record);

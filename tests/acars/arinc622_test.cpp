@@ -4,7 +4,11 @@
 // giving a partial record with its reason and nothing read after the fault.
 
 #include "acars/decoders/arinc622.h"
-#include "acars/decoders/bit_reader.h"
+#include "acars/extended_decoding.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QTest>
 #include <cstdint>
@@ -146,6 +150,8 @@ private slots:
     void decodesCpdlcMessages_data();
     void decodesCpdlcMessages();
     void takesThePositionOfACpdlcReport();
+    void rendersThroughTheStage();
+    void rendersAPartialRecordWithItsReason();
 };
 
 void Arinc622Test::readsTheEnvelope_data() {
@@ -552,6 +558,58 @@ void Arinc622Test::takesThePositionOfACpdlcReport() {
     QCOMPARE(qRound(message->position->longitude * 1e4), 36417);
     QCOMPARE(message->altitudeFeet.value_or(0), 34000);
     QCOMPARE(message->temperatureCelsius.value_or(0), -61.0);
+}
+
+// The stage's registry picks the family by label; the summary and the feed's JSON carry the
+// envelope under the field's names, the groups, and the typed position for the map.
+void Arinc622Test::rendersThroughTheStage() {
+    const acars::ReferenceTables tables;
+    const auto record = acars::DecodeExtended(tables, "H1", kAdscBasicEarth);
+    QVERIFY(record.has_value());
+    QCOMPARE(record->kind, acars::DecodedKind::AtsApplication);
+    QVERIFY(record->position.has_value());
+    QCOMPARE(record->altitudeFeet.value_or(0), 35996);
+    QCOMPARE(record->groundSpeedKnots.value_or(0), 430);
+    QCOMPARE(QByteArray::fromStdString(record->sublabel), QByteArray("M1"));
+
+    const QByteArray summary = QByteArray::fromStdString(acars::FormatDecodedSummary(*record));
+    QVERIFY2(summary.startsWith("ADS-C message\r\n"), summary.constData());
+    QVERIFY2(summary.contains("Basic report\r\n"), summary.constData());
+    QVERIFY2(summary.contains(" Ground:    LHWE1YA\r\n"), summary.constData());
+    QVERIFY2(summary.contains("257.4"), summary.constData());
+
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(acars::FormatDecodedJson(*record))).object();
+    QCOMPARE(json.value("type").toString(), QString("arinc622"));
+    QCOMPARE(json.value("msg_type").toString(), QString("adsc_msg"));
+    QCOMPARE(json.value("gs_addr").toString(), QString("LHWE1YA"));
+    QCOMPARE(json.value("air_addr").toString(), QString(".N572UP"));
+    QCOMPARE(json.value("position").toObject().value("latitude").toDouble(), 53.76348);
+    const QJsonArray groups = json.value("groups").toArray();
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups[0].toObject().value("type").toString(), QString("basic_report"));
+    QCOMPARE(groups[0].toObject().value("alt").toInt(), 35996);
+    QCOMPARE(groups[1].toObject().value("gnd_spd_kts").toDouble(), 430.0);
+
+    // Labels of their own, and CPDLC elements titled with their text.
+    const auto cpdlc = acars::DecodeExtended(tables, "AA", kCpdlcContact);
+    QVERIFY(cpdlc.has_value());
+    QVERIFY(QByteArray::fromStdString(acars::FormatDecodedSummary(*cpdlc))
+                .contains("UM118 AT VANDA CONTACT CHRISTCHURCH CONTROL 128.100 MHZ\r\n"));
+}
+
+void Arinc622Test::rendersAPartialRecordWithItsReason() {
+    std::string damaged = kAdscFourGroups;
+    damaged[20] = damaged[20] == 'A' ? 'B' : 'A';
+    const auto record = acars::DecodeExtended(acars::ReferenceTables{}, "B6", damaged);
+    QVERIFY(record.has_value());
+    QVERIFY(!record->position);
+    QVERIFY(record->groups.empty());
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(acars::FormatDecodedJson(*record))).object();
+    QCOMPARE(json.value("crc_ok").toString(), QString("false"));
+    QCOMPARE(json.value("partial_reason").toString(), QString("CRC check failed"));
+    QVERIFY(QByteArray::fromStdString(acars::FormatDecodedSummary(*record)).contains("CRC check failed"));
 }
 
 QTEST_APPLESS_MAIN(Arinc622Test)

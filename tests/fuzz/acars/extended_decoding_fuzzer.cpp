@@ -21,8 +21,9 @@ const acars::ReferenceTables& tables() {
     return instance;
 }
 
-constexpr std::array<std::string_view, 16> kLabels{"H1", "10", "11", "12", "13", "14", "15", "16",
-                                                   "21", "22", "44", "QR", "QE", "5Z", ":;", "SA"};
+constexpr std::array<std::string_view, 20> kLabels{"H1", "10", "11", "12", "13", "14", "15",
+                                                   "16", "21", "22", "44", "QR", "QE", "5Z",
+                                                   ":;", "SA", "A6", "AA", "B6", "BA"};
 
 // Well-formed UTF-8 without bytes below 0x20 (JSON strings escape those).
 bool validJsonText(std::string_view text) {
