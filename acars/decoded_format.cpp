@@ -3,6 +3,7 @@
 
 #include "acars/extended_decoding.h"
 #include "acars/message_outputs.h"
+#include "acars/reference_lookup.h"
 
 #include <array>
 #include <charconv>
@@ -46,6 +47,20 @@ std::string_view kindName(DecodedKind kind) {
         return "media_advisory";
     case DecodedKind::AirlineMessage:
         return "airline_message";
+    case DecodedKind::WeatherReport:
+        return "weather_report";
+    case DecodedKind::EventReport:
+        return "event_report";
+    case DecodedKind::LoadInformation:
+        return "load_information";
+    case DecodedKind::FaultReport:
+        return "fault_report";
+    case DecodedKind::Rejection:
+        return "rejection";
+    case DecodedKind::Response:
+        return "response";
+    case DecodedKind::Request:
+        return "request";
     }
     return "unknown";
 }
@@ -122,6 +137,16 @@ void line(std::string& out, std::string_view caption, std::string_view value) {
     out += kCrLf;
 }
 
+void itemLine(std::string& out, const DecodedItem& item) {
+    startLine(out, item.caption);
+    out += item.text;
+    if (!item.unit.empty()) {
+        out += ' ';
+        out += item.unit;
+    }
+    out += kCrLf;
+}
+
 void timeLine(std::string& out, std::string_view caption, const std::optional<TimeOfDay>& time) {
     if (time) {
         startLine(out, caption);
@@ -135,7 +160,10 @@ void airportLine(std::string& out, std::string_view caption, const std::optional
         startLine(out, caption);
         out += airport->code;
         out += ' ';
-        out += airport->name;
+        if (!airport->name.empty()) {
+            // The summary lines the names up as the design's summaries do.
+            appendAirportForDisplay(out, AirportName{airport->name, airport->country});
+        }
         out += kCrLf;
     }
 }
@@ -147,6 +175,15 @@ void waypointText(std::string& out, const Waypoint& point) {
             out += ' ';
         }
         appendPosition(out, *point.position);
+    }
+    if (point.bearing && point.distanceTenthsNm) {
+        out += ' ';
+        appendInt(out, *point.bearing);
+        out += " deg ";
+        appendInt(out, *point.distanceTenthsNm / 10);
+        out += '.';
+        appendInt(out, *point.distanceTenthsNm % 10);
+        out += " NM";
     }
 }
 
@@ -285,14 +322,17 @@ void appendDecodedSummary(std::string& out, const DecodedRecord& r) {
     if (!r.text.empty()) {
         line(out, "Text", r.text);
     }
+    if (!r.partialReason.empty()) {
+        line(out, "Partial", r.partialReason);
+    }
     for (const DecodedItem& item : r.items) {
-        line(out, item.caption, item.text);
+        itemLine(out, item);
     }
     for (const DecodedGroup& group : r.groups) {
         out += group.title;
         out += kCrLf;
         for (const DecodedItem& item : group.items) {
-            line(out, item.caption, item.text);
+            itemLine(out, item);
         }
     }
 }
@@ -385,6 +425,7 @@ void appendJsonAirport(std::string& out, const AirportRef& airport) {
     JsonObject object(out);
     object.text("code", airport.code);
     object.text("name", airport.name);
+    object.text("country", airport.country);
 }
 
 void appendJsonWaypoint(std::string& out, const Waypoint& point) {
@@ -395,6 +436,10 @@ void appendJsonWaypoint(std::string& out, const Waypoint& point) {
         appendJsonPosition(object.key("position"), *point.position);
     }
     object.time("time", point.time);
+    object.integer("bearing_deg", point.bearing);
+    if (point.distanceTenthsNm) {
+        appendFixed(object.key("distance_nm"), *point.distanceTenthsNm / 10.0, 1);
+    }
 }
 
 // -?digits(.digits)?: the numbers decoders write; anything else goes out as a string.
@@ -508,6 +553,14 @@ std::string FormatDecodedJson(const DecodedRecord& r) {
             links += ']';
         }
         object.text("text", r.text);
+        if (r.checksum != ChecksumState::NotCarried) {
+            object.text("checksum", r.checksum == ChecksumState::Verified ? "verified" : "failed");
+            object.text("checksum_algorithm", r.checksumAlgorithm);
+        }
+        if (!r.partialReason.empty()) {
+            object.key("partial") += "true";
+            object.text("partial_reason", r.partialReason);
+        }
         appendJsonItems(object, r.items);
         if (!r.groups.empty()) {
             std::string& groups = object.key("groups");

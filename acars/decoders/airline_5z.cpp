@@ -8,6 +8,8 @@
 //                                             after "/ ": ICAO origin and destination, day, time,
 //                                             runway after "R", estimated time on "/EON"
 //   /TXT\r\nfree text                         a text message
+//
+// The fields stand on the first line; further lines are free text, kept as the message's text.
 
 #include "acars/decoders/decoder_families.h"
 #include "acars/decoders/field_readers.h"
@@ -39,7 +41,15 @@ bool decode5zText(const DecodeInput& input, DecodedRecord& record) {
 }
 
 bool decode5zMessage(const DecodeInput& input, DecodedRecord& record) {
-    const std::string_view data = input.body;
+    const auto lineEnd = findEither(input.body, '\r', '\n');
+    const std::string_view data = input.body.substr(0, lineEnd);
+    if (lineEnd != std::string_view::npos) {
+        std::string_view more = input.body.substr(lineEnd);
+        while (!more.empty() && (more.front() == '\r' || more.front() == '\n')) {
+            more.remove_prefix(1);
+        }
+        record.text = more;
+    }
     if (data.size() < 5 || data[0] != '/' || !isAlnum(data[1]) || !isAlnum(data[2]) || data[3] != ' ') {
         return false;
     }

@@ -29,12 +29,13 @@ enum class Arinc622Imi {
 };
 
 // One value: key is its JSON name, caption its summary caption, text its value as written (a
-// number when number is set: digits, sign and point only).
+// number when number is set: digits, sign and point only), unit what the summary writes after it.
 struct Arinc622Item {
     std::string key;
     std::string caption;
     std::string text;
     bool number = false;
+    std::string unit{};
 };
 
 // One ADS-C group, the CPDLC header or one CPDLC message element.

@@ -4,7 +4,7 @@
 //   /BOMASAI.ADS.VT-ANB072501A070A988CA73248F0E5DC10200000F5EE1ABC000102B885E0A19F5
 //
 //   items    msg_type, gs_addr, air_addr, direction, crc_ok (the envelope, under the field's JSON
-//            names), and partial_reason when the text could not be read whole
+//            names); the record's checksum state and partial reason besides
 //   groups   one an ADS-C group (basic report, predicted route, meteo ...), or the CPDLC header
 //            and one an element, titled with the element's text ("UM20 CLIMB TO AND MAINTAIN FL350")
 //   typed    position, altitude, ground speed, temperature, wind of a report; the predicted
@@ -55,6 +55,9 @@ bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record) {
     record.title = imiTitle(message->imi);
     record.sublabel = message->sublabel;
     record.messageType = imiCode(message->imi);
+    record.checksum = message->crcOk ? ChecksumState::Verified : ChecksumState::Failed;
+    record.checksumAlgorithm = "CRC-16/GENIBUS";
+    record.partialReason = message->partialReason;
 
     envelopeItem(record, "msg_type", "Type", std::string(imiJsonKey(message->imi)));
     envelopeItem(record, "gs_addr", "Ground", message->groundAddress);
@@ -64,9 +67,6 @@ bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record) {
                      *message->direction == LinkDirection::Uplink ? "uplink" : "downlink");
     }
     envelopeItem(record, "crc_ok", "CRC ok", message->crcOk ? "true" : "false");
-    if (!message->partialReason.empty()) {
-        envelopeItem(record, "partial_reason", "Partial", message->partialReason);
-    }
 
     if (message->position) {
         record.position = geoPosition(*message->position);
@@ -89,8 +89,8 @@ bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record) {
         DecodedGroup decoded{std::move(group.key), std::move(group.title), {}};
         decoded.items.reserve(group.items.size());
         for (Arinc622Item& item : group.items) {
-            decoded.items.push_back(
-                {std::move(item.key), std::move(item.caption), std::move(item.text), item.number});
+            decoded.items.push_back({std::move(item.key), std::move(item.caption), std::move(item.text),
+                                     item.number, std::move(item.unit)});
         }
         record.groups.push_back(std::move(decoded));
     }

@@ -27,10 +27,12 @@ struct TimeOfDay {
 };
 
 // An airport by its code (ICAO, four letters; IATA, three, in some airline messages) and the name
-// and country the reference tables give for it (empty when not found).
+// and country the reference tables give for it (empty when not found), as the tables hold them:
+// any fixed width is the business of whoever shows them.
 struct AirportRef {
     std::string code;
     std::string name;
+    std::string country;
 };
 
 // A point of a route or a report: a name (a fix, a navaid, or empty for a bare position), its
@@ -40,6 +42,10 @@ struct Waypoint {
     std::optional<GeoPosition> position;
     std::string airway;
     std::optional<TimeOfDay> time;
+    // A place given as bearing and distance from a named one ("BLH176-0093": 176 degrees, 9.3 NM
+    // from BLH).
+    std::optional<int> bearing;             // degrees
+    std::optional<int> distanceTenthsNm;    // tenths of a nautical mile
 };
 
 // One value without a typed field of its own: the summary shows "caption: text", the JSON
@@ -49,6 +55,7 @@ struct DecodedItem {
     std::string caption;
     std::string text;
     bool number = false;
+    std::string unit{}; // after the value in the summary only ("ft"); the JSON key names it
 };
 
 // A titled set of items, e.g. one group of a report that carries several; JSON: an object in the
@@ -74,7 +81,18 @@ enum class DecodedKind {
     FrequencyChange,
     MediaAdvisory,
     AirlineMessage,
+    Request,         // the ground or the aircraft asks for a report ("REQPOS")
+    Response,        // an acknowledgement of one ("RESPOS")
+    Rejection,       // a refusal of one ("REJPOS")
+    FaultReport,     // failures and warnings of the maintenance computer
+    LoadInformation, // takeoff data per runway
+    EventReport,     // out/off/on/in and door events of the "/13 OUT EVENT" texts
+    WeatherReport,   // winds and temperatures along the route
 };
+
+// What the text's own checksum says: none carried (or none that this station knows), verified,
+// or not matching the text (damaged on the way).
+enum class ChecksumState { NotCarried, Verified, Failed };
 
 struct DecodedRecord {
     DecodedKind kind = DecodedKind::PositionReport;
@@ -123,6 +141,13 @@ struct DecodedRecord {
     std::string currentLink; // e.g. "VHF ACARS"
     std::vector<std::string> availableLinks;
     std::string text; // free text of a media advisory or a "5Z" text message
+
+    // Whether the text is known whole. partialReason is empty for a whole record; otherwise it says
+    // why fields may be missing (a failed checksum, a cut text, a field out of range). A partial
+    // record holds only fields that checked out.
+    ChecksumState checksum = ChecksumState::NotCarried;
+    std::string checksumAlgorithm; // "CRC-16/X-25", "CRC-16/GENIBUS"
+    std::string partialReason;
 
     // Values of a family without typed fields of their own.
     std::vector<DecodedItem> items;

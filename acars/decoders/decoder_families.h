@@ -11,7 +11,11 @@ bool decodeFmcPosition(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcProgress(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcPerformance(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcFlightPlan(const DecodeInput& input, DecodedRecord& record);
-bool decodeFmcPositionRequest(const DecodeInput& input, DecodedRecord& record);
+bool decodeFmcExchange(const DecodeInput& input, DecodedRecord& record);
+bool decodeFmcFaultReport(const DecodeInput& input, DecodedRecord& record);
+bool decodeFmcLoadInformation(const DecodeInput& input, DecodedRecord& record);
+// A route element ("RP:DA:KPHL:...") of kind 'P', 'I', 'A', 'F', 'M' or 'S' (fmc_flight_plan.cpp).
+bool readRouteElement(const DecodeInput& input, DecodedRecord& record, std::string_view value, char routeKind);
 
 // Out/off/on/in reports.
 bool decodeOooiReport(const DecodeInput& input, DecodedRecord& record);
@@ -21,10 +25,21 @@ bool decodeLabel44Report(const DecodeInput& input, DecodedRecord& record);
 
 // Position reports of other labels.
 bool decodeLabel10Position(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel10Ldr(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel10Slash(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel12Decimal(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel12Pos(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel16TimeFirst(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel16Autpos(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel22Position(const DecodeInput& input, DecodedRecord& record);
+bool decodeEventText(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel15Paren(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel15Fst(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel16Position(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel21Position(const DecodeInput& input, DecodedRecord& record);
+
+// "M 42", "P  5", "- 4": Celsius after a sign and blanks (label22_position.cpp).
+std::optional<int> blankSignedTemperature(std::string_view value);
 
 // ARINC 622 applications: ADS-C and FANS-1/A CPDLC (labels "A6", "AA", "B6", "BA", "H1").
 bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record);
@@ -34,9 +49,5 @@ bool decode5zText(const DecodeInput& input, DecodedRecord& record);
 bool decode5zMessage(const DecodeInput& input, DecodedRecord& record);
 bool decodeFrequencyChange(const DecodeInput& input, DecodedRecord& record);
 bool decodeMediaAdvisory(const DecodeInput& input, DecodedRecord& record);
-
-// Shared by the FMC families: "/TS" time of a report, "hhmmss,date" (the date is left out: the
-// order of day and month differs between sources).
-void readTimestamp(DecodedRecord& record, std::string_view value);
 
 } // namespace acars::decoders

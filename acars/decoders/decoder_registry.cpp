@@ -23,14 +23,30 @@ constexpr std::array kDecoders{
     DecoderEntry{"H1", "PRG/", decodeFmcProgress},
     DecoderEntry{"H1", "PER/", decodeFmcPerformance},
     DecoderEntry{"H1", "FPN/", decodeFmcFlightPlan},
-    DecoderEntry{"H1", "REQPOS", decodeFmcPositionRequest},
+    DecoderEntry{"H1", "REQ", decodeFmcExchange},
+    DecoderEntry{"H1", "RES", decodeFmcExchange},
+    DecoderEntry{"H1", "REJ", decodeFmcExchange},
+    DecoderEntry{"H1", "FLR/", decodeFmcFaultReport},
+    DecoderEntry{"H1", "WRN/", decodeFmcFaultReport},
+    DecoderEntry{"H1", "LDI/", decodeFmcLoadInformation},
     // Out/off/on/in and position reports of the numbered labels.
+    DecoderEntry{"13 14 15 16 17 18", "/1", decodeEventText},
     DecoderEntry{"10", "POS", decodeLabel10Position},
+    DecoderEntry{"10", "LDR", decodeLabel10Ldr},
+    DecoderEntry{"10", "/", decodeLabel10Slash},
+    DecoderEntry{"12", "N ", decodeLabel12Decimal},
+    DecoderEntry{"12", "S ", decodeLabel12Decimal},
+    DecoderEntry{"12", "POS", decodeLabel12Pos},
     DecoderEntry{"22", "OFF02\r\n", decodeOffList},
+    DecoderEntry{"22", "N ", decodeLabel22Position},
+    DecoderEntry{"22", "S ", decodeLabel22Position},
     DecoderEntry{"10 11 12 13 14 22", "", decodeOooiReport},
     DecoderEntry{"15", "(2", decodeLabel15Paren},
     DecoderEntry{"15", "FST01", decodeLabel15Fst},
-    DecoderEntry{"16", "", decodeLabel16Position},
+    DecoderEntry{"16", "N ", decodeLabel16Position},
+    DecoderEntry{"16", "S ", decodeLabel16Position},
+    DecoderEntry{"16", "", decodeLabel16TimeFirst},
+    DecoderEntry{"16", "", decodeLabel16Autpos},
     DecoderEntry{"21", "POS", decodeLabel21Position},
     DecoderEntry{"44", "", decodeLabel44Report},
     DecoderEntry{"Q?", "", decodeQLabel},
@@ -63,6 +79,14 @@ bool isFmcLabel(std::string_view label) {
     return label == "H1";
 }
 
+void markChecksum(DecodedRecord& record, const FmcText& fmc) {
+    record.checksum = fmc.checksum;
+    record.checksumAlgorithm = fmc.algorithm;
+    if (fmc.checksum == ChecksumState::Failed && record.partialReason.empty()) {
+        record.partialReason = "checksum does not match: the text may be damaged; its last field is left out";
+    }
+}
+
 } // namespace
 
 bool registryHasLabel(std::string_view label) {
@@ -78,10 +102,11 @@ bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std
                       DecodedRecord& record) {
     std::string storage;
     DecodeInput input{tables, label, data, data, {}};
+    FmcText fmc;
     if (isFmcLabel(label)) {
-        const FmcText text = unwrapFmcText(data, storage);
-        input.body = text.body;
-        input.sublabel = text.sublabel;
+        fmc = unwrapFmcText(data, storage);
+        input.body = fmc.body;
+        input.sublabel = fmc.sublabel;
     }
     bool touched = false;
     for (const DecoderEntry& entry : kDecoders) {
@@ -94,6 +119,10 @@ bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std
         touched = true;
         if (entry.decode(input, record)) {
             record.sublabel = input.sublabel;
+            // A family that checks a checksum of its own (ARINC 622) keeps its verdict.
+            if (isFmcLabel(label) && record.checksum == ChecksumState::NotCarried) {
+                markChecksum(record, fmc);
+            }
             return true;
         }
     }

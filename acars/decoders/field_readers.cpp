@@ -82,9 +82,10 @@ bool isIata(std::string_view code) {
 }
 
 AirportRef airportRef(const ReferenceTables& tables, std::string_view code) {
-    AirportRef airport{std::string(code), {}};
+    AirportRef airport{std::string(code), {}, {}};
     if (const auto found = FindAirport(tables, code)) {
-        appendAirportForDisplay(airport.name, *found);
+        airport.name = found->name;
+        airport.country = found->country;
     }
     return airport;
 }
@@ -105,7 +106,8 @@ std::optional<double> minutesAngle(std::string_view value, bool latitude, bool p
     const auto degrees =
         padded ? paddedNumber(value.substr(1, degreeDigits)) : number(value.substr(1, degreeDigits));
     const auto tenths = number(value.substr(1 + degreeDigits, 3));
-    if (sign == 0 || !degrees || !tenths || *tenths >= 600) {
+    // 60.0 minutes is written by some avionics for the next whole degree ("W087600" is 88 W).
+    if (sign == 0 || !degrees || !tenths || *tenths > 600) {
         return std::nullopt;
     }
     const double angle = *degrees + *tenths / 600.0;

@@ -1,23 +1,38 @@
 #include "acars/decoders/fmc_text.h"
 
+#include "acars/decoders/crc16.h"
 #include "acars/decoders/field_readers.h"
 
 namespace acars::decoders {
 
 namespace {
 
-// An FMC text ends with a checksum of four hexadecimal digits over the message, which this
-// station cannot check; it is cut off so that it does not run into the last field.
-std::string_view withoutChecksum(std::string_view body) {
-    if (body.size() > 4 && allOf(body.substr(body.size() - 4), isHex)) {
-        return body.substr(0, body.size() - 4);
+constexpr std::size_t kChecksumDigits = 4;
+// "F37AMCLL93#": a message number of four characters and a flight of up to eight.
+constexpr std::size_t kMaxBeforeHash = 12;
+
+std::uint16_t hexValue(std::string_view digits) {
+    std::uint16_t value = 0;
+    for (const char c : digits) {
+        const int digit = isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
+        value = static_cast<std::uint16_t>((value << 4) | digit);
     }
-    return {};
+    return value;
+}
+
+// The X-25 value as the FMC writes it: least significant hexadecimal digit first.
+std::uint16_t digitsReversed(std::uint16_t value) {
+    return static_cast<std::uint16_t>(((value & 0xfU) << 12) | ((value & 0xf0U) << 4) | ((value & 0xf00U) >> 4) |
+                                      ((value & 0xf000U) >> 12));
 }
 
 std::string_view withoutPrefix(std::string_view data, std::string_view& sublabel) {
-    if (startsWith(data, "- #")) {
-        data.remove_prefix(2);
+    const auto hash = data.find('#');
+    if (hash != std::string_view::npos && hash <= kMaxBeforeHash) {
+        const std::string_view before = data.substr(0, hash);
+        if (before == "- " || allOf(before, isAlnum)) {
+            data.remove_prefix(hash);
+        }
     }
     if (data.size() >= 3 && data[0] == '#' && isAlnum(data[1]) && isAlnum(data[2])) {
         sublabel = data.substr(1, 2);
@@ -25,8 +40,14 @@ std::string_view withoutPrefix(std::string_view data, std::string_view& sublabel
         if (!data.empty() && data[0] == 'B') {
             data.remove_prefix(1);
         }
-    } else if (data.size() > 9 && data[0] == '/' && data[8] == '.' && allOf(data.substr(1, 7), isAlnum)) {
-        data.remove_prefix(9);
+        return data;
+    }
+    if (!data.empty() && data[0] == '/') {
+        // "/HDQDLUA." or "/.": a ground address of up to seven characters.
+        const auto dot = data.find('.');
+        if (dot != std::string_view::npos && dot <= 8 && allOf(data.substr(1, dot - 1), isAlnum)) {
+            data.remove_prefix(dot + 1);
+        }
     }
     return data;
 }
@@ -36,7 +57,6 @@ std::string_view withoutPrefix(std::string_view data, std::string_view& sublabel
 FmcText unwrapFmcText(std::string_view data, std::string& storage) {
     FmcText text;
     const std::string_view prefixed = withoutPrefix(data, text.sublabel);
-    // Long FMC texts are wrapped into lines; the line ends are not part of the fields.
     std::string_view unwrapped = prefixed;
     if (findEither(prefixed, '\r', '\n') != std::string_view::npos) {
         storage.clear();
@@ -48,7 +68,30 @@ FmcText unwrapFmcText(std::string_view data, std::string& storage) {
         }
         unwrapped = storage;
     }
-    text.body = withoutChecksum(unwrapped);
+    text.body = unwrapped;
+    if (unwrapped.size() <= kChecksumDigits) {
+        return text;
+    }
+    const std::string_view digits = unwrapped.substr(unwrapped.size() - kChecksumDigits);
+    if (!allOf(digits, isHex)) {
+        return text;
+    }
+    const std::string_view covered = unwrapped.substr(0, unwrapped.size() - kChecksumDigits);
+    const std::uint16_t carried = hexValue(digits);
+    text.body = covered;
+    if (digitsReversed(crc16X25(covered)) == carried) {
+        text.checksum = ChecksumState::Verified;
+        text.algorithm = "CRC-16/X-25";
+    } else if (crc16Genibus(covered) == carried) {
+        text.checksum = ChecksumState::Verified;
+        text.algorithm = "CRC-16/GENIBUS";
+    } else {
+        // Damaged, or the digits are the last field's own: either way that field is not known,
+        // and is left out.
+        text.checksum = ChecksumState::Failed;
+        const auto lastSeparator = covered.find_last_of(",/");
+        text.body = lastSeparator == std::string_view::npos ? covered : covered.substr(0, lastSeparator);
+    }
     return text;
 }
 

@@ -3,12 +3,15 @@
 //   POS02,N38338W121179,GRD,KMHR,KPDX,0807,0003,0112,005.1
 //   OFF02,N38334W121176,KMHR,KPDX,0807,0014,0123,004.9
 //   ON02,N38333W121178,KRNO,KMHR,0806,2350,005.2
-//   IN02,...   00ETA02,...
+//   ON01,N33522W084181,KCLT,KPDK,1106,004023,---.-,
+//   IN01,...   IN02,...   00ETA02,...
+//   00ETA03,N38241W081357,330,KBNA,KBWI,1107,0123,0208,008.1
 //
-//   preamble, position (degrees, minutes and tenths; "N51112 E000516" with a blank), flight level
-//   or GRD on the ground (position reports only), origin, destination, month and day, the time of
-//   the event, then (takeoff and position reports) the estimated time of arrival, and the fuel on
-//   board.
+//   preamble, position (degrees, minutes and tenths; "N51112 E000516" with a blank; some avionics
+//   write the latitude's degrees with three digits, "N033522W084181"), flight level or GRD on
+//   the ground (the forms marked below), origin, destination, month and day, the time of the
+//   event (hhmm or hhmmss), then (the forms marked below) the estimated time of arrival, and the
+//   fuel on board ("---.-" when not known).
 
 #include "acars/decoders/decoder_families.h"
 #include "acars/decoders/field_readers.h"
@@ -28,15 +31,22 @@ struct Label44Form {
     bool eta;   // an estimated time of arrival follows the event's time
 };
 
-constexpr std::array<Label44Form, 5> kForms{{
+// "00ETA02" gives the estimate as its only time; "00ETA03" the time of the report, then the
+// estimate.
+constexpr std::array<Label44Form, 10> kForms{{
     {"POS02", DecodedKind::PositionReport, "Position report", true, true},
+    {"POS03", DecodedKind::PositionReport, "Position report", true, true},
+    {"OFF01", DecodedKind::OffReport, "Takeoff report", false, true},
     {"OFF02", DecodedKind::OffReport, "Takeoff report", false, true},
+    {"ON01", DecodedKind::OnReport, "Landing report", false, false},
     {"ON02", DecodedKind::OnReport, "Landing report", false, false},
+    {"IN01", DecodedKind::InReport, "In gate report", false, false},
     {"IN02", DecodedKind::InReport, "In gate report", false, false},
     {"00ETA02", DecodedKind::ArrivalReport, "Arrival estimate", false, false},
+    {"00ETA03", DecodedKind::ArrivalReport, "Arrival estimate", true, true},
 }};
 
-std::optional<TimeOfDay>& eventTime(DecodedRecord& record) {
+std::optional<TimeOfDay>& eventTime(DecodedRecord& record, const Label44Form& form) {
     switch (record.kind) {
     case DecodedKind::OffReport:
         return record.offTime;
@@ -45,10 +55,21 @@ std::optional<TimeOfDay>& eventTime(DecodedRecord& record) {
     case DecodedKind::InReport:
         return record.inTime;
     case DecodedKind::ArrivalReport:
-        return record.eta;
+        return form.eta ? record.reportTime : record.eta;
     default:
         return record.reportTime;
     }
+}
+
+std::optional<GeoPosition> reportPosition(std::string_view value) {
+    std::string position(value);
+    if (position.size() == 14 && position[6] == ' ') {
+        position.erase(6, 1); // "N51112 E000516"
+    }
+    if (position.size() == 14 && position[1] == '0') {
+        position.erase(1, 1); // "N033522W084181": three digits of latitude degrees
+    }
+    return minutesPosition(position);
 }
 
 } // namespace
@@ -65,11 +86,7 @@ bool decodeLabel44Report(const DecodeInput& input, DecodedRecord& record) {
         return false;
     }
     start(record, form->kind, form->title);
-    std::string position(fields[1]);
-    if (position.size() == 14 && position[6] == ' ') {
-        position.erase(6, 1); // "N51112 E000516"
-    }
-    record.position = minutesPosition(position);
+    record.position = reportPosition(fields[1]);
     if (!record.position) {
         return false;
     }
@@ -87,13 +104,14 @@ bool decodeLabel44Report(const DecodeInput& input, DecodedRecord& record) {
     }
     record.origin = airportRef(input.tables, fields[next]);
     record.destination = airportRef(input.tables, fields[next + 1]);
-    eventTime(record) = timeOfDay(fields[next + 3]);
+    eventTime(record, *form) = timeOfDay(fields[next + 3]);
     if (form->eta) {
         record.eta = timeOfDay(fields[next + 4]);
     }
     const std::string_view fuel = fields[next + (form->eta ? 5 : 4)];
     const auto fuelCharacter = [](char c) { return isDigit(c) || c == '.'; };
-    if (!fuel.empty() && fuel.size() <= 7 && std::all_of(fuel.begin(), fuel.end(), fuelCharacter)) {
+    if (!fuel.empty() && fuel.size() <= 7 && isDigit(fuel.front()) &&
+        std::all_of(fuel.begin(), fuel.end(), fuelCharacter)) {
         record.fuel = fuel;
     }
     return true;

@@ -117,18 +117,18 @@ void ExtendedDecodingTest::decodesFmcPositionReports_data() {
     QTest::newRow("fixes given as positions, six-digit wind")
         << QByteArray("H1")
         << QByteArray("#M1BPOSN32492W117178,N33492W118335,195835,350,N32463W117143,195907,N32359W117014,M51,"
-                      "258072,249/TS195835,1214195C27")
+                      "258072,249/TS195835,1214190BCE")
         << lines({"Position report", " Sublabel:  M1", " Position:  32.820 N 117.297 W",
                   " Altitude:  35000 ft", " Over:      33.820 N 118.558 W at 19:58:35",
                   " Next:      32.772 N 117.238 W at 19:59:07", " Then:      32.598 N 117.023 W",
                   " Temp:      -51 C", " Wind:      258 deg 72 kt", " Time:      19:58:35"});
     QTest::newRow("short report, hhmm times")
-        << QByteArray("H1") << QByteArray("POSN50378W002590,ELRIP,1226,350ABCD")
+        << QByteArray("H1") << QByteArray("POSN50378W002590,ELRIP,1226,3503079")
         << lines({"Position report", " Position:  50.630 N 2.983 W", " Altitude:  35000 ft",
                   " Over:      ELRIP at 12:26"});
     QTest::newRow("bad fields are left out, position kept")
         << QByteArray("H1")
-        << QByteArray("POSN43312W123174,EAS ON,2557,37A,EBINY,,ELENN,X48,02,185/TS2157,07A40")
+        << QByteArray("POSN43312W123174,EAS ON,2557,37A,EBINY,,ELENN,X48,02,185/TS2157,09EE9")
         << lines({"Position report", " Position:  43.520 N 123.290 W", " Next:      EBINY",
                   " Then:      ELENN"});
     QTest::newRow("position report request")
@@ -154,14 +154,15 @@ void ExtendedDecodingTest::decodesFmcProgressReports_data() {
         << lines({"Progress report", " Flight:    EXS67TP", " Arrival:   EGPF ", " ETA:       21:44:05",
                   " Runway:    23O", " Fuel:      67"});
     QTest::newRow("PRG timestamp, destination named")
-        << QByteArray("H1") << QByteArray("PRG/TS182545,201126/DTEGLL,27R,120,190945,11725D8")
+        << QByteArray("H1") << QByteArray("PRG/TS182545,201126/DTEGLL,27R,120,190945,117243E9")
         << lines({"Progress report", " Time:      18:25:45", " Arrival:   EGLL London Heathrow     UK",
                   " ETA:       19:09:45", " Runway:    27R", " Fuel:      120"});
-    QTest::newRow("PER with flight number") << QByteArray("H1") << QByteArray("PER/FNBAW123/XX12,34ABCD")
+    QTest::newRow("PER with flight number") << QByteArray("H1") << QByteArray("PER/FNBAW123/XX12,343B0D")
                                             << lines({"Performance report", " Flight:    BAW123"});
-    QTest::newRow("DT time cut by the checksum is left out")
+    QTest::newRow("failed checksum: the last field is left out, the record partial")
         << QByteArray("H1") << QByteArray("PRG/DTEGPF,23O,67,2144058262")
-        << lines({"Progress report", " Arrival:   EGPF ", " Runway:    23O", " Fuel:      67"});
+        << lines({"Progress report", " Arrival:   EGPF ", " Runway:    23O", " Fuel:      67",
+                  " Partial:   checksum does not match: the text may be damaged; its last field is left out"});
     QTest::newRow("PRG without a known element")
         << QByteArray("H1") << QByteArray("PRG/XX12345ABCD") << kNone;
     QTest::newRow("destination not an ICAO code")
@@ -177,13 +178,14 @@ void ExtendedDecodingTest::decodesFlightPlans_data() {
                "F:VECTOR..DISCO..RIVET:AP:ILS 17L.RIVET:F:TACKEC8B5")
         << lines({"Flight plan", " Departure: KEWR Newark              USA",
                   " Arrival:   KDFW Dallas Fort Worth   USA", " Status:    inactive",
-                  " Company:   EWRDFW01(17L)", " STAR:      SEEVR4.FEWWW", " Approach:  ILS 17L.RIVET",
-                  " Route:     SAAME J6 HVQ Q68 LITTR MEEOW FEWWW VECTOR DISCO RIVET TACKE"});
+                  " Company:   EWRDFW01", " STAR:      SEEVR4.FEWWW", " Approach:  ILS 17L.RIVET",
+                  " Route:     SAAME J6 HVQ Q68 LITTR MEEOW FEWWW VECTOR DISCO RIVET TACKE",
+                  " Route rwy: 17L"});
     QTest::newRow("planned route with runways and fixes with positions")
         << QByteArray("H1")
         << QByteArray(
                "FPN/FNAAL1956/RP:DA:KPHL:AA:KPHX:CR:PHLPHX61:R:27L(26O):D:PHL3:A:EAGUL6.ZUN:AP:ILS26..AIR,"
-               "N40010W080490.J110.BOWRR..VLA,N39056W089097293B")
+               "N40010W080490.J110.BOWRR..VLA,N39056W089097FD9F")
         << lines({"Flight plan", " Flight:    AAL1956", " Departure: KPHL ", " Arrival:   KPHX ",
                   " Takeoff:   27L", " Runway:    26O", " Status:    planned", " Company:   PHLPHX61",
                   " SID:       PHL3", " STAR:      EAGUL6.ZUN", " Approach:  ILS26",
@@ -199,7 +201,7 @@ void ExtendedDecodingTest::decodesFlightPlans_data() {
         << QByteArray("H1") << QByteArray("FPN/RP:CR:ABC1234ABCD") << kNone;
     QTest::newRow("no route element") << QByteArray("H1") << QByteArray("FPN/FNAAL1956ABCD") << kNone;
     QTest::newRow("bad airport codes are left out, route kept")
-        << QByteArray("H1") << QByteArray("FPN/RP:DA:KP1L:F:ALPHA..BRAVOABCD")
+        << QByteArray("H1") << QByteArray("FPN/RP:DA:KP1L:F:ALPHA..BRAVO1467")
         << lines({"Flight plan", " Status:    planned", " Route:     ALPHA BRAVO"});
 }
 
@@ -257,7 +259,8 @@ void ExtendedDecodingTest::decodesPositionReportsOfOtherLabels_data() {
                   " Time:      08:21:50"});
     QTest::newRow("15 fixed columns, blank for a leading zero")
         << QByteArray("15") << QByteArray("(2N39413W 73354--- 66349-43(Z")
-        << lines({"Position report", " Position:  39.688 N 73.590 W", " Altitude:  34900 ft"});
+        << lines({"Position report", " Position:  39.688 N 73.590 W", " Altitude:  34900 ft",
+                  " Temp:      -43 C"});
     QTest::newRow("15 FST with airports")
         << QByteArray("15")
         << QByteArray("FST01EGKKKMCON373488W0756927380 156 495 M53C 4427422721045313002518521710")
@@ -425,9 +428,11 @@ void ExtendedDecodingTest::recordHoldsTypedFields() {
     QCOMPARE(record->nextFix->time->hour, 22);
 
     const auto plan =
-        acars::DecodeExtended(m_tables, "H1", "FPN/RP:DA:KEWR:AA:KDFW:F:AIR,N40010W080490.J110.BOWRR293B");
+        acars::DecodeExtended(m_tables, "H1", "FPN/RP:DA:KEWR:AA:KDFW:F:AIR,N40010W080490.J110.BOWRR558E");
     QVERIFY(plan.has_value());
-    QCOMPARE(plan->origin->name, std::string("Newark              USA"));
+    // Names as the tables hold them: a fixed width is the business of whoever shows them.
+    QCOMPARE(plan->origin->name, std::string("Newark"));
+    QCOMPARE(plan->origin->country, std::string("USA"));
     QCOMPARE(plan->route.size(), std::size_t{2});
     QCOMPARE(plan->route[1].airway, std::string("J110"));
     QVERIFY(qAbs(plan->route[0].position->latitude - (40 + 1.0 / 60)) < 1e-9);
@@ -446,7 +451,7 @@ void ExtendedDecodingTest::jsonIsValidUtf8_data() {
     QTest::newRow("media advisory lists")
         << QByteArray("SA") << QByteArray("0LV000102VS2/hello") << QByteArray("media_advisory");
     QTest::newRow("flight plan route")
-        << QByteArray("H1") << QByteArray("FPN/RP:DA:KEWR:AA:KDFW:F:AIR,N40010W080490.J110.BOWRR293B")
+        << QByteArray("H1") << QByteArray("FPN/RP:DA:KEWR:AA:KDFW:F:AIR,N40010W080490.J110.BOWRR558E")
         << QByteArray("flight_plan");
 }
 
