@@ -41,6 +41,7 @@ struct FieldSpec {
     Field field;
     std::string_view key;
     std::string_view caption;
+    std::string_view unit = {};
 };
 
 // What a group's values mean to the record's typed values.
@@ -57,58 +58,58 @@ struct GroupSpec {
 constexpr std::array<FieldSpec, 8> kReport{{
     {21, Field::Latitude, "lat", "Latitude"},
     {21, Field::Longitude, "lon", "Longitude"},
-    {16, Field::Altitude, "alt", "Alt ft"},
-    {15, Field::ReportTime, "ts_sec", "Sec of hr"},
+    {16, Field::Altitude, "alt", "Altitude", "ft"},
+    {15, Field::ReportTime, "ts_sec", "Past hour", "s"},
     {2, Field::Spare, {}, {}},
     {1, Field::Tcas, "tcas_avail", "TCAS"},
-    {3, Field::Accuracy, "pos_accuracy_nm", "Acc nm"},
-    {1, Field::NavRedundancy, "nav_redundancy", "NAV redund"},
+    {3, Field::Accuracy, "pos_accuracy_nm", "Accuracy", "nm"},
+    {1, Field::NavRedundancy, "nav_redundancy", "Redundant"},
 }};
 
 constexpr std::array<FieldSpec, 7> kPredictedRoute{{
     {21, Field::Latitude, "next_wpt.lat", "Next lat"},
     {21, Field::Longitude, "next_wpt.lon", "Next lon"},
-    {16, Field::Altitude, "next_wpt.alt", "Next alt"},
-    {14, Field::Seconds, "next_wpt.eta_sec", "Next ETA s"},
+    {16, Field::Altitude, "next_wpt.alt", "Next alt", "ft"},
+    {14, Field::Seconds, "next_wpt.eta_sec", "Next ETA", "s"},
     {21, Field::Latitude, "next_next_wpt.lat", "Then lat"},
     {21, Field::Longitude, "next_next_wpt.lon", "Then lon"},
-    {16, Field::Altitude, "next_next_wpt.alt", "Then alt"},
+    {16, Field::Altitude, "next_next_wpt.alt", "Then alt", "ft"},
 }};
 
 constexpr std::array<FieldSpec, 4> kEarthReference{{
-    {1, Field::Invalid, "true_trk_valid", "Trk valid"},
-    {12, Field::Angle, "true_trk_deg", "Track deg"},
-    {13, Field::GroundSpeed, "gnd_spd_kts", "GS kt"},
-    {12, Field::VerticalRate, "vspd_ftmin", "VS ft/min"},
+    {1, Field::Invalid, "true_trk_valid", "Track ok"},
+    {12, Field::Angle, "true_trk_deg", "Track", "deg"},
+    {13, Field::GroundSpeed, "gnd_spd_kts", "Gnd speed", "kt"},
+    {12, Field::VerticalRate, "vspd_ftmin", "Vert rate", "ft/min"},
 }};
 
 constexpr std::array<FieldSpec, 4> kAirReference{{
-    {1, Field::Invalid, "true_hdg_valid", "Hdg valid"},
-    {12, Field::Angle, "true_hdg_deg", "Heading"},
+    {1, Field::Invalid, "true_hdg_valid", "Hdg ok"},
+    {12, Field::Angle, "true_hdg_deg", "Heading", "deg"},
     {13, Field::Mach, "spd_mach", "Mach"},
-    {12, Field::VerticalRate, "vspd_ftmin", "VS ft/min"},
+    {12, Field::VerticalRate, "vspd_ftmin", "Vert rate", "ft/min"},
 }};
 
 constexpr std::array<FieldSpec, 4> kMeteo{{
-    {9, Field::WindSpeed, "wind_spd_kts", "Wind kt"},
-    {1, Field::Invalid, "wind_dir_valid", "Wind valid"},
-    {9, Field::WindDirection, "wind_dir_true_deg", "Wind deg"},
-    {12, Field::Temperature, "temp_c", "Temp C"},
+    {9, Field::WindSpeed, "wind_spd_kts", "Wind", "kt"},
+    {1, Field::Invalid, "wind_dir_valid", "Wind ok"},
+    {9, Field::WindDirection, "wind_dir_true_deg", "Wind dir", "deg"},
+    {12, Field::Temperature, "temp_c", "Temp", "C"},
 }};
 
 constexpr std::array<FieldSpec, 5> kIntermediateProjection{{
-    {16, Field::Distance, "dist_nm", "Dist nm"},
-    {1, Field::Invalid, "true_trk_valid", "Trk valid"},
-    {12, Field::Angle, "true_trk_deg", "Track deg"},
-    {16, Field::Altitude, "alt", "Alt ft"},
-    {14, Field::Seconds, "eta_sec", "ETA s"},
+    {16, Field::Distance, "dist_nm", "Distance", "nm"},
+    {1, Field::Invalid, "true_trk_valid", "Track ok"},
+    {12, Field::Angle, "true_trk_deg", "Track", "deg"},
+    {16, Field::Altitude, "alt", "Altitude", "ft"},
+    {14, Field::Seconds, "eta_sec", "ETA", "s"},
 }};
 
 constexpr std::array<FieldSpec, 4> kFixedProjection{{
     {21, Field::Latitude, "lat", "Latitude"},
     {21, Field::Longitude, "lon", "Longitude"},
-    {16, Field::Altitude, "alt", "Alt ft"},
-    {14, Field::Seconds, "eta_sec", "ETA s"},
+    {16, Field::Altitude, "alt", "Altitude", "ft"},
+    {14, Field::Seconds, "eta_sec", "ETA", "s"},
 }};
 
 // Downlink groups. Tags 7, 9, 10 and 18 to 20 are reports of one layout: periodic, emergency and
@@ -153,8 +154,8 @@ double heading(std::int32_t raw, unsigned bits) {
 }
 
 void addItem(Arinc622Group& group, std::string_view key, std::string_view caption, std::string text,
-             bool number = true) {
-    group.items.push_back({std::string(key), std::string(caption), std::move(text), number});
+             bool number = true, std::string_view unit = {}) {
+    group.items.push_back({std::string(key), std::string(caption), std::move(text), number, std::string(unit)});
 }
 
 // The values of a fixed layout group in field order (spare fields excluded), for the typed values.
@@ -254,7 +255,7 @@ bool readFields(BitReader& bits, std::span<const FieldSpec> fields, Arinc622Grou
         if (index < values.size()) {
             values[index++] = value;
         }
-        addItem(group, spec.key, spec.caption, std::move(text));
+        addItem(group, spec.key, spec.caption, std::move(text), true, spec.unit);
     }
     return true;
 }
@@ -478,7 +479,7 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
         if (!value) {
             return false;
         }
-        addItem(group, "lat_dev_treshold_nm", "Dev nm", fixedText(*value / 8.0, 3));
+        addItem(group, "lat_dev_treshold_nm", "Deviation", fixedText(*value / 8.0, 3), true, "nm");
         return true;
     }
     case 11: {
@@ -491,7 +492,7 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
             return false;
         }
         static constexpr std::array<int, 4> kFactor{0, 1, 8, 64};
-        addItem(group, "interval_secs", "Interval s", integerText(kFactor[*factor] * static_cast<int>(*rate)));
+        addItem(group, "interval_secs", "Interval", integerText(kFactor[*factor] * static_cast<int>(*rate)), true, "s");
         return true;
     }
     case 18: {
@@ -500,7 +501,7 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
             reason = "cut inside " + group.title;
             return false;
         }
-        addItem(group, "vspd_ftmin_threshold", "VS ft/min", integerText(std::abs(*value) * 64));
+        addItem(group, "vspd_ftmin_threshold", "Vert rate", integerText(std::abs(*value) * 64), true, "ft/min");
         addItem(group, "higher_than", "Above", std::string(boolText(*value >= 0)));
         return true;
     }
@@ -511,8 +512,8 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
             reason = "cut inside " + group.title;
             return false;
         }
-        addItem(group, "floor_alt", "Floor ft", integerText(*floor * 4));
-        addItem(group, "ceiling_alt", "Ceiling ft", integerText(*ceiling * 4));
+        addItem(group, "floor_alt", "Floor", integerText(*floor * 4), true, "ft");
+        addItem(group, "ceiling_alt", "Ceiling", integerText(*ceiling * 4), true, "ft");
         return true;
     }
     case 20:
@@ -524,7 +525,7 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
             return false;
         }
         addItem(group, "modulus", "Every n", integerText(*modulus));
-        addItem(group, "proj_time_mins", "Proj min", integerText(*minutes));
+        addItem(group, "proj_time_mins", "Projection", integerText(*minutes), true, "min");
         return true;
     }
     default: {

@@ -93,7 +93,8 @@ struct Element {
 };
 
 // Adds an item; a key that the element already has (two altitudes of a block) gets a number.
-void item(Element& e, std::string_view key, std::string_view caption, std::string text, bool number = false) {
+void item(Element& e, std::string_view key, std::string_view caption, std::string text, bool number = false,
+          std::string_view unit = {}) {
     std::string name(key);
     int copies = 1;
     for (const Arinc622Item& existing : e.group.items) {
@@ -104,7 +105,7 @@ void item(Element& e, std::string_view key, std::string_view caption, std::strin
     if (copies > 1) {
         name += '_' + integerText(copies);
     }
-    e.group.items.push_back({std::move(name), std::string(caption), std::move(text), number});
+    e.group.items.push_back({std::move(name), std::string(caption), std::move(text), number, std::string(unit)});
 }
 
 std::string timeText(std::uint32_t hours, std::uint32_t minutes) {
@@ -126,9 +127,10 @@ std::string readTime(Element& e, std::string_view key = "time", std::string_view
 struct Scaled {
     std::string_view key;
     std::string_view caption;
+    std::string_view unit;
     std::uint32_t lower;
     std::uint32_t upper;
-    double unit; // value of one step
+    double step; // value of one step
     int decimals;
     std::string_view prefix;
     std::string_view suffix;
@@ -139,20 +141,20 @@ std::string readScaledChoice(Element& e, std::span<const Scaled> choices, std::s
     const auto index = e.per.whole(0, static_cast<std::uint32_t>(choices.size() - 1), what);
     const Scaled& choice = choices[index];
     const auto raw = e.per.whole(choice.lower, choice.upper, what);
-    const std::string number = fixedText(raw * choice.unit, choice.decimals);
-    item(e, choice.key, choice.caption, number, true);
+    const std::string number = fixedText(raw * choice.step, choice.decimals);
+    item(e, choice.key, choice.caption, number, true, choice.unit);
     return std::string(choice.prefix) + number + std::string(choice.suffix);
 }
 
 constexpr std::array<Scaled, 8> kAltitudes{{
-    {"alt_qnh", "Alt ft", 0, 2500, 10, 0, "", " FT"},
-    {"alt_qnh_meters", "Alt m", 0, 16000, 1, 0, "", " M"},
-    {"alt_qfe", "QFE ft", 0, 2100, 10, 0, "", " FT QFE"},
-    {"alt_qfe_meters", "QFE m", 0, 7000, 1, 0, "", " M QFE"},
-    {"alt_gnss", "GNSS ft", 0, 150000, 1, 0, "", " FT GNSS"},
-    {"alt_gnss_meters", "GNSS m", 0, 50000, 1, 0, "", " M GNSS"},
-    {"flight_level", "FL", 30, 600, 1, 0, "FL", ""},
-    {"flight_level_metric", "FL m", 100, 2000, 10, 0, "", " M STD"},
+    {"alt_qnh", "Altitude", "ft", 0, 2500, 10, 0, "", " FT"},
+    {"alt_qnh_meters", "Altitude", "m", 0, 16000, 1, 0, "", " M"},
+    {"alt_qfe", "QFE alt", "ft", 0, 2100, 10, 0, "", " FT QFE"},
+    {"alt_qfe_meters", "QFE alt", "m", 0, 7000, 1, 0, "", " M QFE"},
+    {"alt_gnss", "GNSS alt", "ft", 0, 150000, 1, 0, "", " FT GNSS"},
+    {"alt_gnss_meters", "GNSS alt", "m", 0, 50000, 1, 0, "", " M GNSS"},
+    {"flight_level", "Flight lvl", "", 30, 600, 1, 0, "FL", ""},
+    {"flight_level_metric", "Flight lvl", "m", 100, 2000, 10, 0, "", " M STD"},
 }};
 
 // The altitude in feet where the choice gives feet (for the record's altitude).
@@ -176,14 +178,14 @@ std::string readAltitude(Element& e) {
 }
 
 constexpr std::array<Scaled, 8> kSpeeds{{
-    {"speed_indicated", "IAS kt", 7, 38, 10, 0, "", " KT"},
-    {"speed_indicated_metric", "IAS km/h", 10, 137, 10, 0, "", " KM/H"},
-    {"speed_true", "TAS kt", 7, 70, 10, 0, "", " KT TAS"},
-    {"speed_true_metric", "TAS km/h", 10, 137, 10, 0, "", " KM/H TAS"},
-    {"speed_gnd", "GS kt", 7, 70, 10, 0, "", " KT GS"},
-    {"speed_gnd_metric", "GS km/h", 10, 265, 10, 0, "", " KM/H GS"},
-    {"speed_mach", "Mach", 61, 92, 0.01, 2, "M", ""},
-    {"speed_mach_large", "Mach", 93, 604, 0.01, 2, "M", ""},
+    {"speed_indicated", "IAS", "kt", 7, 38, 10, 0, "", " KT"},
+    {"speed_indicated_metric", "IAS", "km/h", 10, 137, 10, 0, "", " KM/H"},
+    {"speed_true", "TAS", "kt", 7, 70, 10, 0, "", " KT TAS"},
+    {"speed_true_metric", "TAS", "km/h", 10, 137, 10, 0, "", " KM/H TAS"},
+    {"speed_gnd", "Gnd speed", "kt", 7, 70, 10, 0, "", " KT GS"},
+    {"speed_gnd_metric", "Gnd speed", "km/h", 10, 265, 10, 0, "", " KM/H GS"},
+    {"speed_mach", "Mach", "", 61, 92, 0.01, 2, "M", ""},
+    {"speed_mach_large", "Mach", "", 93, 604, 0.01, 2, "M", ""},
 }};
 
 std::string readSpeed(Element& e) {
@@ -191,28 +193,28 @@ std::string readSpeed(Element& e) {
 }
 
 constexpr std::array<Scaled, 2> kDistanceOffsets{{
-    {"dist_offset_nm", "Offset nm", 1, 128, 1, 0, "", " NM"},
-    {"dist_offset_km", "Offset km", 1, 256, 1, 0, "", " KM"},
+    {"dist_offset_nm", "Offset", "nm", 1, 128, 1, 0, "", " NM"},
+    {"dist_offset_km", "Offset", "km", 1, 256, 1, 0, "", " KM"},
 }};
 
 constexpr std::array<Scaled, 2> kDistances{{
-    {"dist_nm", "Dist nm", 0, 9999, 0.1, 1, "", " NM"},
-    {"dist_km", "Dist km", 1, 1024, 1, 0, "", " KM"},
+    {"dist_nm", "Distance", "nm", 0, 9999, 0.1, 1, "", " NM"},
+    {"dist_km", "Distance", "km", 1, 1024, 1, 0, "", " KM"},
 }};
 
 constexpr std::array<Scaled, 2> kDegrees{{
-    {"deg_mag", "Deg mag", 1, 360, 1, 0, "", " DEG"},
-    {"deg_true", "Deg true", 1, 360, 1, 0, "", " DEG TRUE"},
+    {"deg_mag", "Degrees", "deg mag", 1, 360, 1, 0, "", " DEG"},
+    {"deg_true", "Degrees", "deg true", 1, 360, 1, 0, "", " DEG TRUE"},
 }};
 
 constexpr std::array<Scaled, 2> kVerticalRates{{
-    {"vert_rate_english", "VS ft/min", 0, 60, 100, 0, "", " FT/MIN"},
-    {"vert_rate_metric", "VS m/min", 0, 200, 10, 0, "", " M/MIN"},
+    {"vert_rate_english", "Vert rate", "ft/min", 0, 60, 100, 0, "", " FT/MIN"},
+    {"vert_rate_metric", "Vert rate", "m/min", 0, 200, 10, 0, "", " M/MIN"},
 }};
 
 constexpr std::array<Scaled, 2> kAltimeters{{
-    {"altimeter_english", "Alt inHg", 2200, 3200, 0.01, 2, "", " IN"},
-    {"altimeter_metric", "Alt hPa", 7500, 12500, 0.1, 1, "", " HPA"},
+    {"altimeter_english", "Altimeter", "inHg", 2200, 3200, 0.01, 2, "", " IN"},
+    {"altimeter_metric", "Altimeter", "hPa", 7500, 12500, 0.1, 1, "", " HPA"},
 }};
 
 std::string readEnumeration(Element& e, std::span<const std::string_view> names, std::string_view key,
@@ -333,7 +335,7 @@ std::string readFrequency(Element& e) {
     switch (band) {
     case 0: {
         const auto khz = e.per.whole(2850, 28000, "HF frequency");
-        item(e, "hf", "HF kHz", integerText(khz), true);
+        item(e, "hf", "HF", integerText(khz), true, "kHz");
         return integerText(khz) + " KHZ";
     }
     case 1:
@@ -341,7 +343,7 @@ std::string readFrequency(Element& e) {
         const auto khz = band == 1 ? e.per.whole(117000, 138000, "VHF frequency")
                                    : e.per.whole(225000, 399975, "UHF frequency");
         const std::string mhz = fixedText(khz / 1000.0, 3);
-        item(e, band == 1 ? "vhf" : "uhf", band == 1 ? "VHF MHz" : "UHF MHz", mhz, true);
+        item(e, band == 1 ? "vhf" : "uhf", band == 1 ? "VHF" : "UHF", mhz, true, "MHz");
         return mhz + " MHZ";
     }
     default: {
@@ -380,14 +382,14 @@ std::string readHoldClearance(Element& e) {
     text += ' ' + readDirection(e);
     if (hasLeg) {
         static constexpr std::array<Scaled, 2> kLegDistances{{
-            {"leg_dist_english", "Leg nm", 1, 999, 0.1, 1, "", " NM"},
-            {"leg_dist_metric", "Leg km", 1, 128, 1, 0, "", " KM"},
+            {"leg_dist_english", "Leg", "nm", 1, 999, 0.1, 1, "", " NM"},
+            {"leg_dist_metric", "Leg", "km", 1, 128, 1, 0, "", " KM"},
         }};
         const bool byTime = e.per.whole(0, 1, "leg type") == 1;
         if (byTime) {
             const auto tenths = e.per.whole(1, 99, "leg time");
             const std::string minutes = fixedText(tenths / 10.0, 1);
-            item(e, "leg_time", "Leg min", minutes, true);
+            item(e, "leg_time", "Leg time", minutes, true, "min");
             text += ' ' + minutes + " MIN";
         } else {
             text += ' ' + readScaledChoice(e, kLegDistances, "leg distance");
@@ -441,8 +443,8 @@ std::string readPositionReport(Element& e) {
             const bool fahrenheit = e.per.whole(0, 1, "temperature") == 1;
             const int value = fahrenheit ? e.per.signedWhole(-105, 150, "temperature")
                                          : e.per.signedWhole(-80, 47, "temperature");
-            item(e, fahrenheit ? "temp_deg_f" : "temp_deg_c", fahrenheit ? "Temp F" : "Temp C",
-                 integerText(value), true);
+            item(e, fahrenheit ? "temp_deg_f" : "temp_deg_c", "Temp",
+                 integerText(value), true, fahrenheit ? "F" : "C");
             text += " TEMP " + integerText(value) + (fahrenheit ? " F" : " C");
             if (!fahrenheit) {
                 e.message.temperatureCelsius = value;
@@ -453,9 +455,9 @@ std::string readPositionReport(Element& e) {
             const auto direction = e.per.whole(1, 360, "wind direction");
             const bool metric = e.per.whole(0, 1, "wind speed") == 1;
             const auto speed = metric ? e.per.whole(0, 511, "wind speed") : e.per.whole(0, 255, "wind speed");
-            item(e, "wind_dir", "Wind deg", integerText(direction), true);
-            item(e, metric ? "wind_speed_metric" : "wind_speed_english", metric ? "Wind km/h" : "Wind kt",
-                 integerText(speed), true);
+            item(e, "wind_dir", "Wind dir", integerText(direction), true, "deg");
+            item(e, metric ? "wind_speed_metric" : "wind_speed_english", "Wind",
+                 integerText(speed), true, metric ? "km/h" : "kt");
             text += " WIND " + integerText(direction) + '/' + integerText(speed) + (metric ? " KM/H" : " KT");
             if (!metric) {
                 e.message.windDirectionDegrees = direction;
@@ -474,7 +476,7 @@ std::string readPositionReport(Element& e) {
             break;
         case 10: {
             const auto tens = e.per.whole(7, 70, "ground speed");
-            item(e, "speed_gnd", "GS kt", integerText(tens * 10), true);
+            item(e, "speed_gnd", "Gnd speed", integerText(tens * 10), true, "kt");
             e.message.groundSpeedKnots = tens * 10;
             text += " GS " + integerText(tens * 10) + " KT";
             break;

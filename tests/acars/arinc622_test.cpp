@@ -584,6 +584,9 @@ void Arinc622Test::rendersThroughTheStage() {
     QCOMPARE(json.value("msg_type").toString(), QString("adsc_msg"));
     QCOMPARE(json.value("gs_addr").toString(), QString("LHWE1YA"));
     QCOMPARE(json.value("air_addr").toString(), QString(".N572UP"));
+    QCOMPARE(json.value("checksum").toString(), QString("verified"));
+    QCOMPARE(json.value("checksum_algorithm").toString(), QString("CRC-16/GENIBUS"));
+    QVERIFY(!json.contains("partial"));
     QCOMPARE(json.value("position").toObject().value("latitude").toDouble(), 53.76348);
     const QJsonArray groups = json.value("groups").toArray();
     QCOMPARE(groups.size(), 2);
@@ -608,6 +611,8 @@ void Arinc622Test::rendersAPartialRecordWithItsReason() {
     const QJsonObject json =
         QJsonDocument::fromJson(QByteArray::fromStdString(acars::FormatDecodedJson(*record))).object();
     QCOMPARE(json.value("crc_ok").toString(), QString("false"));
+    QCOMPARE(json.value("checksum").toString(), QString("failed"));
+    QCOMPARE(json.value("partial").toBool(), true);
     QCOMPARE(json.value("partial_reason").toString(), QString("CRC check failed"));
     QVERIFY(QByteArray::fromStdString(acars::FormatDecodedSummary(*record)).contains("CRC check failed"));
 }
