@@ -398,6 +398,135 @@ std::string readHoldClearance(Element& e) {
     return text;
 }
 
+// A runway: number 1..36 and L, R, C or none.
+std::string readRunway(Element& e, std::string_view key) {
+    static constexpr std::array<std::string_view, 4> kSides{"L", "R", "C", ""};
+    const auto number = e.per.whole(1, 36, "runway");
+    const auto side = e.per.whole(0, 3, "runway");
+    std::string text;
+    appendTwoDigits(text, number);
+    text += kSides[side];
+    item(e, key, "Runway", text);
+    return text;
+}
+
+// A fix, with coordinates when the sender adds them.
+std::string readPublishedIdentifier(Element& e) {
+    const bool hasCoordinates = e.per.flag();
+    std::string text = e.per.text(1, 5, "fix name");
+    item(e, "fix", "Fix", text);
+    if (hasCoordinates) {
+        std::string coordinates;
+        readLatLon(e, coordinates);
+    }
+    return text;
+}
+
+// One point or leg of a route: a fix, coordinates, the crossing of two bearings, a fix with
+// bearing and distance, an airway, or a named track with its points.
+std::string readRouteInformation(Element& e) {
+    const auto choice = e.per.whole(0, 5, "route information");
+    std::string text;
+    switch (choice) {
+    case 0:
+        return readPublishedIdentifier(e);
+    case 1:
+        readLatLon(e, text);
+        return text;
+    case 2:
+        for (int i = 0; i < 2 && e.per.ok(); ++i) {
+            if (i > 0) {
+                text += '/';
+            }
+            text += readPublishedIdentifier(e);
+            text += readScaledChoice(e, kDegrees, "degrees");
+        }
+        return text;
+    case 3:
+        text = readPublishedIdentifier(e);
+        text += ' ' + readScaledChoice(e, kDegrees, "degrees");
+        text += ' ' + readScaledChoice(e, kDistances, "distance");
+        return text;
+    case 4:
+        text = e.per.text(1, 5, "airway");
+        item(e, "airway_id", "Airway", text);
+        return text;
+    default: {
+        text = e.per.text(3, 6, "track name");
+        item(e, "trk_name", "Track", text);
+        const auto points = e.per.whole(1, 128, "track points");
+        for (std::uint32_t i = 0; i < points && e.per.ok(); ++i) {
+            std::string point;
+            readLatLon(e, point);
+            text += ' ' + point;
+        }
+        return text;
+    }
+    }
+}
+
+// A route clearance: ten optional parts announced by presence bits; the last, additional route
+// information (along-track waypoints, holds, required times), is not read.
+std::string readRouteClearance(Element& e) {
+    std::array<bool, 10> present{};
+    for (bool& bit : present) {
+        bit = e.per.flag();
+    }
+    std::string text;
+    const auto add = [&text](std::string_view caption, const std::string& value) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += caption;
+        text += value;
+    };
+    if (present[0]) {
+        const std::string airport = e.per.text(4, 4, "departure airport");
+        item(e, "airport_dep", "From", airport);
+        add("FROM ", airport);
+    }
+    if (present[1]) {
+        const std::string airport = e.per.text(4, 4, "destination airport");
+        item(e, "airport_dst", "To", airport);
+        add("TO ", airport);
+    }
+    if (present[2]) {
+        add("RWY ", readRunway(e, "runway_dep"));
+    }
+    if (present[3]) {
+        add("", readProcedureName(e));
+    }
+    if (present[4]) {
+        add("ARR RWY ", readRunway(e, "runway_arr"));
+    }
+    if (present[5]) {
+        add("", readProcedureName(e));
+    }
+    if (present[6]) {
+        add("", readProcedureName(e));
+    }
+    if (present[7]) {
+        const std::string airway = e.per.text(1, 5, "airway intercept");
+        item(e, "airway_intercept", "Intercept", airway);
+        add("INTERCEPT ", airway);
+    }
+    if (present[8]) {
+        const auto count = e.per.whole(1, 128, "route");
+        std::string route;
+        for (std::uint32_t i = 0; i < count && e.per.ok(); ++i) {
+            if (i > 0) {
+                route += ' ';
+            }
+            route += readRouteInformation(e);
+        }
+        add("", route);
+    }
+    if (present[9] && e.per.ok()) {
+        e.per.fail("additional route information not decoded");
+    }
+    return text;
+}
+
 // The position report of element DM48: current position, time and altitude, then optional parts
 // announced by 19 presence bits in this order.
 std::string readPositionReport(Element& e) {
@@ -613,8 +742,7 @@ std::string readParameter(Element& e, char letter) {
     case 'Y':
         return readScaledChoice(e, kDistances, "distance");
     case 'R':
-        e.per.fail("route clearance not decoded");
-        return {};
+        return readRouteClearance(e);
     default:
         e.per.fail("predeparture clearance not decoded");
         return {};

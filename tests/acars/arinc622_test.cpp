@@ -485,12 +485,28 @@ void Arinc622Test::decodesCpdlcMessages_data() {
         return QByteArray::fromStdString(envelope("NZCAYA1", "AT1", ".ZK-NZE", bytes));
     };
     {
+        // CLEARED TO ABARB VIA: to NZAA, runway 23L, route A464 ABARB 36 30.0S 175E.
         BitWriter w;
         w.put(0, 1).put(0, 1).put(0, 1).whole(5, 0, 63).whole(79, 0, 182).whole(0, 0, 4).text("ABARB", 1, 5);
-        w.put(0, 10);
-        QTest::newRow("route_clearance_is_not_read")
-            << QByteArray("AA") << uplink(w.bytes()) << QByteArray("CLEARED TO [position] VIA [routeclearance]\n")
-            << QByteArray("msg_id=5") << QByteArray("route clearance not decoded");
+        w.put(0, 1).put(1, 1).put(0, 2).put(1, 1).put(0, 3).put(1, 1).put(0, 1); // presence bits
+        w.text("NZAA", 4, 4).whole(23, 1, 36).whole(0, 0, 3);                     // airport, runway
+        w.whole(3, 1, 128);                                                      // three route parts
+        w.whole(4, 0, 5).text("A464", 1, 5);
+        w.whole(0, 0, 5).put(0, 1).text("ABARB", 1, 5);
+        w.whole(1, 0, 5).put(1, 1).whole(36, 0, 90).whole(300, 0, 599).whole(1, 0, 1);
+        w.put(0, 1).whole(175, 0, 180).whole(0, 0, 1);
+        QTest::newRow("route_clearance")
+            << QByteArray("AA") << uplink(w.bytes())
+            << QByteArray("CLEARED TO ABARB VIA TO NZAA ARR RWY 23L A464 ABARB 36 30.0S 175E\n")
+            << QByteArray("msg_id=5") << QByteArray();
+    }
+    {
+        BitWriter w;
+        w.put(0, 1).put(0, 1).put(0, 1).whole(5, 0, 63).whole(80, 0, 182);
+        w.put(0, 9).put(1, 1).put(0, 16);
+        QTest::newRow("additional_route_information_is_not_read")
+            << QByteArray("AA") << uplink(w.bytes()) << QByteArray("CLEARED [routeclearance]\n")
+            << QByteArray("msg_id=5") << QByteArray("additional route information not decoded");
     }
     {
         BitWriter w;
