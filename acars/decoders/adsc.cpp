@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -155,7 +156,8 @@ double heading(std::int32_t raw, unsigned bits) {
 
 void addItem(Arinc622Group& group, std::string_view key, std::string_view caption, std::string text,
              bool number = true, std::string_view unit = {}) {
-    group.items.push_back({std::string(key), std::string(caption), std::move(text), number, std::string(unit)});
+    group.items.push_back(
+        {std::string(key), std::string(caption), std::move(text), number, std::string(unit)});
 }
 
 // The values of a fixed layout group in field order (spare fields excluded), for the typed values.
@@ -412,8 +414,8 @@ bool readNoncompliance(BitReader& bits, Arinc622Message& message, std::string& r
         const bool unrecognized = (*flags & 0x80U) != 0;
         const bool unavailable = (*flags & 0x40U) != 0;
         if (unrecognized || unavailable) {
-            addItem(group, "noncomp_cause", "Cause", unrecognized ? "group_unrecognized" : "group_unavailable",
-                    false);
+            addItem(group, "noncomp_cause", "Cause",
+                    unrecognized ? "group_unrecognized" : "group_unavailable", false);
         } else {
             addItem(group, "noncomp_cause", "Cause", "params_unavailable", false);
             std::string params;
@@ -492,7 +494,8 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
             return false;
         }
         static constexpr std::array<int, 4> kFactor{0, 1, 8, 64};
-        addItem(group, "interval_secs", "Interval", integerText(kFactor[*factor] * static_cast<int>(*rate)), true, "s");
+        addItem(group, "interval_secs", "Interval", integerText(kFactor[*factor] * static_cast<int>(*rate)),
+                true, "s");
         return true;
     }
     case 18: {
@@ -501,7 +504,8 @@ bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& g
             reason = "cut inside " + group.title;
             return false;
         }
-        addItem(group, "vspd_ftmin_threshold", "Vert rate", integerText(std::abs(*value) * 64), true, "ft/min");
+        addItem(group, "vspd_ftmin_threshold", "Vert rate", integerText(std::abs(*value) * 64), true,
+                "ft/min");
         addItem(group, "higher_than", "Above", std::string(boolText(*value >= 0)));
         return true;
     }

@@ -21,8 +21,10 @@ constexpr std::array<ImiSpec, 6> kImis{{
     {"ADS", Arinc622Imi::AdsC, "ADS-C message", "adsc_msg"},
     {"DIS", Arinc622Imi::AdsCDisconnect, "ADS-C disconnect request", "adsc_disconnect_request"},
     {"AT1", Arinc622Imi::CpdlcMessage, "FANS-1/A CPDLC message", "fans1a_cpdlc_msg"},
-    {"CR1", Arinc622Imi::CpdlcConnectRequest, "FANS-1/A CPDLC connect request", "fans1a_cpdlc_connect_request"},
-    {"CC1", Arinc622Imi::CpdlcConnectConfirm, "FANS-1/A CPDLC connect confirm", "fans1a_cpdlc_connect_confirm"},
+    {"CR1", Arinc622Imi::CpdlcConnectRequest, "FANS-1/A CPDLC connect request",
+     "fans1a_cpdlc_connect_request"},
+    {"CC1", Arinc622Imi::CpdlcConnectConfirm, "FANS-1/A CPDLC connect confirm",
+     "fans1a_cpdlc_connect_confirm"},
     {"DR1", Arinc622Imi::CpdlcDisconnectRequest, "FANS-1/A CPDLC disconnect request",
      "fans1a_cpdlc_disconnect_request"},
 }};
@@ -196,7 +198,7 @@ std::uint16_t arinc622Crc(std::span<const std::uint8_t> bytes) {
         crc ^= static_cast<std::uint16_t>(byte << 8);
         for (int bit = 0; bit < 8; ++bit) {
             crc = (crc & 0x8000U) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021U)
-                                        : static_cast<std::uint16_t>(crc << 1);
+                                       : static_cast<std::uint16_t>(crc << 1);
         }
     }
     return static_cast<std::uint16_t>(~crc);

@@ -62,10 +62,10 @@ struct Arinc622Waypoint {
 struct Arinc622Message {
     Arinc622Imi imi = Arinc622Imi::AdsC;
     std::optional<LinkDirection> direction; // unknown on an H1 text without prefix or block
-    std::string sublabel;      // "M1" of an H1 text's "#M1B" or "- #M1" prefix
-    std::string mfi;           // "B6" of an H1 text's "/B6 " message function identifier
-    std::string groundAddress; // "BOMASAI": 7 characters, or 4
-    std::string airAddress;    // the aircraft as sent, 7 characters padded with "." on the left
+    std::string sublabel;                   // "M1" of an H1 text's "#M1B" or "- #M1" prefix
+    std::string mfi;                        // "B6" of an H1 text's "/B6 " message function identifier
+    std::string groundAddress;              // "BOMASAI": 7 characters, or 4
+    std::string airAddress;                 // the aircraft as sent, 7 characters padded with "." on the left
     bool crcOk = false;
     std::size_t payloadBytes = 0; // application bytes, CRC excluded
     std::string partialReason;    // empty when the text was read whole

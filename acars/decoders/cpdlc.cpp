@@ -3,6 +3,7 @@
 #include "acars/decoders/bit_reader.h"
 #include "acars/decoders/number_text.h"
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,7 +106,8 @@ void item(Element& e, std::string_view key, std::string_view caption, std::strin
     if (copies > 1) {
         name += '_' + integerText(copies);
     }
-    e.group.items.push_back({std::move(name), std::string(caption), std::move(text), number, std::string(unit)});
+    e.group.items.push_back(
+        {std::move(name), std::string(caption), std::move(text), number, std::string(unit)});
 }
 
 std::string timeText(std::uint32_t hours, std::uint32_t minutes) {
@@ -226,8 +228,8 @@ std::string readEnumeration(Element& e, std::span<const std::string_view> names,
 }
 
 constexpr std::array<std::string_view, 11> kDirections{
-    "LEFT",  "RIGHT",     "EITHER SIDE", "NORTH",     "SOUTH",     "EAST",
-    "WEST",  "NORTHEAST", "NORTHWEST",   "SOUTHEAST", "SOUTHWEST",
+    "LEFT", "RIGHT",     "EITHER SIDE", "NORTH",     "SOUTH",     "EAST",
+    "WEST", "NORTHEAST", "NORTHWEST",   "SOUTHEAST", "SOUTHWEST",
 };
 
 std::string readDirection(Element& e) {
@@ -572,8 +574,8 @@ std::string readPositionReport(Element& e) {
             const bool fahrenheit = e.per.whole(0, 1, "temperature") == 1;
             const int value = fahrenheit ? e.per.signedWhole(-105, 150, "temperature")
                                          : e.per.signedWhole(-80, 47, "temperature");
-            item(e, fahrenheit ? "temp_deg_f" : "temp_deg_c", "Temp",
-                 integerText(value), true, fahrenheit ? "F" : "C");
+            item(e, fahrenheit ? "temp_deg_f" : "temp_deg_c", "Temp", integerText(value), true,
+                 fahrenheit ? "F" : "C");
             text += " TEMP " + integerText(value) + (fahrenheit ? " F" : " C");
             if (!fahrenheit) {
                 e.message.temperatureCelsius = value;
@@ -585,8 +587,8 @@ std::string readPositionReport(Element& e) {
             const bool metric = e.per.whole(0, 1, "wind speed") == 1;
             const auto speed = metric ? e.per.whole(0, 511, "wind speed") : e.per.whole(0, 255, "wind speed");
             item(e, "wind_dir", "Wind dir", integerText(direction), true, "deg");
-            item(e, metric ? "wind_speed_metric" : "wind_speed_english", "Wind",
-                 integerText(speed), true, metric ? "km/h" : "kt");
+            item(e, metric ? "wind_speed_metric" : "wind_speed_english", "Wind", integerText(speed), true,
+                 metric ? "km/h" : "kt");
             text += " WIND " + integerText(direction) + '/' + integerText(speed) + (metric ? " KM/H" : " KT");
             if (!metric) {
                 e.message.windDirectionDegrees = direction;

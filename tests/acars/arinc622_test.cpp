@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <QTest>
 #include <cstdint>
 #include <string>
@@ -103,7 +102,8 @@ std::int32_t coordinate(double degrees) {
 
 // A basic report group (tag 7 and its kin): position, altitude (4 ft units), time (1/8 s),
 // figure of merit.
-BitWriter& putReport(BitWriter& w, std::uint8_t tag, double latitude, double longitude, int feet, double seconds) {
+BitWriter& putReport(BitWriter& w, std::uint8_t tag, double latitude, double longitude, int feet,
+                     double seconds) {
     w.put(tag, 8).putSigned(coordinate(latitude), 21).putSigned(coordinate(longitude), 21);
     w.putSigned(feet / 4, 16).put(static_cast<std::uint32_t>(seconds * 8), 15);
     return w.put(0, 2).put(1, 1).put(6, 3).put(1, 1); // TCAS, <0.25 nm, redundant
@@ -113,7 +113,8 @@ BitWriter& putReport(BitWriter& w, std::uint8_t tag, double latitude, double lon
 QByteArray itemsOf(const Arinc622Message& message) {
     QByteArray out;
     for (const auto& group : message.groups) {
-        out += "[" + QByteArray::fromStdString(group.key) + "] " + QByteArray::fromStdString(group.title) + "\n";
+        out +=
+            "[" + QByteArray::fromStdString(group.key) + "] " + QByteArray::fromStdString(group.title) + "\n";
         for (const auto& item : group.items) {
             out += QByteArray::fromStdString(item.key) + "=" + QByteArray::fromStdString(item.text) + "\n";
         }
@@ -125,13 +126,16 @@ QByteArray itemsOf(const Arinc622Message& message) {
 const char* const kAdscBasicEarth = "#M1B/B6 LHWE1YA.ADS.N572UP07263B5872A048C9F21C1F0E5B88D700000239";
 const char* const kAdscWaypointRoute =
     "/LPAFAYA.ADS.VQ-BPJ1423CCA85D2D090886301D0D24C7D0704309088442255CC87CE2C90880DF97";
-const char* const kAdscFourGroups = "/BOMASAI.ADS.VT-ANB072501A070A988CA73248F0E5DC10200000F5EE1ABC000102B885E0A19F5";
+const char* const kAdscFourGroups =
+    "/BOMASAI.ADS.VT-ANB072501A070A988CA73248F0E5DC10200000F5EE1ABC000102B885E0A19F5";
 const char* const kCpdlcContact = "/AKLCDYA.AT1.9V-SVG21D0755D84AD067448398722949A7521C8AB4A1C8EAB5CE393";
 const char* const kCpdlcConnect = "- #MD/AA ATLTWXA.CR1.N856DN203A3AA8E5C1A9323EDD";
 const char* const kCpdlcReport =
-    "/SOUCAYA.AT1.HL8251243F880C3D903BB412903604FE326C2479F4A64F7F62528B1A9CF8382738186AC28B16668E013DF464D8A7F0";
+    "/SOUCAYA.AT1."
+    "HL8251243F880C3D903BB412903604FE326C2479F4A64F7F62528B1A9CF8382738186AC28B16668E013DF464D8A7F0";
 const char* const kCpdlcReportAndText =
-    "/MSTEC7X.AT1.VT-ANKA094D88C3D903BB465D0723053B2E5123CFA53279400014B0894A2C6A73CBD8F52447AF1244CB4C9B9460008"
+    "/MSTEC7X.AT1.VT-"
+    "ANKA094D88C3D903BB465D0723053B2E5123CFA53279400014B0894A2C6A73CBD8F52447AF1244CB4C9B9460008"
     "9D65C84314892694587510528B1A9CF41169D440C1AB36A08B42";
 
 } // namespace
@@ -172,21 +176,23 @@ void Arinc622Test::readsTheEnvelope_data() {
     const std::string fourGroups = kAdscFourGroups;
 
     QTest::newRow("adsc_on_B6") << QByteArray("B6") << QByteArray(kAdscFourGroups) << QByteArray(" ") << ads
-                                << QByteArray("BOMASAI") << QByteArray(".VT-ANB") << true << down << QByteArray();
-    QTest::newRow("h1_downlink_prefix_and_function") << QByteArray("H1") << QByteArray(kAdscBasicEarth)
-                                                     << QByteArray(" ") << ads << QByteArray("LHWE1YA")
-                                                     << QByteArray(".N572UP") << true << down << QByteArray();
+                                << QByteArray("BOMASAI") << QByteArray(".VT-ANB") << true << down
+                                << QByteArray();
+    QTest::newRow("h1_downlink_prefix_and_function")
+        << QByteArray("H1") << QByteArray(kAdscBasicEarth) << QByteArray(" ") << ads << QByteArray("LHWE1YA")
+        << QByteArray(".N572UP") << true << down << QByteArray();
     QTest::newRow("h1_uplink_connect_request")
         << QByteArray("H1") << QByteArray(kCpdlcConnect) << QByteArray(" ")
-        << static_cast<int>(Arinc622Imi::CpdlcConnectRequest) << QByteArray("ATLTWXA") << QByteArray(".N856DN")
-        << true << up << QByteArray();
+        << static_cast<int>(Arinc622Imi::CpdlcConnectRequest) << QByteArray("ATLTWXA")
+        << QByteArray(".N856DN") << true << up << QByteArray();
     QTest::newRow("cpdlc_on_AA") << QByteArray("AA") << QByteArray(kCpdlcContact) << QByteArray(" ") << at1
-                                 << QByteArray("AKLCDYA") << QByteArray(".9V-SVG") << true << up << QByteArray();
+                                 << QByteArray("AKLCDYA") << QByteArray(".9V-SVG") << true << up
+                                 << QByteArray();
     const std::string four = envelope("EDYY", "DR1", ".D-ABCD", {});
     QTest::newRow("four_character_ground_address")
         << QByteArray("BA") << QByteArray::fromStdString(four) << QByteArray(" ")
-        << static_cast<int>(Arinc622Imi::CpdlcDisconnectRequest) << QByteArray("EDYY") << QByteArray(".D-ABCD")
-        << true << down << QByteArray();
+        << static_cast<int>(Arinc622Imi::CpdlcDisconnectRequest) << QByteArray("EDYY")
+        << QByteArray(".D-ABCD") << true << down << QByteArray();
     QTest::newRow("h1_without_prefix_takes_the_block_direction")
         << QByteArray("H1") << QByteArray(kAdscFourGroups) << QByteArray("5") << ads << QByteArray("BOMASAI")
         << QByteArray(".VT-ANB") << true << down << QByteArray();
@@ -197,28 +203,32 @@ void Arinc622Test::readsTheEnvelope_data() {
     std::string badCrc = fourGroups;
     badCrc[30] = badCrc[30] == '0' ? '1' : '0';
     QTest::newRow("flipped_digit_fails_the_crc")
-        << QByteArray("B6") << QByteArray::fromStdString(badCrc) << QByteArray(" ") << ads << QByteArray("BOMASAI")
-        << QByteArray(".VT-ANB") << false << down << QByteArray("CRC check failed");
+        << QByteArray("B6") << QByteArray::fromStdString(badCrc) << QByteArray(" ") << ads
+        << QByteArray("BOMASAI") << QByteArray(".VT-ANB") << false << down << QByteArray("CRC check failed");
     QTest::newRow("cut_payload_fails_the_crc")
         << QByteArray("B6") << QByteArray::fromStdString(fourGroups.substr(0, fourGroups.size() - 6))
         << QByteArray(" ") << ads << QByteArray("BOMASAI") << QByteArray(".VT-ANB") << false << down
         << QByteArray("CRC check failed");
-    QTest::newRow("cut_before_the_crc") << QByteArray("B6") << QByteArray("/BOMASAI.ADS.VT-ANB07")
-                                        << QByteArray(" ") << ads << QByteArray("BOMASAI") << QByteArray(".VT-ANB")
-                                        << false << down << QByteArray("text cut before the CRC");
+    QTest::newRow("cut_before_the_crc")
+        << QByteArray("B6") << QByteArray("/BOMASAI.ADS.VT-ANB07") << QByteArray(" ") << ads
+        << QByteArray("BOMASAI") << QByteArray(".VT-ANB") << false << down
+        << QByteArray("text cut before the CRC");
     QTest::newRow("cut_inside_the_air_address")
-        << QByteArray("B6") << QByteArray("/BOMASAI.ADS.VT-") << QByteArray(" ") << ads << QByteArray("BOMASAI")
-        << QByteArray() << false << down << QByteArray("text cut before the end of the aircraft address");
+        << QByteArray("B6") << QByteArray("/BOMASAI.ADS.VT-") << QByteArray(" ") << ads
+        << QByteArray("BOMASAI") << QByteArray() << false << down
+        << QByteArray("text cut before the end of the aircraft address");
     QTest::newRow("odd_hex_digits") << QByteArray("B6") << QByteArray::fromStdString(fourGroups + "A")
-                                    << QByteArray(" ") << ads << QByteArray("BOMASAI") << QByteArray(".VT-ANB")
-                                    << false << down << QByteArray("odd number of hex digits");
-    QTest::newRow("not_hex") << QByteArray("B6") << QByteArray::fromStdString(fourGroups + "XY") << QByteArray(" ")
-                             << ads << QByteArray("BOMASAI") << QByteArray(".VT-ANB") << false << down
-                             << QByteArray("payload is not hex");
+                                    << QByteArray(" ") << ads << QByteArray("BOMASAI")
+                                    << QByteArray(".VT-ANB") << false << down
+                                    << QByteArray("odd number of hex digits");
+    QTest::newRow("not_hex") << QByteArray("B6") << QByteArray::fromStdString(fourGroups + "XY")
+                             << QByteArray(" ") << ads << QByteArray("BOMASAI") << QByteArray(".VT-ANB")
+                             << false << down << QByteArray("payload is not hex");
     QTest::newRow("wrapped_lines_are_one_payload")
         << QByteArray("B6")
-        << QByteArray::fromStdString(fourGroups.substr(0, 40) + "\r\n" + fourGroups.substr(40)) << QByteArray(" ")
-        << ads << QByteArray("BOMASAI") << QByteArray(".VT-ANB") << true << down << QByteArray();
+        << QByteArray::fromStdString(fourGroups.substr(0, 40) + "\r\n" + fourGroups.substr(40))
+        << QByteArray(" ") << ads << QByteArray("BOMASAI") << QByteArray(".VT-ANB") << true << down
+        << QByteArray();
 }
 
 void Arinc622Test::readsTheEnvelope() {
@@ -251,7 +261,8 @@ void Arinc622Test::leavesOtherTextsAlone_data() {
     QTest::addColumn<QByteArray>("label");
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("label_of_another_application") << QByteArray("H2") << QByteArray(kAdscFourGroups);
-    QTest::newRow("fmc_position_report") << QByteArray("H1") << QByteArray("#M1BPOSN43312W123174,,201235,350,");
+    QTest::newRow("fmc_position_report")
+        << QByteArray("H1") << QByteArray("#M1BPOSN43312W123174,,201235,350,");
     QTest::newRow("unknown_imi") << QByteArray("B6") << QByteArray("/BOMASAI.XYZ.VT-ANB0725");
     QTest::newRow("lower_case_ground_address") << QByteArray("B6") << QByteArray("/bomasai.ADS.VT-ANB0725");
     QTest::newRow("ground_address_of_five") << QByteArray("BA") << QByteArray("/BOMAS.AT1.VT-ANB0725");
@@ -273,10 +284,11 @@ void Arinc622Test::decodesAdscGroups_data() {
 
     QTest::newRow("public_basic_report_and_earth_reference")
         << QByteArray("H1") << QByteArray(kAdscBasicEarth)
-        << QByteArray("[basic_report] Basic report\nlat=53.7634850\nlon=20.1490974\nalt=35996\nts_sec=3207.000\n"
-                      "tcas_avail=true\npos_accuracy_nm=0.05\nnav_redundancy=true\n"
-                      "[earth_ref_data] Earth reference data\ntrue_trk_valid=true\ntrue_trk_deg=257.4\n"
-                      "gnd_spd_kts=430.0\nvspd_ftmin=0\n")
+        << QByteArray(
+               "[basic_report] Basic report\nlat=53.7634850\nlon=20.1490974\nalt=35996\nts_sec=3207.000\n"
+               "tcas_avail=true\npos_accuracy_nm=0.05\nnav_redundancy=true\n"
+               "[earth_ref_data] Earth reference data\ntrue_trk_valid=true\ntrue_trk_deg=257.4\n"
+               "gnd_spd_kts=430.0\nvspd_ftmin=0\n")
         << QByteArray();
     QTest::newRow("public_waypoint_change_and_predicted_route")
         << QByteArray("B6") << QByteArray(kAdscWaypointRoute)
@@ -299,65 +311,70 @@ void Arinc622Test::decodesAdscGroups_data() {
         w.put(17, 8).put(0x7C1234, 24);
         QTest::newRow("emergency_report_flight_id_meteo_airframe")
             << QByteArray("B6") << QByteArray::fromStdString(envelope("SCELCYA", "ADS", ".CC-BGA", w.bytes()))
-            << QByteArray("[emerg_basic_report] Emergency basic report\nlat=-33.5000610\nlon=-70.2500153\n"
-                          "alt=31000\nts_sec=125.500\ntcas_avail=true\npos_accuracy_nm=0.25\nnav_redundancy=true\n"
-                          "[flight_id] Flight ID\nflight_id=QFA12\n"
-                          "[meteo_data] Meteo data\nwind_spd_kts=55.0\nwind_dir_valid=true\nwind_dir_true_deg=315.0\n"
-                          "temp_c=-52.00\n"
-                          "[airframe_id] Airframe ID\nicao_id=8131124\nicao_hex=7C1234\n")
+            << QByteArray(
+                   "[emerg_basic_report] Emergency basic report\nlat=-33.5000610\nlon=-70.2500153\n"
+                   "alt=31000\nts_sec=125.500\ntcas_avail=true\npos_accuracy_nm=0.25\nnav_redundancy=true\n"
+                   "[flight_id] Flight ID\nflight_id=QFA12\n"
+                   "[meteo_data] Meteo "
+                   "data\nwind_spd_kts=55.0\nwind_dir_valid=true\nwind_dir_true_deg=315.0\n"
+                   "temp_c=-52.00\n"
+                   "[airframe_id] Airframe ID\nicao_id=8131124\nicao_hex=7C1234\n")
             << QByteArray();
     }
     {
         BitWriter w;
-        w.put(3, 8).put(2, 8);                   // acknowledgement of contract 2
-        w.put(4, 8).put(5, 8).put(7, 8).put(21, 8); // nack of request 5: undefined tag 21
-        w.put(5, 8).put(3, 8).put(2, 8);         // noncompliance of contract 3, two groups
-        w.put(13, 8).put(0x80, 8);               // tag 13 unrecognized
+        w.put(3, 8).put(2, 8);                               // acknowledgement of contract 2
+        w.put(4, 8).put(5, 8).put(7, 8).put(21, 8);          // nack of request 5: undefined tag 21
+        w.put(5, 8).put(3, 8).put(2, 8);                     // noncompliance of contract 3, two groups
+        w.put(13, 8).put(0x80, 8);                           // tag 13 unrecognized
         w.put(16, 8).put(0x03, 8).put(0x12, 8).put(0x30, 8); // tag 16: parameters 1 2 3
         w.put(22, 8).put(8 * 120, 16).put(0, 1).putSigned(512, 12).putSigned(9000, 16).put(600, 14).put(0, 5);
         QTest::newRow("acknowledgements_noncompliance_projection")
             << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", w.bytes()))
-            << QByteArray("[ack] Acknowledgement\ncontract_num=2\n"
-                          "[nack] Negative acknowledgement\ncontract_req_num=5\nreason=7\n"
-                          "reason_text=Undefined contract request tag\nerr_tag=21\n"
-                          "[noncomp_notify] Noncompliance notification\ncontract_req_num=3\n"
-                          "[noncomp_group] Noncompliant group\nnoncomp_tag=13\nnoncomp_cause=group_unrecognized\n"
-                          "[noncomp_group] Noncompliant group\nnoncomp_tag=16\nnoncomp_cause=params_unavailable\n"
-                          "params=1 2 3\n"
-                          "[intermediate_projection] Intermediate projection\ndist_nm=120.000\n"
-                          "true_trk_valid=true\ntrue_trk_deg=45.0\nalt=36000\neta_sec=600\n")
+            << QByteArray(
+                   "[ack] Acknowledgement\ncontract_num=2\n"
+                   "[nack] Negative acknowledgement\ncontract_req_num=5\nreason=7\n"
+                   "reason_text=Undefined contract request tag\nerr_tag=21\n"
+                   "[noncomp_notify] Noncompliance notification\ncontract_req_num=3\n"
+                   "[noncomp_group] Noncompliant group\nnoncomp_tag=13\nnoncomp_cause=group_unrecognized\n"
+                   "[noncomp_group] Noncompliant group\nnoncomp_tag=16\nnoncomp_cause=params_unavailable\n"
+                   "params=1 2 3\n"
+                   "[intermediate_projection] Intermediate projection\ndist_nm=120.000\n"
+                   "true_trk_valid=true\ntrue_trk_deg=45.0\nalt=36000\neta_sec=600\n")
             << QByteArray();
     }
     {
         BitWriter w;
-        w.put(7, 8).put(4, 8);                   // periodic contract 4
-        w.put(11, 8).put(2, 2).put(40, 6);       // every 40 x 8 s
-        w.put(13, 8).put(1, 8);                  // predicted route every report
-        w.put(8, 8).put(5, 8);                   // event contract 5
+        w.put(7, 8).put(4, 8);             // periodic contract 4
+        w.put(11, 8).put(2, 2).put(40, 6); // every 40 x 8 s
+        w.put(13, 8).put(1, 8);            // predicted route every report
+        w.put(8, 8).put(5, 8);             // event contract 5
         w.put(19, 8).putSigned(41000 / 4, 16).putSigned(33000 / 4, 16);
-        w.put(18, 8).putSigned(-40, 8);          // descending faster than 2560 ft/min
-        w.put(10, 8).put(40, 8);                 // 5 nm
+        w.put(18, 8).putSigned(-40, 8); // descending faster than 2560 ft/min
+        w.put(10, 8).put(40, 8);        // 5 nm
         w.put(20, 8);
-        w.put(2, 8).put(1, 8);                   // cancel contract 1
+        w.put(2, 8).put(1, 8); // cancel contract 1
         QTest::newRow("uplink_contract_requests")
             << QByteArray("A6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", w.bytes()))
-            << QByteArray("[periodic_contract_req] Periodic contract request\ncontract_num=4\n"
-                          "[report_interval] Reporting interval\ninterval_secs=320\n"
-                          "[predicted_route] Predicted route\nmodulus=1\n"
-                          "[event_contract_req] Event contract request\ncontract_num=5\n"
-                          "[report_when_alt_out_of_range] Report when altitude out of range\nfloor_alt=33000\n"
-                          "ceiling_alt=41000\n"
-                          "[report_when_vspd_is] Report when vertical speed is\nvspd_ftmin_threshold=2560\n"
-                          "higher_than=false\n"
-                          "[report_when_lateral_dev_exceeds] Report when lateral deviation exceeds\n"
-                          "lat_dev_treshold_nm=5.000\n"
-                          "[report_wpt_changes] Report waypoint changes\n"
-                          "[cancel_contract] Cancel contract\ncontract_num=1\n")
+            << QByteArray(
+                   "[periodic_contract_req] Periodic contract request\ncontract_num=4\n"
+                   "[report_interval] Reporting interval\ninterval_secs=320\n"
+                   "[predicted_route] Predicted route\nmodulus=1\n"
+                   "[event_contract_req] Event contract request\ncontract_num=5\n"
+                   "[report_when_alt_out_of_range] Report when altitude out of range\nfloor_alt=33000\n"
+                   "ceiling_alt=41000\n"
+                   "[report_when_vspd_is] Report when vertical speed is\nvspd_ftmin_threshold=2560\n"
+                   "higher_than=false\n"
+                   "[report_when_lateral_dev_exceeds] Report when lateral deviation exceeds\n"
+                   "lat_dev_treshold_nm=5.000\n"
+                   "[report_wpt_changes] Report waypoint changes\n"
+                   "[cancel_contract] Cancel contract\ncontract_num=1\n")
             << QByteArray();
     }
     QTest::newRow("disconnect_request")
         << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "DIS", ".N123AB", {0x80}))
-        << QByteArray("[reason] Disconnect reason\nreason_code=8\nreason_text=normal disconnect\n") << QByteArray();
+        << QByteArray("[reason] Disconnect reason\nreason_code=8\nreason_text=normal disconnect\n")
+        << QByteArray();
 
     // Malformed payloads with a valid CRC: what was read before the fault stays, nothing after it.
     {
@@ -376,7 +393,8 @@ void Arinc622Test::decodesAdscGroups_data() {
         w.put(7, 8).putSigned(coordinate(100), 21).putSigned(0, 21).put(0, 16).put(0, 15).put(0, 7);
         QTest::newRow("latitude_beyond_the_pole")
             << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", w.bytes()))
-            << QByteArray("[basic_report] Basic report\n") << QByteArray("latitude out of range in Basic report");
+            << QByteArray("[basic_report] Basic report\n")
+            << QByteArray("latitude out of range in Basic report");
     }
     QTest::newRow("unknown_downlink_tag")
         << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", {3, 1, 99, 0}))
@@ -386,8 +404,8 @@ void Arinc622Test::decodesAdscGroups_data() {
         << QByteArray("[nack] Negative acknowledgement\n")
         << QByteArray("negative acknowledgement reason 14 out of range");
     QTest::newRow("empty_adsc_message")
-        << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", {})) << QByteArray()
-        << QByteArray("empty ADS-C message");
+        << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", {}))
+        << QByteArray() << QByteArray("empty ADS-C message");
 }
 
 void Arinc622Test::decodesAdscGroups() {
@@ -435,35 +453,38 @@ void Arinc622Test::decodesCpdlcMessages_data() {
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<QByteArray>("reason");
 
-    QTest::newRow("public_contact_uplink") << QByteArray("AA") << QByteArray(kCpdlcContact)
-                                           << QByteArray("AT VANDA CONTACT CHRISTCHURCH CONTROL 128.100 MHZ\n")
-                                           << QByteArray("msg_id=3 timestamp=20:07:21") << QByteArray();
-    QTest::newRow("public_connect_request") << QByteArray("H1") << QByteArray(kCpdlcConnect)
-                                            << QByteArray("KATL LABEL B\n")
-                                            << QByteArray("msg_id=0 timestamp=14:35:42") << QByteArray();
+    QTest::newRow("public_contact_uplink")
+        << QByteArray("AA") << QByteArray(kCpdlcContact)
+        << QByteArray("AT VANDA CONTACT CHRISTCHURCH CONTROL 128.100 MHZ\n")
+        << QByteArray("msg_id=3 timestamp=20:07:21") << QByteArray();
+    QTest::newRow("public_connect_request")
+        << QByteArray("H1") << QByteArray(kCpdlcConnect) << QByteArray("KATL LABEL B\n")
+        << QByteArray("msg_id=0 timestamp=14:35:42") << QByteArray();
     QTest::newRow("public_position_report")
         << QByteArray("BA") << QByteArray(kCpdlcReport)
-        << QByteArray("POSITION REPORT 52 07.4N 003 38.5E AT 15:56 FL340 NEXT GORLO AT 15:59 THEN REFSO "
-                      "ETA DEST 16:28 TEMP -61 C WIND 313/48 KT M0.82 REPORTED EEL 328 DEG TRUE 7.9 NM AT 15:40 "
-                      "FL340\n")
+        << QByteArray(
+               "POSITION REPORT 52 07.4N 003 38.5E AT 15:56 FL340 NEXT GORLO AT 15:59 THEN REFSO "
+               "ETA DEST 16:28 TEMP -61 C WIND 313/48 KT M0.82 REPORTED EEL 328 DEG TRUE 7.9 NM AT 15:40 "
+               "FL340\n")
         << QByteArray("msg_id=8 timestamp=15:56:32") << QByteArray();
     QTest::newRow("public_report_and_free_text")
         << QByteArray("BA") << QByteArray(kCpdlcReportAndText)
-        << QByteArray("POSITION REPORT 52 40.7N 007 14.0E AT 05:14 FL400 NEXT GORLO 161 DEG 0.5 NM AT 05:33 "
-                      "THEN REFSO ETA DEST 05:59 TEMP -50 C WIND 330/35 KT M0.84 REPORTED HLZ27 164 DEG 0.2 NM "
-                      "AT 04:58 FL400\nDIRECT REFSO EST 0535\n")
+        << QByteArray(
+               "POSITION REPORT 52 40.7N 007 14.0E AT 05:14 FL400 NEXT GORLO 161 DEG 0.5 NM AT 05:33 "
+               "THEN REFSO ETA DEST 05:59 TEMP -50 C WIND 330/35 KT M0.84 REPORTED HLZ27 164 DEG 0.2 NM "
+               "AT 04:58 FL400\nDIRECT REFSO EST 0535\n")
         << QByteArray("msg_id=1 timestamp=05:13:34") << QByteArray();
 
     // Built: header with a reference number and no time stamp, three elements.
     {
         BitWriter w;
         w.put(1, 1).put(1, 1).put(0, 1).whole(12, 0, 63).whole(7, 0, 63);
-        w.whole(20, 0, 182).whole(6, 0, 7).whole(350, 30, 600);             // CLIMB TO AND MAINTAIN FL350
-        w.whole(2, 1, 4);                                                   // two more
-        w.whole(46, 0, 182).whole(3, 0, 4);                                 // CROSS [lat/lon] AT [altitude]
-        w.put(1, 1).whole(45, 0, 90).whole(305, 0, 599).whole(1, 0, 1);     // 45 30.5S
-        w.put(0, 1).whole(170, 0, 180).whole(1, 0, 1);                      // 170W
-        w.whole(0, 0, 7).whole(1200, 0, 2500);                              // 12000 FT
+        w.whole(20, 0, 182).whole(6, 0, 7).whole(350, 30, 600);         // CLIMB TO AND MAINTAIN FL350
+        w.whole(2, 1, 4);                                               // two more
+        w.whole(46, 0, 182).whole(3, 0, 4);                             // CROSS [lat/lon] AT [altitude]
+        w.put(1, 1).whole(45, 0, 90).whole(305, 0, 599).whole(1, 0, 1); // 45 30.5S
+        w.put(0, 1).whole(170, 0, 180).whole(1, 0, 1);                  // 170W
+        w.whole(0, 0, 7).whole(1200, 0, 2500);                          // 12000 FT
         w.whole(169, 0, 182).text("WHEN READY", 1, 256);
         QTest::newRow("three_uplink_elements")
             << QByteArray("AA") << QByteArray::fromStdString(envelope("NZCAYA1", "AT1", ".ZK-NZE", w.bytes()))
@@ -489,7 +510,7 @@ void Arinc622Test::decodesCpdlcMessages_data() {
         BitWriter w;
         w.put(0, 1).put(0, 1).put(0, 1).whole(5, 0, 63).whole(79, 0, 182).whole(0, 0, 4).text("ABARB", 1, 5);
         w.put(0, 1).put(1, 1).put(0, 2).put(1, 1).put(0, 3).put(1, 1).put(0, 1); // presence bits
-        w.text("NZAA", 4, 4).whole(23, 1, 36).whole(0, 0, 3);                     // airport, runway
+        w.text("NZAA", 4, 4).whole(23, 1, 36).whole(0, 0, 3);                    // airport, runway
         w.whole(3, 1, 128);                                                      // three route parts
         w.whole(4, 0, 5).text("A464", 1, 5);
         w.whole(0, 0, 5).put(0, 1).text("ABARB", 1, 5);
@@ -511,9 +532,9 @@ void Arinc622Test::decodesCpdlcMessages_data() {
     {
         BitWriter w;
         w.put(0, 1).put(0, 1).put(0, 1).whole(5, 0, 63).put(200, 8);
-        QTest::newRow("element_number_out_of_range") << QByteArray("AA") << uplink(w.bytes()) << QByteArray()
-                                                     << QByteArray("msg_id=5")
-                                                     << QByteArray("element number out of range");
+        QTest::newRow("element_number_out_of_range")
+            << QByteArray("AA") << uplink(w.bytes()) << QByteArray() << QByteArray("msg_id=5")
+            << QByteArray("element number out of range");
     }
     {
         BitWriter w;
@@ -524,7 +545,13 @@ void Arinc622Test::decodesCpdlcMessages_data() {
     }
     {
         BitWriter w;
-        w.put(0, 1).put(0, 1).put(0, 1).whole(5, 0, 63).whole(169, 0, 182).whole(30, 1, 256).text("SHORT", 5, 5);
+        w.put(0, 1)
+            .put(0, 1)
+            .put(0, 1)
+            .whole(5, 0, 63)
+            .whole(169, 0, 182)
+            .whole(30, 1, 256)
+            .text("SHORT", 5, 5);
         QTest::newRow("cut_free_text") << QByteArray("AA") << uplink(w.bytes()) << QByteArray("[freetext]\n")
                                        << QByteArray("msg_id=5") << QByteArray("cut inside free text");
     }
@@ -560,7 +587,8 @@ void Arinc622Test::decodesCpdlcMessages() {
     QByteArray headerText;
     if (!message->groups.empty() && message->groups.front().key == "header") {
         for (const auto& item : message->groups.front().items) {
-            headerText += (headerText.isEmpty() ? "" : " ") + QByteArray::fromStdString(item.key + "=" + item.text);
+            headerText +=
+                (headerText.isEmpty() ? "" : " ") + QByteArray::fromStdString(item.key + "=" + item.text);
         }
     }
     QCOMPARE(headerText, header);
