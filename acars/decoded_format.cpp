@@ -47,6 +47,12 @@ std::string_view kindName(DecodedKind kind) {
         return "media_advisory";
     case DecodedKind::AirlineMessage:
         return "airline_message";
+    case DecodedKind::ScheduleLines:
+        return "schedule";
+    case DecodedKind::GroundStationSquitter:
+        return "ground_station_squitter";
+    case DecodedKind::AtisRequest:
+        return "atis_request";
     case DecodedKind::WeatherReport:
         return "weather_report";
     case DecodedKind::EventReport:

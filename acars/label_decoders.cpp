@@ -537,7 +537,8 @@ void DecodeLabelContent(DecoderContext& context, std::string_view Label, std::st
     decodeLabelContent(context, Label, Data, Show);
 }
 
-bool decodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show) {
+bool decodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show,
+                        LabelRecord* extracted) {
     if (Show) {
         hideAllPanes(context.panes);
     }
@@ -553,6 +554,9 @@ bool decodeLabelContent(DecoderContext& context, std::string_view Label, std::st
     if (Show && !handled && !Data.empty()) {
         context.panes.setPaneText(PaneText::fMSG, Data);
         context.panes.setPaneVisible(DecodePane::fMSG, true);
+    }
+    if (extracted != nullptr) {
+        *extracted = record;
     }
     return handled;
 }

@@ -110,8 +110,10 @@ void showLabelPanes(DecodeView& panes, const LabelRecord& record);
 void DecodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show);
 
 // The same, returning Handled: whether a decoder recognised the content (the design's step that
-// shows an undecoded content raw, and the extended decoding stage, go by it).
-bool decodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show);
+// shows an undecoded content raw, and the extended decoding stage, go by it). With extracted, the
+// record is also handed back (its views are into Data and the tables).
+bool decodeLabelContent(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show,
+                        LabelRecord* extracted = nullptr);
 
 // Each returns Handled: the content was recognised and decoded.
 bool DecodeAtis(DecoderContext& context, std::string_view Label, std::string_view Data, bool Show);

@@ -1,5 +1,6 @@
 #include "acars/message_processor.h"
 
+#include "acars/decoders/design_decodes.h"
 #include "acars/label_decoders.h"
 #include "acars/reference_lookup.h"
 #include "acars/text_utils.h"
@@ -109,7 +110,11 @@ MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& sta
                    (state.aircraftFilter.empty() || state.aircraftFilter == message.Registration);
 
     DecoderContext decoders{tables, panes, state.DecodedText};
-    const bool handled = decodeLabelContent(decoders, message.Label, message.Data, record.shown);
+    LabelRecord designRecord;
+    const bool handled = decodeLabelContent(decoders, message.Label, message.Data, record.shown, &designRecord);
+    if (handled) {
+        record.design = recordOfDesignDecode(designRecord);
+    }
     record.decodedText = state.DecodedText;
     record.extended = DecodeAfterDesign(tables, message, handled, state.ExtendedDecoding);
     std::string extendedSummary;

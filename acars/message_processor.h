@@ -33,6 +33,9 @@ struct MessageRecord {
     // only while ExtendedDecoding is on); its summary stands in the log block where the label
     // decoders' summary would, and above the raw content in fMSG.
     std::optional<DecodedRecord> extended;
+    // The design's own decode of the content (ATIS request, squitter, tagged lines) as a record,
+    // for the outputs that render records (the feed); nullopt when its decoders left it undecoded.
+    std::optional<DecodedRecord> design;
     std::string logBlock;
     // The formatted output text (FormatLiveText), which LiveData carries.
     std::string liveText;
@@ -44,6 +47,10 @@ struct MessageRecord {
     bool stored = false;
 
     [[nodiscard]] bool accepted() const { return rejection == Rejection::None; }
+    // The record of whichever decoder decoded the content; nullptr when none did.
+    [[nodiscard]] const DecodedRecord* decoded() const {
+        return extended ? &*extended : (design ? &*design : nullptr);
+    }
 };
 
 // A content with the second decoding stage's summary above it, set off by the log block's line of

@@ -354,7 +354,8 @@ void FeedPublisher::publish(const FeedInput& input) {
         }
     }
     const QByteArray channel = input.Channel.toLatin1();
-    const Reception reception{view(channel), input.Error, input.time, m_frequencyHz, m_level, decoded};
+    const Reception reception{view(channel), input.Error, input.time, m_frequencyHz, m_level, decoded,
+                              input.decoded};
     const std::string line = formatJsonLine(input.message, reception, view(m_stationId));
     publishLine(QByteArray::fromStdString(line));
 }

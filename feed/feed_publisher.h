@@ -24,6 +24,7 @@
 // Off until start() (or setUdpTarget / listenTcp / startMqtt) is called.
 
 #include "acars/acars_message.h"
+#include "acars/decoders/decoded_record.h"
 #include "feed/feed_settings.h"
 
 #include <QByteArray>
@@ -60,6 +61,9 @@ struct FeedInput {
     bool Error = false;        // the card's error indication
     acars::ReceptionTime time; // the reception time the message was stamped with
     std::string decodedJson;   // the label decoders' result as a JSON object; "" for none
+    // The decoders' record (top-level fields, and "decoded" when decodedJson is empty); valid
+    // while publish runs; nullptr for none.
+    const acars::DecodedRecord* decoded = nullptr;
 };
 
 // The name of the MQTT output in failure reports.

@@ -1,5 +1,6 @@
 #include "feed/json_message.h"
 
+#include "acars/extended_decoding.h"
 #include "acars/text_utils.h"
 
 #include <chrono>
@@ -202,6 +203,17 @@ bool appendLevel(std::string& out, double level) {
     out += '.';
     acars::text::appendDecimal(out, magnitude % 10);
     return true;
+}
+
+// An ACARS block carries at most 220 characters of text; every block of a message but its last
+// is full.
+constexpr std::size_t kBlockTextCharacters = 220;
+
+void appendHhmm(std::string& out, const acars::TimeOfDay& time) {
+    out += '"';
+    acars::text::appendDecimal(out, static_cast<std::uint64_t>(time.hour), 2);
+    acars::text::appendDecimal(out, static_cast<std::uint64_t>(time.minute), 2);
+    out += '"';
 }
 
 long long nowMilliseconds() {
@@ -554,9 +566,36 @@ std::string formatJsonLine(const acars::AcarsMessage& message, const Reception& 
     object.optionalText("flight", message.Flight);
     object.optionalText("msgno", message.Msn);
     object.optionalText("text", message.Data);
-    if (!reception.decodedJson.empty()) {
+    if (message.Data.size() != kBlockTextCharacters) {
+        object.key("end");
+        line += "true";
+    }
+    if (const acars::DecodedRecord* record = reception.decoded) {
+        if (record->origin) {
+            object.optionalText("depa", record->origin->code);
+        }
+        if (record->destination) {
+            object.optionalText("dsta", record->destination->code);
+        }
+        const std::pair<std::string_view, const std::optional<acars::TimeOfDay>*> times[] = {
+            {"eta", &record->eta},      {"gtout", &record->outTime}, {"gtin", &record->inTime},
+            {"wloff", &record->offTime}, {"wlin", &record->onTime}};
+        for (const auto& [name, time] : times) {
+            if (*time) {
+                object.key(name);
+                appendHhmm(line, **time);
+            }
+        }
+    }
+    std::string rendered;
+    std::string_view decodedJson = reception.decodedJson;
+    if (decodedJson.empty() && reception.decoded != nullptr) {
+        rendered = acars::FormatDecodedJson(*reception.decoded);
+        decodedJson = rendered;
+    }
+    if (!decodedJson.empty()) {
         std::string decoded;
-        if (rewriteJsonObject(decoded, reception.decodedJson)) {
+        if (rewriteJsonObject(decoded, decodedJson)) {
             object.key("decoded");
             line += decoded;
         }

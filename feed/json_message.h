@@ -30,7 +30,15 @@
 //   flight      "FID=" value
 //   msgno       "MSN=" value
 //   text        the content
-//   decoded     the label decoders' result, a JSON object (checked and rewritten, see
+//   end         true when the content is known to be its message's last block: ACARS fills
+//               every block but the last with 220 characters, so a shorter text (or a longer,
+//               joined one) ends its message; left out for a text of exactly 220 characters
+//   depa, dsta  origin and destination airport (ICAO or IATA code) the decoders found
+//   eta         estimated time of arrival, "hhmm"
+//   gtout, gtin out of gate and in gate times, "hhmm"
+//   wloff, wlin takeoff (wheels off) and landing (wheels on) times, "hhmm"
+//               (each of these left out when the decoders found none)
+//   decoded     the decoders' result, a JSON object (checked and rewritten, see
 //               rewriteJsonObject); left out when there is none or it does not pass
 //   app         {"name":"Zarvex","ver":<program version>}
 //
@@ -42,6 +50,7 @@
 // for all of them.
 
 #include "acars/acars_message.h"
+#include "acars/decoders/decoded_record.h"
 
 #include <cstdint>
 #include <optional>
@@ -66,6 +75,9 @@ struct Reception {
     std::uint64_t frequencyHz = 0; // the receiver's frequency; 0: unknown
     std::optional<double> level;  // the card's latest signal level; nullopt: unknown
     std::string_view decodedJson; // a JSON object from the label decoders, or empty
+    // The decoders' record: the top-level fields come from it, and "decoded" is rendered from it
+    // when decodedJson is empty. Valid while formatJsonLine runs; nullptr for none.
+    const acars::DecodedRecord* decoded = nullptr;
 };
 
 // The most a "decoded" object may hold, in bytes and in nesting.

@@ -35,3 +35,9 @@ fi
 reader_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/store/jet/mdb-reader"
 [ -f "$reader_dir/node_modules/mdb-reader/package.json" ] ||
   npm ci --prefix "$reader_dir" --no-audit --no-fund --loglevel=error
+
+# The field's reference ACARS decoder the differential test of the extended decoding stage
+# compares with, at the version the lock file names.
+reference_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/acars/reference-decoder"
+[ -f "$reference_dir/node_modules/@airframes/acars-decoder/package.json" ] ||
+  npm ci --prefix "$reference_dir" --no-audit --no-fund --loglevel=error

@@ -1,6 +1,5 @@
 #include "station/card_text_handler.h"
 
-#include "acars/extended_decoding.h"
 #include "acars/null_outputs.h"
 #include "feed/feed_publisher.h"
 
@@ -21,9 +20,7 @@ acars::MessageRecord CardTextHandler::handle(const QString& Channel, bool Error,
         acars::HandleCardText(context, std::string_view(Text.constData(), static_cast<std::size_t>(Text.size())));
     if (record.accepted() && m_feed != nullptr) {
         // The feed renders the record the message core already built: nothing is decoded again.
-        m_feed->publish(
-            feed::FeedInput{record.message, Channel, Error, record.time,
-                            record.extended ? acars::FormatDecodedJson(*record.extended) : std::string()});
+        m_feed->publish(feed::FeedInput{record.message, Channel, Error, record.time, {}, record.decoded()});
     }
     Text = record.accepted() ? QByteArray::fromStdString(record.liveText) : QByteArray();
     return record;

@@ -88,6 +88,10 @@ enum class DecodedKind {
     LoadInformation, // takeoff data per runway
     EventReport,     // out/off/on/in and door events of the "/13 OUT EVENT" texts
     WeatherReport,   // winds and temperatures along the route
+    // The design's own decodes (label_decoders.h), as records for the feed.
+    AtisRequest,
+    GroundStationSquitter,
+    ScheduleLines,
 };
 
 // What the text's own checksum says: none carried (or none that this station knows), verified,

@@ -11,6 +11,8 @@ bool decodeFmcPosition(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcProgress(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcPerformance(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcFlightPlan(const DecodeInput& input, DecodedRecord& record);
+bool decodeFmcReport(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel20Position(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcExchange(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcFaultReport(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcLoadInformation(const DecodeInput& input, DecodedRecord& record);

@@ -19,16 +19,19 @@ namespace {
 // and add one row here with its labels and the start of its content.
 constexpr std::array kDecoders{
     // Flight management computer.
-    DecoderEntry{"H1", "POS", decodeFmcPosition},
-    DecoderEntry{"H1", "PRG/", decodeFmcProgress},
-    DecoderEntry{"H1", "PER/", decodeFmcPerformance},
-    DecoderEntry{"H1", "FPN/", decodeFmcFlightPlan},
-    DecoderEntry{"H1", "REQ", decodeFmcExchange},
-    DecoderEntry{"H1", "RES", decodeFmcExchange},
-    DecoderEntry{"H1", "REJ", decodeFmcExchange},
-    DecoderEntry{"H1", "FLR/", decodeFmcFaultReport},
-    DecoderEntry{"H1", "WRN/", decodeFmcFaultReport},
-    DecoderEntry{"H1", "LDI/", decodeFmcLoadInformation},
+    DecoderEntry{"H1", "POS", decodeFmcPosition, true},
+    DecoderEntry{"H1", "PRG/", decodeFmcProgress, true},
+    DecoderEntry{"H1", "PER/", decodeFmcPerformance, true},
+    DecoderEntry{"H1", "FPN/", decodeFmcFlightPlan, true},
+    DecoderEntry{"H1", "REQ", decodeFmcExchange, true},
+    DecoderEntry{"H1", "RES", decodeFmcExchange, true},
+    DecoderEntry{"H1", "REJ", decodeFmcExchange, true},
+    DecoderEntry{"H1", "FLR/", decodeFmcFaultReport, true},
+    DecoderEntry{"H1", "WRN/", decodeFmcFaultReport, true},
+    DecoderEntry{"H1", "LDI/", decodeFmcLoadInformation, true},
+    DecoderEntry{"H1", "FTX/", decodeFmcReport, true},
+    DecoderEntry{"H1", "INI/", decodeFmcReport, true},
+    DecoderEntry{"H1", "INR/", decodeFmcReport, true},
     // Out/off/on/in and position reports of the numbered labels.
     DecoderEntry{"13 14 15 16 17 18", "/1", decodeEventText},
     DecoderEntry{"10", "POS", decodeLabel10Position},
@@ -47,6 +50,7 @@ constexpr std::array kDecoders{
     DecoderEntry{"16", "S ", decodeLabel16Position},
     DecoderEntry{"16", "", decodeLabel16TimeFirst},
     DecoderEntry{"16", "", decodeLabel16Autpos},
+    DecoderEntry{"20", "POS", decodeLabel20Position},
     DecoderEntry{"21", "POS", decodeLabel21Position},
     DecoderEntry{"44", "", decodeLabel44Report},
     DecoderEntry{"Q?", "", decodeQLabel},
@@ -119,8 +123,7 @@ bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std
         touched = true;
         if (entry.decode(input, record)) {
             record.sublabel = input.sublabel;
-            // A family that checks a checksum of its own (ARINC 622) keeps its verdict.
-            if (isFmcLabel(label) && record.checksum == ChecksumState::NotCarried) {
+            if (entry.fmcChecksum) {
                 markChecksum(record, fmc);
             }
             return true;

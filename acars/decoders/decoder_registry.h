@@ -30,6 +30,10 @@ struct DecoderEntry {
     std::string_view labels; // blank-separated labels; "?" stands for any character ("Q?")
     std::string_view prefix; // what the body starts with; empty for any body
     DecodeFunction decode;
+    // The family reads an FMC text (fmc_text.h): the registry gives its record the text's
+    // checksum state (and a failed one makes it partial). A family with a checksum of its own
+    // leaves this off and sets the record's checksum itself.
+    bool fmcChecksum = false;
 };
 
 // Runs the first entry whose label and prefix match and whose decoder accepts the content (then

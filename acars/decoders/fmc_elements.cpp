@@ -148,7 +148,7 @@ bool readPerformance(const DecodeInput&, DecodedRecord& record, std::string_view
     const std::string_view wind = pieces[7];
     if (wind.size() == 6 && allOf(wind, isDigit) && *number(wind.substr(0, 3)) <= 360) {
         group.items.push_back({"wind_direction_deg", "Wind", std::to_string(*number(wind.substr(0, 3))), true, "deg"});
-        group.items.push_back({"wind_speed_kt", "Wind speed", std::to_string(*number(wind.substr(3))), true, "kt"});
+        group.items.push_back({"wind_speed_kt", "Wind spd", std::to_string(*number(wind.substr(3))), true, "kt"});
     }
     if (const auto temperature = signedTemperature(pieces[8])) {
         group.items.push_back({"temperature_c", "Temp", std::to_string(*temperature), true, "C"});
@@ -271,10 +271,11 @@ bool readPositionFields(DecodedRecord& record, std::string_view fields) {
             ++slot;
             continue;
         }
-        const auto fix = readFix(field);
+        const auto temperature = signedTemperature(field);
+        // "M48" is a temperature, never a fix.
+        const auto fix = temperature ? std::nullopt : readFix(field);
         const auto time = field.size() == 4 || field.size() == 6 ? timeOfDay(field) : std::nullopt;
         const auto level = field.size() <= 3 ? number(field) : std::nullopt;
-        const auto temperature = signedTemperature(field);
         const bool wind = (field.size() == 5 || field.size() == 6) && allOf(field, isDigit) &&
                           *number(field.substr(0, 3)) <= 360;
         int fits = End;

@@ -108,6 +108,10 @@ bool decodeLabel44Report(const DecodeInput& input, DecodedRecord& record) {
     if (form->eta) {
         record.eta = timeOfDay(fields[next + 4]);
     }
+    if ((!fields[next + 3].empty() && !eventTime(record, *form)) ||
+        (form->eta && !fields[next + 4].empty() && !record.eta)) {
+        record.partialReason = "a time out of range is left out";
+    }
     const std::string_view fuel = fields[next + (form->eta ? 5 : 4)];
     const auto fuelCharacter = [](char c) { return isDigit(c) || c == '.'; };
     if (!fuel.empty() && fuel.size() <= 7 && isDigit(fuel.front()) &&

@@ -7,9 +7,11 @@
 // on), the log block with the summary and the output text over the same mix and over a mix as a
 // VHF/VDL2 station hears it, with H1 (FMC reports, flight plans, fault texts) over a third.
 //
-// Usage: bench_acars [seconds per measurement, default 1]
+// Rates are per second of the thread's CPU time, so that other work on the machine does not skew
+// them. Usage: bench_acars [CPU seconds per measurement, default 1]
 
 #include "acars/acars_context.h"
+#include "acars/decoders/design_decodes.h"
 #include "acars/extended_decoding.h"
 #include "acars/label_decoders.h"
 #include "acars/message_processor.h"
@@ -18,7 +20,7 @@
 #include "store/reference/reference_data.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -99,6 +101,18 @@ std::vector<std::string> stationMix() {
         "M=2 ADDR=.HB-JVA TA=Q ML=B9 B=6 MSN=M40D FID=LX0448\r\n/LSZH.TI2/024LSZHAB3C8",
         "M=2 ADDR=.OO-SNA TA=Q ML=SA B=1 MSN=M41D FID=SN3581\r\n0LV000102VS2/",
         "M=2 ADDR=.PH-BXA TA=Q ML=:; B=2\r\n131550",
+        "M=2 ADDR=.N8713M TA=Q ML=H1 B=3 MSN=D49A FID=WN0655\r\n- #M1BRESPOS/AK,0711909",
+        "M=2 ADDR=.N37502 TA=Q ML=H1 B=4 MSN=D50A FID=UA1187\r\n"
+        "PER/PR1337,262,320,222,,60,24,275103,M53,180,P52,P02917",
+        "M=2 ADDR=.F-GKXA TA=Q ML=H1 B=5 MSN=M02A FID=AF1234\r\n"
+        "FLR/FR24030411230034583106FWC2 :NO DATA FROM GPS1 /IDECAM 2 ,ECAM 1 ",
+        "M=2 ADDR=.N8713M TA=Q ML=16 B=6 MSN=M16A FID=DL0092\r\n"
+        "289142/AUTPOS/LLD N395538 W0753341 \r\n/ALT 35000/SAT -057\r\n/WND 239065/TAT -027/TAS 476/CRZ 836"
+        "\r\n/FOB 107600\r\n/DAT 260228/TIM 132714",
+        "M=2 ADDR=.N37502 TA=Q ML=13 B=7 MSN=M17A FID=UA0456\r\n"
+        "/13 OUT EVENT      / KSFO KMSP 12 024518/TIME 0245\r\n/LOC N373703,W1222251",
+        "M=2 ADDR=.N8713M TA=Q ML=22 B=8 MSN=M18A FID=DL0093\r\n"
+        "N 370824W 760010,-------,194936,30418, ,      , ,M 42,27335  42, 107,",
     };
 }
 
@@ -116,7 +130,12 @@ public:
         acars::AcarsMessage& message = parsed.message;
         message.LabelText = acars::LabelDescription(m_tables, message.Label);
         acars::DecoderContext decoders{m_tables, m_panes, m_decodedText};
-        const bool handled = acars::decodeLabelContent(decoders, message.Label, message.Data, true);
+        acars::LabelRecord designRecord;
+        const bool handled =
+            acars::decodeLabelContent(decoders, message.Label, message.Data, true, &designRecord);
+        // As the message core does: the design's decode as a record too, for the feed.
+        const auto design = handled ? acars::recordOfDesignDecode(designRecord) : std::nullopt;
+        m_designRecords += design ? 1 : 0;
         const auto record = acars::DecodeAfterDesign(m_tables, message, handled, extended);
         m_logBlock.clear();
         if (record) {
@@ -135,16 +154,25 @@ private:
     std::string m_decodedText;
     std::string m_summary;
     std::string m_logBlock;
+    std::size_t m_designRecords = 0;
 };
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The calling thread's CPU time in seconds: on a machine shared with other work, wall time counts
+// the time the thread waits for a core, which says nothing about the handling's cost.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double secondsSince(double start) {
+    return threadSeconds() - start;
 }
 
 // Runs work over the mix until the given time has passed; gives messages per second.
 template <typename Work> double measure(const std::vector<std::string>& mix, double seconds, Work work) {
     std::size_t messages = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     double elapsed = 0;
     do {
         for (int round = 0; round < 1000; ++round) {
@@ -235,5 +263,6 @@ int main(int argc, char** argv) {
     const double stageOn = rows[3].rate;
     std::printf("goal 1000000 messages/s with the stage on (H1-heavy): %s\n",
                 stageOn >= 1000000 ? "met" : "NOT met");
+    std::printf("floor 500000 messages/s with the stage on (H1-heavy): %s\n", stageOn >= 500000 ? "met" : "NOT met");
     return 0;
 }

@@ -1,6 +1,9 @@
 // The JSON line of one message, byte for byte: from the card's decoded text through the parser
 // to the line the aggregators read.
 #include "acars/acars_message.h"
+#include "acars/decoders/design_decodes.h"
+#include "acars/extended_decoding.h"
+#include "acars/reference_lookup.h"
 #include "feed_test_support.h"
 
 #include <QDateTime>
@@ -23,6 +26,8 @@ template <std::size_t N> QByteArray bytes(const char (&literal)[N]) {
 }
 
 const QByteArray kApp = R"("app":{"name":"Zarvex","ver":"2.1.0"})";
+// Every text shorter than a full block (220 characters) is its message's last.
+const QByteArray kEnd = R"("end":true,)";
 
 feed::Reception reception(std::string_view channel, const acars::ReceptionTime& time) {
     return feed::Reception{channel, false, time, 0, std::nullopt, {}};
@@ -46,6 +51,10 @@ private slots:
     void keepsOneMessageOnOneLineForEveryReader();
     void rewritesDecodedObject_data();
     void rewritesDecodedObject();
+    void writesFieldsOfTheDecodedRecord_data();
+    void writesFieldsOfTheDecodedRecord();
+    void marksOnlyKnownLastBlocks_data();
+    void marksOnlyKnownLastBlocks();
 };
 
 void JsonMessageTest::formatsLine_data() {
@@ -60,40 +69,40 @@ void JsonMessageTest::formatsLine_data() {
         << false << QByteArray("ZRV-1")
         << (R"({"timestamp":1735134310.007,"station_id":"ZRV-1","channel":1,"freq":0.000,"error":0,"mode":"2","label":"H1",)"
             R"("block_id":"4","ack":"A","tail":"AB-CDE","flight":"XX1234","msgno":"M01A","text":"#CFB TEST",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("uplink acknowledgement label written _d")
         << QByteArray("M=2 ADDR=.D-AZVQ TA=2 ML=_\x7f B=A") << QByteArray("1") << false << QByteArray()
         << (R"({"timestamp":1735134310.007,"channel":1,"freq":0.000,"error":0,"mode":"2","label":"_d","block_id":"A",)"
             R"("ack":"2","tail":"D-AZVQ",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("NAK gives ack false")
         << QByteArray("M=2 ADDR=N123AB TA=\x15 ML=Q0 B=7") << QByteArray("1") << false << QByteArray()
         << (R"({"timestamp":1735134310.007,"channel":1,"freq":0.000,"error":0,"mode":"2","label":"Q0","block_id":"7",)"
             R"("ack":false,"tail":"N123AB",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("blank values and a blank address are left out")
         << QByteArray("M=   ADDR=        TA=  ML=   B=  ") << QByteArray() << false << QByteArray()
-        << (R"({"timestamp":1735134310.007,"freq":0.000,"error":0,)" + kApp + "}\n");
+        << (R"({"timestamp":1735134310.007,"freq":0.000,"error":0,)" + kEnd + kApp + "}\n");
     QTest::newRow("short address keeps its padding dots")
         << QByteArray("M=2 ADDR=N1      TA=Q ML=SQ B=0\r\n02XA") << QByteArray("3") << false << QByteArray()
         << (R"({"timestamp":1735134310.007,"channel":3,"freq":0.000,"error":0,"mode":"2","label":"SQ","block_id":"0",)"
             R"("ack":"Q","tail":"N1","text":"02XA",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("error indication and a channel with a leading zero")
         << QByteArray("M=2 ADDR=.AB-CDE TA=A ML=H1 B=4") << QByteArray("02") << true << QByteArray()
         << (R"({"timestamp":1735134310.007,"channel":2,"freq":0.000,"error":1,"mode":"2","label":"H1","block_id":"4",)"
             R"("ack":"A","tail":"AB-CDE",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("channel that is not a number is left out")
         << QByteArray("M=2 ADDR=.AB-CDE TA=A ML=H1 B=4") << QByteArray("A1") << false << QByteArray()
         << (R"({"timestamp":1735134310.007,"freq":0.000,"error":0,"mode":"2","label":"H1","block_id":"4","ack":"A",)"
             R"("tail":"AB-CDE",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("channel of ten digits is left out")
         << QByteArray("M=2 ADDR=.AB-CDE TA=A ML=H1 B=4") << QByteArray("4294967296") << false << QByteArray()
         << (R"({"timestamp":1735134310.007,"freq":0.000,"error":0,"mode":"2","label":"H1","block_id":"4","ack":"A",)"
             R"("tail":"AB-CDE",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("bytes above 127 become UTF-8, C1 controls escaped")
         << QByteArray("M=2 ADDR=.AB-CDE TA=A ML=H1 B=4 FID=\xc9Z1   \r\nCaf\xe9 \xff\x80 \xa0")
         << QByteArray("1") << false << QByteArray()
@@ -101,29 +110,29 @@ void JsonMessageTest::formatsLine_data() {
             "\"ack\":\"A\",\"tail\":\"AB-CDE\",\"flight\":\"\xc3\x89Z1\",\"text\":\"Caf\xc3\xa9 "
             "\xc3\xbf\\u0080 "
             "\xc2\xa0\"," +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("control characters, quote and backslash escaped")
         << bytes("M=2 ADDR=.AB-CDE TA=A ML=H1 B=4\r\nA\r\nB\tC\x01\x1f\x7f\b\f \"q\" \\ /") << QByteArray("1")
         << false << QByteArray()
         << (R"({"timestamp":1735134310.007,"channel":1,"freq":0.000,"error":0,"mode":"2","label":"H1","block_id":"4",)"
             R"("ack":"A","tail":"AB-CDE","text":"A\r\nB\tC\u0001\u001f\u007f\b\f \"q\" \\ /",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("NUL in the content escaped")
         << bytes("M=2 ADDR=.AB-CDE TA=A ML=H1 B=4\r\nA\0B") << QByteArray("1") << false << QByteArray()
         << (R"({"timestamp":1735134310.007,"channel":1,"freq":0.000,"error":0,"mode":"2","label":"H1","block_id":"4",)"
             R"("ack":"A","tail":"AB-CDE","text":"A\u0000B",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("DEL first in a label is no uplink acknowledgement")
         << QByteArray("M=2 ADDR=.AB-CDE TA=A ML=\x7f_ B=4") << QByteArray("1") << false << QByteArray()
         << (R"({"timestamp":1735134310.007,"channel":1,"freq":0.000,"error":0,"mode":"2","label":"\u007f_","block_id":"4",)"
             R"("ack":"A","tail":"AB-CDE",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
     QTest::newRow("station id passes as UTF-8, quotes escaped")
         << QByteArray("M=2 ADDR=.AB-CDE TA=A ML=H1 B=4") << QByteArray() << false
         << QByteArray("Z\xc3\xbcrich \"1\"\n")
         << ("{\"timestamp\":1735134310.007,\"station_id\":\"Z\xc3\xbcrich \\\"1\\\"\\n\",\"freq\":0.000,\"error\":0,"
             R"("mode":"2","label":"H1","block_id":"4","ack":"A","tail":"AB-CDE",)" +
-            kApp + "}\n");
+            kEnd + kApp + "}\n");
 }
 
 void JsonMessageTest::formatsLine() {
@@ -180,7 +189,7 @@ void JsonMessageTest::formatsTimestamp() {
     const QByteArray line = QByteArray::fromStdString(feed::formatJsonLine(parsed.message, reception("", time), ""));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     const QByteArray rest =
-        R"("freq":0.000,"error":0,"mode":"2","label":"H1","block_id":"4","ack":"A","tail":"AB-CDE",)" + kApp + "}\n";
+        R"("freq":0.000,"error":0,"mode":"2","label":"H1","block_id":"4","ack":"A","tail":"AB-CDE",)" + kEnd + kApp + "}\n";
     if (timestamp.isEmpty()) {
         // Readers drop a line without a timestamp: the time of formatting stands in.
         const QJsonObject object = QJsonDocument::fromJson(line).object();
@@ -241,7 +250,7 @@ void JsonMessageTest::formatsReceiverFields() {
     }
     const QByteArray line = QByteArray::fromStdString(feed::formatJsonLine(parsed.message, given, ""));
     QCOMPARE(line, R"({"timestamp":1735134310.007,)" + expected +
-                       R"(,"error":0,"mode":"2","label":"H1","block_id":"4","ack":"A","tail":"AB-CDE",)" + kApp +
+                       R"(,"error":0,"mode":"2","label":"H1","block_id":"4","ack":"A","tail":"AB-CDE",)" + kEnd + kApp +
                        "}\n");
 }
 
@@ -267,7 +276,7 @@ void JsonMessageTest::keepsOneMessageOnOneLineForEveryReader_data() {
     QTest::newRow("tail loses its leading dots only")
         << QByteArray("M=2 ADDR=..N1.2 TA=A ML=H1 B=4") << QByteArray() << QByteArray(R"("tail":"N1.2")");
     QTest::newRow("an address of dots has no tail")
-        << QByteArray("M=2 ADDR=....... TA=A ML=H1 B=4") << QByteArray() << QByteArray(R"("ack":"A","app")");
+        << QByteArray("M=2 ADDR=....... TA=A ML=H1 B=4") << QByteArray() << QByteArray(R"("ack":"A","end":true,"app")");
 }
 
 void JsonMessageTest::keepsOneMessageOnOneLineForEveryReader() {
@@ -338,11 +347,73 @@ void JsonMessageTest::rewritesDecodedObject() {
     const QByteArray head = R"({"timestamp":1735134310.007,"freq":0.000,"error":0,"mode":"2","label":"H1","block_id":"4",)"
                             R"("ack":"A","tail":"AB-CDE",)";
     if (written.isEmpty()) {
-        QCOMPARE(line, head + kApp + "}\n");
+        QCOMPARE(line, head + kEnd + kApp + "}\n");
     } else {
-        QCOMPARE(line, head + "\"decoded\":" + written + "," + kApp + "}\n");
+        QCOMPARE(line, head + kEnd + "\"decoded\":" + written + "," + kApp + "}\n");
         QVERIFY(QJsonDocument::fromJson(line).isObject());
     }
+}
+
+void JsonMessageTest::writesFieldsOfTheDecodedRecord_data() {
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("fields"); // between "end" and "decoded"
+    QTest::newRow("takeoff: airports, takeoff time and estimate")
+        << QByteArray("44") << QByteArray("OFF02,N38334W121176,KMHR,KPDX,0807,0014,0123,004.9")
+        << QByteArray(R"("depa":"KMHR","dsta":"KPDX","eta":"0123","wloff":"0014",)");
+    QTest::newRow("landing") << QByteArray("44") << QByteArray("ON02,N38333W121178,KRNO,KMHR,0806,2350,005.2")
+                             << QByteArray(R"("depa":"KRNO","dsta":"KMHR","wlin":"2350",)");
+    QTest::newRow("out and in of a Q label")
+        << QByteArray("QG") << QByteArray("KEWR07121530")
+        << QByteArray(R"("depa":"KEWR","gtout":"0712","gtin":"1530",)");
+    QTest::newRow("the design's own decode: a schedule")
+        << QByteArray("2A") << QByteArray("VER/077/G-EUPT\r\nSCH/BA0304/LFPG/EGLL/25/1230\r\nETA/BA0304/EGLL/27R/25/1330")
+        << QByteArray(R"("depa":"LFPG","dsta":"EGLL","eta":"1330",)");
+    QTest::newRow("a record without airports or times") << QByteArray(":;") << QByteArray("131550") << QByteArray();
+}
+
+void JsonMessageTest::writesFieldsOfTheDecodedRecord() {
+    QFETCH(QByteArray, label);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, fields);
+    acars::ReferenceTables tables;
+    acars::BuildLookupIndexes(tables);
+    const QByteArray text = "M=2 ADDR=.AB-CDE TA=A ML=" + label + " B=4\r\n" + content;
+    const auto parsed = acars::ParseAcarsText(feedtest::view(text), kChristmas);
+    QVERIFY(parsed.accepted());
+    auto record = acars::DecodeExtended(tables, parsed.message);
+    if (!record) {
+        const acars::LabelRecord design = acars::extractLabelContent(tables, parsed.message.Label, parsed.message.Data);
+        record = acars::recordOfDesignDecode(design);
+    }
+    QVERIFY(record.has_value());
+    feed::Reception given = reception("", kChristmas);
+    given.decoded = &*record;
+    const QByteArray line = QByteArray::fromStdString(feed::formatJsonLine(parsed.message, given, ""));
+    const QByteArray start = kEnd + fields + "\"decoded\":{";
+    QVERIFY2(line.contains(start), line.constData());
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    QVERIFY(object.value("decoded").isObject());
+    QVERIFY(!object.value("decoded").toObject().value("type").toString().isEmpty());
+}
+
+void JsonMessageTest::marksOnlyKnownLastBlocks_data() {
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<bool>("end");
+    QTest::newRow("short text: the last block") << 40 << true;
+    QTest::newRow("no text: the last block") << 0 << true;
+    QTest::newRow("a full block: more may follow") << 220 << false;
+    QTest::newRow("longer than a block: a joined message") << 300 << true;
+}
+
+void JsonMessageTest::marksOnlyKnownLastBlocks() {
+    QFETCH(int, characters);
+    const QByteArray text = kMessage + "\r\n" + QByteArray(characters, 'A');
+    const auto parsed = acars::ParseAcarsText(feedtest::view(text), kChristmas);
+    QVERIFY(parsed.accepted());
+    const QByteArray line =
+        QByteArray::fromStdString(feed::formatJsonLine(parsed.message, reception("", kChristmas), ""));
+    QTEST(QJsonDocument::fromJson(line).object().value("end").toBool(), "end");
 }
 
 QTEST_GUILESS_MAIN(JsonMessageTest)

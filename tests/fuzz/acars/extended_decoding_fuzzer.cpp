@@ -2,7 +2,8 @@
 // stage, its summary and its JSON form. The first two bytes are the label, chosen from the labels
 // the stage decodes when the first byte is below 0x80 (so that the fuzzer spends its time inside
 // the decoders) and taken as they are otherwise; the rest is the content. A record's JSON must be
-// valid UTF-8 with no raw control characters, which the target checks itself.
+// valid UTF-8 with no raw control characters, its positions and times in range, and a partial
+// record must say why; the target checks all of it itself.
 
 #include "acars/extended_decoding.h"
 #include "tests/acars/built_in_tables.h"
@@ -21,9 +22,11 @@ const acars::ReferenceTables& tables() {
     return instance;
 }
 
-constexpr std::array<std::string_view, 20> kLabels{"H1", "10", "11", "12", "13", "14", "15",
-                                                   "16", "21", "22", "44", "QR", "QE", "5Z",
-                                                   ":;", "SA", "A6", "AA", "B6", "BA"};
+// Every label of the registry's families (the seeds' first byte indexes this list: new labels go
+// at its end).
+constexpr std::array<std::string_view, 24> kLabels{"H1", "10", "11", "12", "13", "14", "15", "16",
+                                                   "21", "22", "44", "QR", "QE", "5Z", ":;", "SA",
+                                                   "17", "18", "QA", "Q1", "A6", "AA", "B6", "BA"};
 
 // Well-formed UTF-8 without bytes below 0x20 (JSON strings escape those).
 bool validJsonText(std::string_view text) {
@@ -69,6 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (record->position && (record->position->latitude < -90 || record->position->latitude > 90 ||
                              record->position->longitude < -180 || record->position->longitude > 180)) {
+        std::abort();
+    }
+    // A record is partial only with its reason, and a failed checksum always makes it partial.
+    if (record->checksum == acars::ChecksumState::Failed && record->partialReason.empty()) {
+        std::abort();
+    }
+    const auto validTime = [](const std::optional<acars::TimeOfDay>& time) {
+        return !time || (time->hour >= 0 && time->hour <= 23 && time->minute >= 0 && time->minute <= 59 &&
+                         time->second >= -1 && time->second <= 59);
+    };
+    if (!validTime(record->reportTime) || !validTime(record->eta) || !validTime(record->outTime) ||
+        !validTime(record->offTime) || !validTime(record->onTime) || !validTime(record->inTime)) {
         std::abort();
     }
     return 0;
