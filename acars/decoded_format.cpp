@@ -29,6 +29,8 @@ std::string_view kindName(DecodedKind kind) {
         return "performance_report";
     case DecodedKind::FlightPlan:
         return "flight_plan";
+    case DecodedKind::AtsApplication:
+        return "arinc622";
     case DecodedKind::OutReport:
         return "out_report";
     case DecodedKind::OffReport:

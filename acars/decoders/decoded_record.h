@@ -72,6 +72,7 @@ enum class DecodedKind {
     ProgressReport,
     PerformanceReport,
     FlightPlan,
+    AtsApplication, // ARINC 622: ADS-C, FANS-1/A CPDLC
     OutReport,
     OffReport,
     OnReport,

@@ -43,6 +43,9 @@ bool decodeLabel21Position(const DecodeInput& input, DecodedRecord& record);
 // "M 42", "P  5", "- 4": Celsius after a sign and blanks (label22_position.cpp).
 std::optional<int> blankSignedTemperature(std::string_view value);
 
+// ARINC 622 applications: ADS-C and FANS-1/A CPDLC (labels "A6", "AA", "B6", "BA", "H1").
+bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record);
+
 // Airline messages, frequency changes, media advisories.
 bool decode5zText(const DecodeInput& input, DecodedRecord& record);
 bool decode5zMessage(const DecodeInput& input, DecodedRecord& record);

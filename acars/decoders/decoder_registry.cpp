@@ -59,6 +59,8 @@ constexpr std::array kDecoders{
     DecoderEntry{"5Z", "/", decode5zMessage},
     DecoderEntry{":;", "", decodeFrequencyChange},
     DecoderEntry{"SA", "", decodeMediaAdvisory},
+    // ARINC 622 applications; an H1 text that is none of the FMC forms above.
+    DecoderEntry{"H1 A6 AA B6 BA", "", decodeArinc622Text},
 };
 
 // label is one of the blank-separated patterns of labels.

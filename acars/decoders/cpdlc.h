@@ -1,0 +1,33 @@
+#pragma once
+// FANS-1/A CPDLC: the bytes of an ARINC 622 ".AT1", ".CR1", ".CC1" or ".DR1" text, one ATC
+// message in the unaligned packed encoding rules (PER) of its ASN.1 module. An uplink or downlink
+// message is a header (message number, optional reference number, optional time stamp) and one to
+// five message elements; an element is a number (0..182 up, 0..128 down) and the parameters its
+// number implies. PER writes no lengths or tags for fixed parts, so the elements after the first
+// can only be found by reading every parameter before them: each element is read whole, and a
+// part this decoder does not read (a predeparture clearance, the additional information of a
+// route clearance: along-track waypoints, holds, required times) ends the decoding with the
+// reason.
+
+#include "acars/decoders/arinc622_record.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace acars::decoders {
+
+struct CpdlcElementSpec {
+    std::string_view parameters; // one letter a parameter, see cpdlc_elements.cpp
+    std::string_view text;       // "CLIMB TO AND MAINTAIN [altitude]"; empty when reserved
+};
+
+extern const std::array<CpdlcElementSpec, 183> kCpdlcUplinkElements;
+extern const std::array<CpdlcElementSpec, 129> kCpdlcDownlinkElements;
+
+// Decodes a CPDLC payload into message's groups (the header, then one group an element), its
+// element texts and, for a position report, its position and altitude.
+void decodeCpdlc(std::span<const std::uint8_t> bytes, LinkDirection direction, Arinc622Message& message);
+
+} // namespace acars::decoders
