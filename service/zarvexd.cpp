@@ -7,6 +7,7 @@
 //
 // It runs on QCoreApplication: no window system, no display, no QT_QPA_PLATFORM.
 
+#include "service/exit_codes.h"
 #include "service/service_log.h"
 #include "service/service_options.h"
 #include "service/signal_watcher.h"
@@ -18,13 +19,9 @@
 #include <cstdio>
 #include <exception>
 
-namespace {
-
-constexpr int kExitBroken = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitConfig = 78; // EX_CONFIG
-
-} // namespace
+using service::kExitBroken;
+using service::kExitConfig;
+using service::kExitUsage;
 
 int main(int argc, char** argv) {
     // Qt's own warnings, from the first one on, in the service log's form.
@@ -43,7 +40,7 @@ int main(int argc, char** argv) {
         std::printf("zarvexd %s\n", ZARVEX_VERSION);
         return 0;
     case service::CommandLine::Action::Fail:
-        std::fprintf(stderr, "zarvexd: %s\n", qPrintable(commandLine.text));
+        std::fprintf(stderr, "zarvexd: %s\n%s\n", qPrintable(commandLine.text), qPrintable(service::usageLine()));
         return kExitUsage;
     case service::CommandLine::Action::Run:
         break;
