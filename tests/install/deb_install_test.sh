@@ -69,7 +69,7 @@ getent group zarvexd >/dev/null || fail "no group zarvexd"
   || fail "/var/lib/zarvexd: $(stat -c '%U:%G %a' /var/lib/zarvexd 2>&1)"
 [ "$(stat -c '%U:%G %a' /etc/zarvexd 2>&1)" = "root:root 755" ] || fail "/etc/zarvexd: $(stat -c '%U:%G %a' /etc/zarvexd 2>&1)"
 [ "$(/usr/bin/zarvexd --version)" = "zarvexd $version" ] || fail "installed zarvexd --version"
-ldconfig -p | grep -q 'libQuorinSession.so.1 ' || fail "ldconfig does not know libQuorinSession.so.1"
+grep -q 'libQuorinSession\.so\.1 ' <<<"$(ldconfig -p)" || fail "the ldconfig trigger did not run: no libQuorinSession.so.1 in its cache"
 
 # --- zarvexd as its user, against the installed simulator ----------------------------------------
 /usr/bin/cardsim --port 0 --recording /usr/share/zarvex/sample.acars --loop --rate 50 >"$work/cardsim.out" 2>&1 &
@@ -167,7 +167,7 @@ if [ -n "${uid:-}" ]; then
   owned=$(find /etc /var /usr /tmp -xdev -uid "$uid" 2>/dev/null | grep -v "^$work" | head)
   [ -z "$owned" ] || fail "files of the former user zarvexd: $owned"
 fi
-ldconfig -p | grep -q 'libQuorin' && fail "ldconfig still knows libQuorin*"
+grep -q 'libQuorin' <<<"$(ldconfig -p)" && fail "ldconfig still knows libQuorin*"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2

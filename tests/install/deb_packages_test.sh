@@ -11,9 +11,9 @@
 #   - lintian: no error, and every warning explained in packaging/README.md.
 # The packages stay in WORK_DIR for the install test.
 #
-#   deb_packages_test.sh SOURCE_DIR BUILD_DIR WORK_DIR VERSION
+#   deb_packages_test.sh SOURCE_DIR BUILD_DIR WORK_DIR VERSION LIBDIR
 set -euo pipefail
-source_dir=$1 build=$2 work=$3 version=$4
+source_dir=$1 build=$2 work=$3 version=$4 libdir=$5
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -64,6 +64,8 @@ depends_names "$(deb zarvexd)" | grep -Eq '^libqt6(gui|widgets)6$' && fail "zarv
 grep -q dbus <<<"$(field "$(deb zarvex)" Recommends)" || fail "zarvex: Recommends: $(field "$(deb zarvex)" Recommends)"
 for package in "${with_binaries[@]}"; do
   file=$(ddeb "$package")
+  dpkg-deb -c "$file" | grep -Eq "^l.* \./usr/share/doc/$package-dbgsym -> $package$" \
+    || fail "$package-dbgsym: no documentation link to $package"
   [ "$(field "$file" Package)" = "$package-dbgsym" ] || fail "$package-dbgsym: Package: $(field "$file" Package)"
   grep -qF "$package (= $version)" <<<"$(field "$file" Depends)" || fail "$package-dbgsym: Depends: $(field "$file" Depends)"
 done
@@ -86,10 +88,10 @@ for pair in usr/bin/zarvex:zarvex usr/bin/cardsim:zarvex usr/share/zarvex/sample
             usr/share/applications/com.tollaris.Zarvex.desktop:zarvex usr/share/man/man1/zarvex.1.gz:zarvex \
             usr/bin/zarvexd:zarvexd usr/lib/systemd/system/zarvexd.service:zarvexd \
             usr/share/man/man8/zarvexd.8.gz:zarvexd \
-            usr/lib/libQuorinlib.so.1:libquorinlib1 usr/lib/libQuorinSession.so.1.0.0:libquorinlib1 \
-            usr/lib/libQuorinlib.so:libquorinlib-dev usr/include/Quorinlib/cardctl/quorin.h:libquorinlib-dev \
-            usr/lib/cmake/Quorinlib/QuorinlibConfig.cmake:libquorinlib-dev \
-            usr/lib/pkgconfig/Quorinlib.pc:libquorinlib-dev; do
+            usr/$libdir/libQuorinlib.so.1:libquorinlib1 usr/$libdir/libQuorinSession.so.1.0.0:libquorinlib1 \
+            usr/$libdir/libQuorinlib.so:libquorinlib-dev usr/include/Quorinlib/cardctl/quorin.h:libquorinlib-dev \
+            usr/$libdir/cmake/Quorinlib/QuorinlibConfig.cmake:libquorinlib-dev \
+            usr/$libdir/pkgconfig/Quorinlib.pc:libquorinlib-dev; do
   [ "$(owner "${pair%%:*}")" = "${pair#*:}" ] || fail "${pair%%:*} is in \"$(owner "${pair%%:*}")\", not in ${pair#*:}"
 done
 while read -r line; do fail "man page not gzipped: $line"; done < <(grep -E '^usr/share/man/' "$work/owners" | grep -v '\.gz ')
@@ -103,7 +105,7 @@ done
 root="$work/root"
 for package in "${packages[@]}"; do dpkg-deb -x "$(deb "$package")" "$root"; done
 for package in "${with_binaries[@]}"; do dpkg-deb -x "$(ddeb "$package")" "$work/debug"; done
-for binary in usr/bin/zarvex usr/bin/zarvexd usr/bin/cardsim usr/lib/libQuorinlib.so.1.0.0 usr/lib/libQuorinSession.so.1.0.0; do
+for binary in usr/bin/zarvex usr/bin/zarvexd usr/bin/cardsim usr/$libdir/libQuorinlib.so.1.0.0 usr/$libdir/libQuorinSession.so.1.0.0; do
   description=$(file -b "$root/$binary")
   grep -q ', stripped' <<<"$description" || fail "$binary is not stripped: $description"
   id=$(readelf -n "$root/$binary" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
@@ -111,7 +113,7 @@ for binary in usr/bin/zarvex usr/bin/zarvexd usr/bin/cardsim usr/lib/libQuorinli
     || fail "$binary: no debug file for build id \"$id\" in the -dbgsym packages"
 done
 for library in libQuorinlib libQuorinSession; do
-  soname=$(readelf -d "$root/usr/lib/$library.so.1.0.0" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+  soname=$(readelf -d "$root/usr/$libdir/$library.so.1.0.0" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
   [ "$soname" = "$library.so.1" ] || fail "$library: SONAME \"$soname\""
 done
 control="$work/control-libquorinlib1"
@@ -138,7 +140,7 @@ head -n 1 "$root/usr/share/doc/zarvex/copyright" | grep -q '^Format: https://www
 for pair in zarvexd:libQuorinSession zarvex:libQuorinlib cardsim:libQuorinSession; do
   program=${pair%%:*} lib=${pair#*:}
   library=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/$program" | awk -v l="$lib.so.1" '$1 == l {print $3}')
-  if [ -z "$library" ] || [ "$(realpath "$library")" != "$(realpath "$root/usr/lib/$lib.so.1")" ]; then
+  if [ -z "$library" ] || [ "$(realpath "$library")" != "$(realpath "$root/usr/$libdir/$lib.so.1")" ]; then
     fail "$program takes $lib.so.1 from ${library:-nowhere}"
   fi
   out=$(env -u LD_LIBRARY_PATH -u DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/$program" --version 2>&1) \
