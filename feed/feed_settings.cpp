@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QSysInfo>
+#include <algorithm>
 
 namespace feed {
 
@@ -9,8 +10,8 @@ namespace {
 
 constexpr int kMaxHostNameLength = 253;
 constexpr int kMaxLabelLength = 63;
-// A rejected value is shown at most this long in a message.
-constexpr int kMaxShownLength = 80;
+// A rejected value is shown at most this long in a message, like every text from outside.
+constexpr int kMaxShownLength = 200;
 constexpr quint64 kHzPerMhz = 1000000;
 constexpr quint64 kMaxFrequencyHz = 10000 * kHzPerMhz - 1;
 
@@ -38,18 +39,57 @@ Stored readValue(QSettings& settings, const char* name) {
     return {true, text};
 }
 
-// The value as a message may show it: quoted, cut, control characters as "?".
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+}
+
+// The value as a message may show it: quoted, cut, control characters as \xNN.
 QString shown(const QString& value) {
-    QString text = value.left(kMaxShownLength);
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            c = u'?';
+    QString text;
+    for (const QChar c : QStringView(value).left(kMaxShownLength)) {
+        if (isControl(c) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            text += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+        } else {
+            text += c;
         }
     }
     if (value.size() > kMaxShownLength) {
         text += QStringLiteral("...");
     }
     return u'"' + text + u'"';
+}
+
+// A URL as a message may show it: whatever stands between "//" (or the start) and the last "@"
+// may be a user and a password, and is never shown, whatever else is wrong with the URL.
+QString withoutCredentials(const QString& url) {
+    const qsizetype at = url.lastIndexOf(u'@');
+    if (at < 0) {
+        return url;
+    }
+    const qsizetype slashes = url.indexOf(QLatin1String("//"));
+    const qsizetype start = slashes >= 0 && slashes < at ? slashes + 2 : 0;
+    return url.left(start) + QStringLiteral("(not shown)") + url.mid(at);
+}
+
+QString codePoint(QChar c) {
+    return QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+}
+
+// Why a text cannot name an MQTT topic or a station (one that reaches a topic): "" when it can.
+// The settings are read as UTF-8, each byte that is not taken as U+FFFD.
+QString unusableCharacters(const QString& text) {
+    for (const QChar c : text) {
+        if (isControl(c)) {
+            return QStringLiteral("holds a control character (U+%1)").arg(codePoint(c));
+        }
+        if (c == QChar::ReplacementCharacter) {
+            return QStringLiteral("holds bytes that are not UTF-8");
+        }
+        if (c.isNonCharacter() || c.isSurrogate()) {
+            return QStringLiteral("holds a character that is no text (U+%1)").arg(codePoint(c));
+        }
+    }
+    return {};
 }
 
 class Errors {
@@ -135,7 +175,7 @@ QString parseHost(QString host, QString* why) {
     return host;
 }
 
-MqttSettings readMqtt(QSettings& settings, const QString& stationId, Errors& errors) {
+MqttSettings readMqtt(QSettings& settings, const QString& stationId, bool stationIdRejected, Errors& errors) {
     constexpr const char* kOff = "no MQTT output";
     const Stored url = readValue(settings, kMqttUrlSetting);
     if (!url.present || (url.text && url.text->isEmpty())) {
@@ -156,12 +196,13 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, Errors& err
         mqtt.tls = true;
         mqtt.port = kMqttTlsPort;
     } else {
-        errors.rejected(kMqttUrlSetting, text, QStringLiteral("it must start with mqtt:// or mqtts://"), kOff);
+        errors.rejected(kMqttUrlSetting, withoutCredentials(text),
+                        QStringLiteral("it must start with mqtt:// or mqtts://"), kOff);
         return {};
     }
     if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
         // The user part may hold a password: show the value without it.
-        errors.rejected(kMqttUrlSetting, text.left(text.size() - rest.size()) + rest.mid(at + 1),
+        errors.rejected(kMqttUrlSetting, withoutCredentials(text),
                         QStringLiteral("a user or password in the address (put them in %1 and %2)")
                             .arg(QLatin1String(kMqttUserSetting), QLatin1String(kMqttPasswordSetting)),
                         kOff);
@@ -171,7 +212,8 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, Errors& err
         rest.chop(1);
     }
     if (rest.contains(u'/') || rest.contains(u'?') || rest.contains(u'#')) {
-        errors.rejected(kMqttUrlSetting, text, QStringLiteral("a path after the host and port"), kOff);
+        errors.rejected(kMqttUrlSetting, withoutCredentials(text),
+                        QStringLiteral("a path after the host and port"), kOff);
         return {};
     }
     QString host = rest;
@@ -179,7 +221,16 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, Errors& err
     if (colon >= 0 && !(rest.startsWith(u'[') && rest.endsWith(u']'))) {
         const auto port = parsePort(QStringView(rest).mid(colon + 1));
         if (!port) {
-            errors.rejected(kMqttUrlSetting, text, QStringLiteral("the port is not a number from 1 to 65535"), kOff);
+            // "mqtt://user:secret" reads as a host and a port: a port that is not all digits may be
+            // a password, and is not shown.
+            const QString portText = rest.mid(colon + 1);
+            const bool digits =
+                std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
+            errors.rejected(kMqttUrlSetting,
+                            digits ? text
+                                   : text.left(text.size() - rest.size() + colon + 1) +
+                                         QStringLiteral("(not shown)"),
+                            QStringLiteral("the port is not a number from 1 to 65535"), kOff);
             return {};
         }
         mqtt.port = *port;
@@ -188,7 +239,7 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, Errors& err
     QString why;
     mqtt.host = parseHost(host, &why);
     if (mqtt.host.isEmpty()) {
-        errors.rejected(kMqttUrlSetting, text, why, kOff);
+        errors.rejected(kMqttUrlSetting, withoutCredentials(text), why, kOff);
         return {};
     }
 
@@ -198,8 +249,12 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, Errors& err
         return {};
     }
     if (topic.text && !topic.text->isEmpty()) {
+        if (const QString unusable = unusableCharacters(*topic.text); !unusable.isEmpty()) {
+            errors.rejected(kMqttTopicSetting, *topic.text, unusable, kOff);
+            return {};
+        }
         if (topic.text->size() > kMaxMqttTopicLength || topic.text->contains(u'+') ||
-            topic.text->contains(u'#') || topic.text->contains(QChar(0))) {
+            topic.text->contains(u'#')) {
             errors.rejected(kMqttTopicSetting, *topic.text,
                             QStringLiteral("a topic to publish on holds no \"+\" or \"#\" and at most %1 "
                                            "characters")
@@ -208,12 +263,28 @@ MqttSettings readMqtt(QSettings& settings, const QString& stationId, Errors& err
             return {};
         }
         mqtt.topic = *topic.text;
+    } else if (stationIdRejected) {
+        errors.rejectedUnshown(
+            kMqttTopicSetting,
+            QStringLiteral("not set, and %1, which the default topic is made of, was rejected")
+                .arg(QLatin1String(kStationIdSetting)),
+            kOff);
+        return {};
     } else {
-        QString name = stationId.isEmpty() ? QSysInfo::machineHostName() : stationId;
+        QString name = stationId;
+        if (name.isEmpty()) {
+            // The machine's name is the system's: only the characters a host name holds are kept.
+            name = QSysInfo::machineHostName();
+            for (QChar& c : name) {
+                if (!isLabelCharacter(c) && c != u'.') {
+                    c = u'_';
+                }
+            }
+        }
         if (name.isEmpty()) {
             name = QStringLiteral("zarvex");
         }
-        name.replace(u'+', u'_').replace(u'#', u'_').remove(QChar(0));
+        name.replace(u'+', u'_').replace(u'#', u'_');
         mqtt.topic = QStringLiteral("acars/") + name;
     }
 
@@ -344,14 +415,19 @@ FeedSettings readFeedSettings(QSettings& settings) {
         return result;
     }
 
+    bool stationIdRejected = false;
     if (const Stored id = readValue(settings, kStationIdSetting); id.present) {
+        stationIdRejected = true;
         if (!id.text) {
             errors.notText(kStationIdSetting, "messages go out without a station id");
         } else if (id.text->size() > kMaxStationIdLength) {
             errors.rejected(kStationIdSetting, *id.text,
                             QStringLiteral("longer than %1 characters").arg(kMaxStationIdLength),
                             "messages go out without a station id");
+        } else if (const QString why = unusableCharacters(*id.text); !why.isEmpty()) {
+            errors.rejected(kStationIdSetting, *id.text, why, "messages go out without a station id");
         } else {
+            stationIdRejected = false;
             result.stationId = *id.text;
         }
     }
@@ -413,7 +489,7 @@ FeedSettings readFeedSettings(QSettings& settings) {
         }
     }
 
-    result.mqtt = readMqtt(settings, result.stationId, errors);
+    result.mqtt = readMqtt(settings, result.stationId, stationIdRejected, errors);
 
     if (result.enabled() && result.frequencyHz == 0) {
         result.notes << QStringLiteral("%1 is not set; sending freq 0.000").arg(QLatin1String(kFrequencySetting));

@@ -21,7 +21,9 @@
 //
 // Read at start-up. The defaults keep the feed off. A value that is present but malformed turns
 // off the output it belongs to (the others run) and adds a line to `errors` that names the value,
-// what was found (never the password) and why; see readFeedSettings.
+// what was found (never the password, nor a user or password written into the URL) and why; see
+// readFeedSettings. A topic, or a station id, with a control character or bytes that are not UTF-8
+// is rejected: the broker would refuse every line published on it.
 
 #include <QHostAddress>
 #include <QString>

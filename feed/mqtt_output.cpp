@@ -111,10 +111,9 @@ void MqttOutput::stop() {
     quint64 left = 0;
     {
         const std::lock_guard lock(m_mutex);
-        left = m_queue.size();
-        if (m_settings.qos == 0) {
-            left += m_inFlight.size(); // not confirmed as written
-        }
+        // Every line taken from the queue and not confirmed (QoS 1: no PUBACK; QoS 0: not yet
+        // written to the socket) goes with the client.
+        left = m_queue.size() + m_inFlight.size();
         m_queue.clear();
         m_queueBytes = 0;
         m_inFlight.clear();
@@ -219,9 +218,23 @@ void MqttOutput::pumpLocked() {
         // before it could be written, and sends it after the reconnect: sending it again from the
         // queue would put it at the broker twice.
         const bool libraryKeepsIt = rc == MOSQ_ERR_NO_CONN && m_settings.qos > 0 && mid != 0;
-        if (rc != MOSQ_ERR_SUCCESS && !libraryKeepsIt) {
+        if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_NOMEM) {
+            if (libraryKeepsIt) {
+                m_inFlight.insert(mid);
+                m_queueBytes -= payload.size();
+                m_queue.pop_front();
+            }
             // The connection went; the line stays queued for the next one.
             return;
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            // A line the library refuses outright (too big for the broker, a topic it does not
+            // take) would be refused again on every pass: it is dropped and counted.
+            const QString reason = QStringLiteral("the MQTT library refused a line: ") + errorText(rc);
+            m_queueBytes -= payload.size();
+            m_queue.pop_front();
+            post([this, reason] { countDropped(1, reason); });
+            continue;
         }
         m_inFlight.insert(mid);
         m_queueBytes -= payload.size();

@@ -18,7 +18,13 @@
 // Failures are reported as spells: spellStarted when the connection is lost or refused (or the
 // queue overflows while connected), spellEnded with the number of lines dropped in between when
 // it is back (or when the output stops). A QoS 0 line that the library had not yet written when
-// the connection broke is lost and counted; a QoS 1 line is sent again after the reconnect.
+// the connection broke is lost and counted; a QoS 1 line is sent again after the reconnect. A
+// line the library refuses outright (too big, say) is dropped and counted at once.
+//
+// Every line taken from the queue ends as delivered or as missed: at stop, the lines still queued
+// and those in flight (QoS 1 without the broker's PUBACK, QoS 0 not yet written) count as missed.
+// QoS 0 cannot know more than "written to the socket": a line the broker never read (it froze,
+// crashed, or the connection broke with the line in the kernel's buffers) counts as delivered.
 //
 // Lives on the station's thread; all signals come on it.
 
@@ -68,8 +74,8 @@ public:
     // Starts the worker; false, with the reason in *error, when the library refuses the
     // settings (a TLS set-up without the system's certificates, for one).
     bool start(QString* error = nullptr);
-    // Lets the queue drain for up to kStopGraceMs, then disconnects. Lines still queued count as
-    // dropped; an open spell ends (not recovered).
+    // Lets the queue drain for up to kStopGraceMs, then disconnects. Lines still queued or in
+    // flight count as dropped; an open spell ends (not recovered).
     void stop();
 
     // Queues one line (a trailing LF is not sent). Never blocks beyond one short lock.
@@ -81,7 +87,8 @@ public:
     [[nodiscard]] bool isConnected() const { return m_connected.load(); }
     // Lines the broker took (QoS 1) or that were written to it (QoS 0).
     [[nodiscard]] quint64 delivered() const { return m_delivered.load(); }
-    // Lines dropped: queue overflow, QoS 0 lines lost with a connection, lines left at stop.
+    // Lines dropped: queue overflow, lines the library refused, QoS 0 lines lost with a
+    // connection, lines queued or in flight at stop.
     [[nodiscard]] quint64 dropped() const { return m_droppedTotal; }
     [[nodiscard]] bool failing() const { return m_failing; }
 

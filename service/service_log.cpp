@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QtGlobal>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace service {
@@ -24,6 +27,32 @@ const char* levelName(LogLevel level) {
         return "ERROR";
     }
     return "INFO";
+}
+
+const char* journalPriority(LogLevel level) {
+    switch (level) {
+    case LogLevel::Debug:
+        return "<7>";
+    case LogLevel::Info:
+        return "<6>";
+    case LogLevel::Warning:
+        return "<4>";
+    case LogLevel::Error:
+        return "<3>";
+    }
+    return "<6>";
+}
+
+// The text on one line: control characters and Unicode line breaks as blanks.
+QByteArray oneLine(const QString& text) {
+    QString clean = text;
+    for (QChar& c : clean) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return clean.toUtf8();
 }
 
 void writeAll(int fd, const QByteArray& bytes) {
@@ -92,24 +121,45 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 } // namespace
 
 QByteArray formatLogLine(const QDateTime& utc, LogLevel level, const QString& text) {
-    QString clean = text;
-    for (QChar& c : clean) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator) {
-            c = QLatin1Char(' ');
-        }
-    }
     QByteArray line = utc.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toLatin1();
     line += ' ';
     line += levelName(level);
     line += ' ';
-    line += clean.toUtf8();
+    line += oneLine(text);
     line += '\n';
     return line;
 }
 
+QByteArray formatJournalLine(LogLevel level, const QString& text) {
+    QByteArray line = journalPriority(level);
+    line += oneLine(text);
+    line += '\n';
+    return line;
+}
+
+bool stderrIsJournal() {
+    static const bool journal = [] {
+        const char* stream = std::getenv("JOURNAL_STREAM");
+        if (stream == nullptr) {
+            return false;
+        }
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        char end = 0;
+        // "device:inode" in decimal, as systemd sets it.
+        if (std::sscanf(stream, "%llu:%llu%c", &device, &inode, &end) != 2) {
+            return false;
+        }
+        struct stat info {};
+        return ::fstat(STDERR_FILENO, &info) == 0 && static_cast<unsigned long long>(info.st_dev) == device &&
+               static_cast<unsigned long long>(info.st_ino) == inode;
+    }();
+    return journal;
+}
+
 void logLine(LogLevel level, const QString& text) {
-    writeAll(STDERR_FILENO, formatLogLine(QDateTime::currentDateTimeUtc(), level, text));
+    writeAll(STDERR_FILENO, stderrIsJournal() ? formatJournalLine(level, text)
+                                              : formatLogLine(QDateTime::currentDateTimeUtc(), level, text));
 }
 
 QString clipped(const QString& text) {
@@ -120,7 +170,7 @@ QString clipped(const QString& text) {
            QStringLiteral("... (%1 more characters)").arg(text.size() - kMaxOutsideText);
 }
 
-bool LogLimiter::admit(const QString& kind, qint64 nowMs, quint64* heldBack) {
+bool LogLimiter::admit(const QString& kind, qint64 nowMs, quint64* heldBack, int burst) {
     auto it = m_kinds.find(kind);
     if (it == m_kinds.end()) {
         // A station meets few kinds; a flood of distinct kinds must not grow this without bound.
@@ -128,18 +178,23 @@ bool LogLimiter::admit(const QString& kind, qint64 nowMs, quint64* heldBack) {
             m_kinds.clear();
         }
         Kind fresh;
-        fresh.lastWrittenMs = nowMs;
+        fresh.windowStartMs = nowMs;
+        fresh.writtenInWindow = 1;
         m_kinds.insert(kind, fresh);
         *heldBack = 0;
         return true;
     }
-    if (nowMs - it->lastWrittenMs < kWindowMs) {
+    if (nowMs - it->windowStartMs >= kWindowMs) {
+        it->windowStartMs = nowMs;
+        it->writtenInWindow = 0;
+    }
+    if (it->writtenInWindow >= burst) {
         ++it->heldBack;
         return false;
     }
+    ++it->writtenInWindow;
     *heldBack = it->heldBack;
     it->heldBack = 0;
-    it->lastWrittenMs = nowMs;
     return true;
 }
 
@@ -154,10 +209,11 @@ void LogLimiter::noteHeldBack(const QString& kind, LogLevel level, const QString
 QList<LogLimiter::HeldBack> LogLimiter::takeQuietRuns(qint64 nowMs) {
     QList<HeldBack> runs;
     for (auto it = m_kinds.begin(); it != m_kinds.end(); ++it) {
-        if (it->heldBack > 0 && nowMs - it->lastWrittenMs >= kWindowMs) {
+        if (it->heldBack > 0 && nowMs - it->windowStartMs >= kWindowMs) {
             runs.append(HeldBack{it->lastText, it->level, it->heldBack});
             it->heldBack = 0;
-            it->lastWrittenMs = nowMs;
+            it->windowStartMs = nowMs;
+            it->writtenInWindow = 1;
         }
     }
     return runs;
@@ -169,11 +225,11 @@ QString withHeldBack(const QString& text, quint64 heldBack) {
 }
 } // namespace
 
-void logLimited(const QString& kind, LogLevel level, const QString& text) {
+void logLimited(const QString& kind, LogLevel level, const QString& text, int burst) {
     quint64 heldBack = 0;
     {
         QMutexLocker lock(&g_limiterMutex);
-        if (!processLimiter().admit(kind, monotonicMs(), &heldBack)) {
+        if (!processLimiter().admit(kind, monotonicMs(), &heldBack, burst)) {
             processLimiter().noteHeldBack(kind, level, text);
             return;
         }

@@ -9,6 +9,11 @@
 // Each line leaves in one write(2), so lines from other threads (Qt's own warnings, which are
 // routed here too) never interleave with ours.
 //
+// When standard error is the systemd journal (JOURNAL_STREAM names the very file standard error
+// is), a line is the priority the journal knows (<3> error, <4> warning, <6> info, <7> debug)
+// followed by the text, without our own time: the journal stamps each line itself, and
+// `journalctl -p warning` then shows warnings and errors only.
+//
 // This log is for the operator. The messages received go to the message log, the store and the
 // outputs, never here.
 
@@ -24,6 +29,12 @@ enum class LogLevel { Debug, Info, Warning, Error };
 
 // The line for `text` at `utc`, ending with LF.
 QByteArray formatLogLine(const QDateTime& utc, LogLevel level, const QString& text);
+// The line for `text` as the journal takes it: "<6>text\n".
+QByteArray formatJournalLine(LogLevel level, const QString& text);
+
+// Whether the environment's JOURNAL_STREAM ("device:inode") names standard error's file. Decided
+// once, at the first line.
+bool stderrIsJournal();
 
 // Writes one line, stamped now, to standard error.
 void logLine(LogLevel level, const QString& text);
@@ -53,9 +64,9 @@ class LogLimiter {
 public:
     static constexpr qint64 kWindowMs = 10 * 1000;
 
-    // Whether a line of `kind` at `nowMs` is written; when it is, `heldBack` is the number of lines
-    // of that kind held back since the last one written.
-    bool admit(const QString& kind, qint64 nowMs, quint64* heldBack);
+    // Whether a line of `kind` at `nowMs` is written (at most `burst` in a window); when it is,
+    // `heldBack` is the number of lines of that kind held back since the last one written.
+    bool admit(const QString& kind, qint64 nowMs, quint64* heldBack, int burst = 1);
 
     struct HeldBack {
         QString lastText;
@@ -70,7 +81,8 @@ public:
 
 private:
     struct Kind {
-        qint64 lastWrittenMs = 0;
+        qint64 windowStartMs = 0;
+        int writtenInWindow = 0;
         quint64 heldBack = 0;
         QString lastText;
         LogLevel level = LogLevel::Info;
@@ -78,9 +90,10 @@ private:
     QHash<QString, Kind> m_kinds;
 };
 
-// Writes `text` unless a line of the same kind was written in the last ten seconds (the process's
-// one LogLimiter); the line that follows a held-back run says how many lines it held back.
-void logLimited(const QString& kind, LogLevel level, const QString& text);
+// Writes `text` unless `burst` lines of the same kind were written in this ten seconds' window (the
+// process's one LogLimiter); the line that follows a held-back run says how many lines it held
+// back.
+void logLimited(const QString& kind, LogLevel level, const QString& text, int burst = 1);
 // Tells the runs held back whose kind has gone quiet for a window (call it every few seconds), so
 // that the last of a flood is told too.
 void flushHeldBackLines();

@@ -14,12 +14,13 @@ namespace {
 // Read end, write end. Written only by the handler, read only by the notifier's slot.
 int g_pipe[2] = {-1, -1};
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-extern "C" void onStopSignal(int signalNumber) {
+extern "C" void onSignal(int signalNumber) {
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
-    // Non-blocking: with the pipe full a stop is already on its way, and the byte is not needed.
+    // Non-blocking: with the pipe full a stop (or a reopen) is already on its way, and the byte is
+    // not needed.
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -38,7 +39,7 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::onReadable);
 
     struct sigaction action {};
-    action.sa_handler = onStopSignal;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     // Interrupted system calls elsewhere in the process go on as if nothing happened.
     action.sa_flags = SA_RESTART;
@@ -66,6 +67,8 @@ QString SignalWatcher::signalName(int signalNumber) {
         return QStringLiteral("SIGTERM");
     case SIGINT:
         return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
     default:
         return QStringLiteral("signal %1").arg(signalNumber);
     }
@@ -75,7 +78,11 @@ void SignalWatcher::onReadable() {
     unsigned char bytes[16];
     const ssize_t got = ::read(g_pipe[0], bytes, sizeof bytes);
     for (ssize_t i = 0; i < got; ++i) {
-        emit stopRequested(bytes[i]);
+        if (bytes[i] == SIGHUP) {
+            emit reopenRequested();
+        } else {
+            emit stopRequested(bytes[i]);
+        }
     }
 }
 

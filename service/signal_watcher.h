@@ -1,5 +1,6 @@
 #pragma once
-// Turns SIGTERM and SIGINT into a Qt signal on the event loop's thread. The handler does the one
+// Turns SIGTERM and SIGINT into a Qt signal on the event loop's thread, and SIGHUP into another
+// (logrotate's way of saying "the log file was moved: open it anew"). The handler does the one
 // thing a signal handler may safely do, write the signal's number to a pipe; a QSocketNotifier on
 // the pipe's other end raises stopRequested() from the event loop, where the service can end its
 // card session, close its log and quit in order. Waits that run their own event loop (the card
@@ -17,18 +18,19 @@ class SignalWatcher final : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the handlers for SIGTERM and SIGINT. Throws std::runtime_error when the pipe
+    // Installs the handlers for SIGTERM, SIGINT and SIGHUP. Throws std::runtime_error when the pipe
     // cannot be made or a watcher already exists.
     explicit SignalWatcher(QObject* parent = nullptr);
     ~SignalWatcher() override;
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
-    // "SIGTERM", "SIGINT" or "signal N".
+    // "SIGTERM", "SIGINT", "SIGHUP" or "signal N".
     static QString signalName(int signalNumber);
 
 signals:
     void stopRequested(int signalNumber);
+    void reopenRequested();
 
 private:
     void onReadable();

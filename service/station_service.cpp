@@ -1,12 +1,16 @@
 #include "service/station_service.h"
 
+#include "feed/mqtt_output.h"
 #include "service/service_log.h"
 #include "service/service_settings.h"
 #include "station/registry.h"
 #include "station/session_driver.h"
+#include "station/settings_keys.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <algorithm>
 #include <variant>
 
 namespace service {
@@ -52,6 +56,11 @@ QString clientEndText(feed::ClientEnd why) {
     return QStringLiteral("gone");
 }
 
+// Arrivals (or ends) of feed clients told in full within ten seconds; the rest are counted.
+constexpr int kClientLinesPerWindow = 20;
+constexpr qint64 kMsPerHour = 3600 * 1000;
+constexpr qint64 kMsPerDay = 24 * kMsPerHour;
+
 QString messages(quint64 count) {
     return count == 1 ? QStringLiteral("1 message") : QStringLiteral("%1 messages").arg(count);
 }
@@ -70,16 +79,26 @@ StationService::StationService(const ServiceOptions& options, const QDBusConnect
 
     connect(&m_station.health(), &station::OutputHealth::spellStarted, this, &StationService::onSpellStarted);
     connect(&m_station.health(), &station::OutputHealth::spellEnded, this, &StationService::onSpellEnded);
-    // The feed's TCP clients come and go as they like: one line each way, limited like the card's.
+    // The feed's TCP clients come and go as they like: one line for each arrival and each end, up
+    // to kClientLinesPerWindow of a kind in ten seconds (a flood of connects costs a few lines).
     connect(&m_station.feed(), &feed::FeedPublisher::clientConnected, this, [](const QString& peer) {
         logLimited(QStringLiteral("feed client connected"), LogLevel::Info,
-                   QStringLiteral("feed: TCP client %1 connected").arg(clipped(peer)));
+                   QStringLiteral("feed: TCP client %1 connected").arg(clipped(peer)), kClientLinesPerWindow);
     });
     connect(&m_station.feed(), &feed::FeedPublisher::clientDropped, this,
             [](const QString& peer, feed::ClientEnd why) {
-                logLimited(QStringLiteral("feed client dropped"), LogLevel::Info,
-                           QStringLiteral("feed: TCP client %1 %2").arg(clipped(peer), clientEndText(why)));
+                logLimited(QStringLiteral("feed client end"), LogLevel::Info,
+                           QStringLiteral("feed: TCP client %1 %2").arg(clipped(peer), clientEndText(why)),
+                           kClientLinesPerWindow);
             });
+    m_fileCheckTimer.setInterval(1000);
+    connect(&m_fileCheckTimer, &QTimer::timeout, this, [this] {
+        m_station.log().checkFile();
+        updateStatus();
+    });
+    m_hourTimer.setSingleShot(true);
+    connect(&m_hourTimer, &QTimer::timeout, this, &StationService::onHour);
+    m_station.log().setEventHandler([this](const station::LogFileEvent& event) { onLogFileEvent(event); });
 
     m_card = std::make_unique<cardctl::CardClient>();
     m_cardLink = std::make_unique<station::CardLinkTo<cardctl::CardClient>>(*m_card);
@@ -92,23 +111,13 @@ StationService::StationService(const ServiceOptions& options, const QDBusConnect
             Qt::DirectConnection);
     connect(m_card.get(), &cardctl::CardClient::protocolViolation, this, &StationService::onProtocolViolation);
 
-    // Feed clients come and go at the will of the network: one line per event, each kind at most
-    // once every ten seconds.
-    connect(&m_station.feed(), &feed::FeedPublisher::clientConnected, this, [](const QString& peer) {
-        logLimited(QStringLiteral("feed client connected"), LogLevel::Info,
-                   QStringLiteral("feed client %1 connected").arg(clipped(peer)));
-    });
-    connect(&m_station.feed(), &feed::FeedPublisher::clientDropped, this,
-            [](const QString& peer, feed::ClientEnd why) {
-                logLimited(QStringLiteral("feed client end %1").arg(int(why)), LogLevel::Info,
-                           QStringLiteral("feed client %1 %2").arg(clipped(peer), clientEndText(why)));
-            });
     connect(m_driver.get(), &station::SessionDriver::connectFailed, this,
             [this](const QString& text) { m_connectError = text; });
     connect(m_driver.get(), &station::SessionDriver::stepStarted, this,
             [](const QString& text) { logInfo(QStringLiteral("configuring: ") + text); });
     connect(m_driver.get(), &station::SessionDriver::configured, this, [this] {
         logInfo(QStringLiteral("card %1 configured: receiving ACARS").arg(m_station.settings().cardNumber));
+        setConnectionState(QStringLiteral("receiving from ") + serverText());
     });
     connect(m_driver.get(), &station::SessionDriver::sessionEnded, this, &StationService::onSessionEnded);
 }
@@ -130,7 +139,10 @@ void StationService::onCardEvent(cardctl::CardEvent& event) {
                            // The log is closed: a message now would be stored but not logged.
                            return;
                        }
-                       m_station.OnCardDataText(e.Channel, e.Error, e.Text);
+                       ++m_received;
+                       if (m_station.OnCardDataText(e.Channel, e.Error, e.Text).accepted()) {
+                           ++m_accepted;
+                       }
                    },
                    [](const cardctl::events::CardError& e) {
                        // What the server says goes to the log at most once per kind every ten
@@ -162,6 +174,19 @@ bool StationService::start(QString* error) {
     const QString settingsFile = station::Registry::fileName(station::Station::AppKey);
     logInfo(QStringLiteral("zarvexd %1 starting in %2; settings %3")
                 .arg(QStringLiteral(ZARVEX_VERSION), absolute(QStringLiteral(".")), settingsFile));
+    // Nothing reads the settings before the file is known to be one: a FIFO in its place would
+    // hold the service up before its first line, a device could feed it for ever.
+    if (const QString fileProblem = station::Registry::fileProblem(station::Station::AppKey);
+        !fileProblem.isEmpty()) {
+        if (error != nullptr) {
+            *error =
+                QStringLiteral("no card configured: the settings file %1 %2").arg(settingsFile, fileProblem);
+        }
+        return false;
+    }
+    for (const QString& warning : station::checkSettingsFile(settingsFile)) {
+        logWarning(warning);
+    }
     const LogModeSetting setting = readServiceLogMode(station::Station::AppKey);
     QString logModeNote;
     if (setting.malformed) {
@@ -196,11 +221,145 @@ bool StationService::start(QString* error) {
         return false;
     }
     const station::StartUpReport report = m_station.startUp(mode);
-    static_cast<void>(settings);
+    m_station.log().setRotation(settings.logRotation);
     logStartUp(report, logModeNote);
     m_flushTimer.start();
+    m_fileCheckTimer.start();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_day = now / kMsPerDay;
+    scheduleHour();
+    setConnectionState(QStringLiteral("connecting to ") + serverText());
+    m_notifier.ready(m_connectionState);
     QTimer::singleShot(0, this, &StationService::connectCard);
     return true;
+}
+
+StationService::Counts StationService::Counts::operator-(const Counts& earlier) const {
+    Counts difference;
+    difference.received = received - earlier.received;
+    difference.accepted = accepted - earlier.accepted;
+    for (std::size_t i = 0; i < station::kOutputCount; ++i) {
+        difference.taken[i] = taken[i] - earlier.taken[i];
+        difference.missed[i] = missed[i] - earlier.missed[i];
+    }
+    return difference;
+}
+
+StationService::Counts StationService::counts() {
+    Counts now;
+    now.received = m_received;
+    now.accepted = m_accepted;
+    station::OutputHealth& health = m_station.health();
+    for (std::size_t i = 0; i < station::kOutputCount; ++i) {
+        const auto output = static_cast<station::Output>(i);
+        now.taken[i] = health.deliveredTotal(output);
+        now.missed[i] = health.missedTotal(output);
+    }
+    // The feed's lines go out without a word back; the broker's are counted by its client, which
+    // also counts what it drops while its spell is still open.
+    feed::FeedPublisher& feed = m_station.feed();
+    now.taken[std::size_t(station::Output::Feed)] = feed.linesPublished();
+    if (const feed::MqttOutput* mqtt = m_station.feed().mqtt(); mqtt != nullptr) {
+        now.taken[std::size_t(station::Output::Mqtt)] = mqtt->delivered();
+        now.missed[std::size_t(station::Output::Mqtt)] =
+            std::max(now.missed[std::size_t(station::Output::Mqtt)], mqtt->dropped());
+    }
+    return now;
+}
+
+void StationService::scheduleHour() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // A little past the hour, so the timer's own slack never lands it just before.
+    m_hourTimer.start(int(kMsPerHour - now % kMsPerHour + 50));
+}
+
+void StationService::onHour() {
+    const Counts now = counts();
+    const Counts hour = now - m_hourStart;
+    m_hourStart = now;
+    const auto at = [](const std::array<quint64, station::kOutputCount>& values, station::Output output) {
+        return values[std::size_t(output)];
+    };
+    QStringList missed;
+    for (std::size_t i = 0; i < station::kOutputCount; ++i) {
+        missed << QStringLiteral("%1 %2").arg(station::outputName(station::Output(i))).arg(hour.missed[i]);
+    }
+    logInfo(
+        QStringLiteral("last hour: %1 received, %2 accepted, %3 stored, %4 logged, %5 fed, %6 sent to the "
+                       "broker, %7 published; missed: %8")
+            .arg(hour.received)
+            .arg(hour.accepted)
+            .arg(at(hour.taken, station::Output::Store))
+            .arg(at(hour.taken, station::Output::Log))
+            .arg(at(hour.taken, station::Output::Feed))
+            .arg(at(hour.taken, station::Output::Mqtt))
+            .arg(at(hour.taken, station::Output::DBus))
+            .arg(missed.join(QStringLiteral(", "))));
+    const qint64 day = QDateTime::currentMSecsSinceEpoch() / kMsPerDay;
+    if (day != m_day) {
+        m_day = day;
+        m_dayStart = now;
+    }
+    updateStatus();
+    scheduleHour();
+}
+
+void StationService::setConnectionState(const QString& state) {
+    m_connectionState = state;
+    updateStatus();
+}
+
+void StationService::updateStatus() {
+    const Counts today = counts() - m_dayStart;
+    quint64 missed = 0;
+    for (const quint64 count : today.missed) {
+        missed += count;
+    }
+    m_notifier.status(
+        QStringLiteral("%1; today (UTC): %2 received, %3 accepted, %4 stored, %5 logged, %6 missed")
+            .arg(m_connectionState)
+            .arg(today.received)
+            .arg(today.accepted)
+            .arg(today.taken[std::size_t(station::Output::Store)])
+            .arg(today.taken[std::size_t(station::Output::Log)])
+            .arg(missed));
+}
+
+void StationService::reopenLog(const QString& reason) {
+    if (m_stopping) {
+        return;
+    }
+    if (!m_station.log().isOpen()) {
+        logInfo(QStringLiteral("%1: no log file is open").arg(reason));
+        return;
+    }
+    logInfo(QStringLiteral("%1: reopening the log").arg(reason));
+    // The outcome is told by onLogFileEvent.
+    m_station.log().reopen(nullptr);
+}
+
+void StationService::onLogFileEvent(const station::LogFileEvent& event) {
+    switch (event.kind) {
+    case station::LogFileEvent::Kind::Reopened:
+        logInfo(QStringLiteral("log reopened: ") + event.fileName);
+        break;
+    case station::LogFileEvent::Kind::Recreated:
+        logWarning(QStringLiteral("log file %1 was moved or deleted; writing to a new file at that name")
+                       .arg(event.fileName));
+        break;
+    case station::LogFileEvent::Kind::Rotated:
+        logInfo(QStringLiteral("log rotated: %1 now holds the records before; writing to a new %2")
+                    .arg(event.detail, event.fileName));
+        break;
+    case station::LogFileEvent::Kind::ReopenFailed:
+        logError(QStringLiteral("log file %1 cannot be opened anew: %2; writing on into the file open before")
+                     .arg(event.fileName, clipped(event.detail)));
+        break;
+    case station::LogFileEvent::Kind::RotationFailed:
+        logError(QStringLiteral("log file %1 cannot be rotated: %2; writing on into it")
+                     .arg(event.fileName, clipped(event.detail)));
+        break;
+    }
 }
 
 void StationService::logStartUp(const station::StartUpReport& report, const QString& logModeNote) {
@@ -232,10 +391,27 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
     } else if (!report.logOpen) {
         // The spell's start line says it (onSpellStarted).
     } else {
-        logInfo(QStringLiteral("log open: %1 (%2)")
-                    .arg(report.logFile, m_station.log().logAll()
-                                             ? QStringLiteral("all data")
-                                             : QStringLiteral("some data: no link tests or uplink acknowledgements")));
+        QString rotation;
+        const station::LogRotation& rotate = m_station.log().rotation();
+        switch (rotate.every) {
+        case station::LogRotation::Every::Never:
+            break;
+        case station::LogRotation::Every::Day:
+            rotation = QStringLiteral(", rotated daily");
+            break;
+        case station::LogRotation::Every::Hour:
+            rotation = QStringLiteral(", rotated hourly");
+            break;
+        case station::LogRotation::Every::Size:
+            rotation = QStringLiteral(", rotated at %1 bytes").arg(rotate.bytes);
+            break;
+        }
+        logInfo(QStringLiteral("log open: %1 (%2%3)")
+                    .arg(report.logFile,
+                         m_station.log().logAll()
+                             ? QStringLiteral("all data")
+                             : QStringLiteral("some data: no link tests or uplink acknowledgements"),
+                         rotation));
     }
 
     if (report.publishing) {
@@ -255,6 +431,9 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
         logInfo(QStringLiteral("feed on: ") + report.feedOutputs.join(QStringLiteral(", ")));
     } else if (report.feedOff.isEmpty()) {
         logInfo(QStringLiteral("feed off (not configured)"));
+    } else if (report.feedOff == report.feedProblems.join(QStringLiteral("; "))) {
+        // Each reason has its line above.
+        logInfo(QStringLiteral("feed off: no output could be set up"));
     } else {
         logInfo(QStringLiteral("feed off: ") + report.feedOff);
     }
@@ -283,7 +462,8 @@ void StationService::onSpellEnded(station::Output output, const QString& where, 
 
 QString StationService::serverText() const {
     const station::Settings& settings = m_station.settings();
-    const QString host = settings.hostName.isEmpty() ? QStringLiteral("127.0.0.1") : settings.hostName;
+    const QString host =
+        settings.hostName.isEmpty() ? QStringLiteral("127.0.0.1") : clipped(settings.hostName);
     return QStringLiteral("%1:%2, card %3").arg(host).arg(settings.hostPort).arg(settings.cardNumber);
 }
 
@@ -294,6 +474,7 @@ void StationService::connectCard() {
         return;
     }
     logInfo(QStringLiteral("connecting to ") + serverText());
+    setConnectionState(QStringLiteral("connecting to ") + serverText());
     m_connectError.clear();
     // Waits for the TCP connection and the card list, running the event loop meanwhile: a stop
     // may come in the middle.
@@ -317,6 +498,8 @@ void StationService::connectCard() {
 void StationService::scheduleReconnect() {
     const int delay = m_backoff.nextDelayMs();
     logInfo(QStringLiteral("reconnect in ") + seconds(delay));
+    setConnectionState(
+        QStringLiteral("not connected to %1; reconnect in %2").arg(serverText(), seconds(delay)));
     m_reconnectTimer.start(delay);
 }
 
@@ -363,6 +546,9 @@ void StationService::stop(const QString& reason) {
     m_stopping = true;
     m_stopClock.start();
     logInfo(QStringLiteral("stopping (%1)").arg(reason));
+    m_notifier.stopping();
+    m_fileCheckTimer.stop();
+    m_hourTimer.stop();
     m_reconnectTimer.stop();
     m_confirmTimer.stop();
 

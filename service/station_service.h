@@ -21,8 +21,13 @@
 //
 // Every change of state is one line of the service log on standard error (service_log.h); so is
 // each end of an output's failing spell, the second with the number of messages that output
-// missed. What the card server says (errors, documents that do not parse) is limited to one line
-// per kind every ten seconds.
+// missed, each feed client's arrival and end, and each change of the log's file (SIGHUP, a file
+// moved away, a rotation). What the card server says (errors, documents that do not parse) is
+// limited to one line per kind every ten seconds. At each full UTC hour one line gives the hour's
+// counts: texts received and accepted, messages each output took and missed.
+//
+// Under systemd (Type=notify) it says READY=1 once the outputs are open, keeps STATUS= on the
+// connection's state and the UTC day's counts, and pings the watchdog from the event loop.
 //
 // The card client (cardctl::CardClient) is a QObject over a TCP socket: the service needs no window
 // system at all. Its events arrive as values and are dispatched in one place (onCardEvent).
@@ -31,6 +36,7 @@
 #include "cardctl/card_client.h"
 #include "service/reconnect_backoff.h"
 #include "service/service_options.h"
+#include "service/systemd_notifier.h"
 #include "station/card_link.h"
 #include "station/station.h"
 #include "store/open_context.h"
@@ -39,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -65,6 +72,8 @@ public:
     // Ends the service in order; stopped() follows. `reason` goes to the log ("SIGTERM").
     void stop(const QString& reason);
     [[nodiscard]] bool isStopping() const { return m_stopping; }
+    // Opens the message log anew at its name (logrotate's SIGHUP); `reason` goes to the log.
+    void reopenLog(const QString& reason);
 
     // station::StationHost: without a window the fields, panes and status bar go nowhere; the
     // driver's signals and the station's report say what the log needs.
@@ -83,6 +92,21 @@ signals:
     void stopped();
 
 private:
+    // What the station has done since it started; the hour's and the day's are differences.
+    struct Counts {
+        quint64 received = 0;
+        quint64 accepted = 0;
+        std::array<quint64, station::kOutputCount> taken{};
+        std::array<quint64, station::kOutputCount> missed{};
+        Counts operator-(const Counts& earlier) const;
+    };
+    [[nodiscard]] Counts counts();
+    void onHour();
+    void scheduleHour();
+    void updateStatus();
+    void onLogFileEvent(const station::LogFileEvent& event);
+    void setConnectionState(const QString& state);
+
     void logStartUp(const station::StartUpReport& report, const QString& logModeNote);
     void connectCard();
     void scheduleReconnect();
@@ -108,6 +132,15 @@ private:
     QTimer m_reconnectTimer;
     QTimer m_confirmTimer;
     QTimer m_flushTimer;
+    QTimer m_fileCheckTimer; // the log's file, each second
+    QTimer m_hourTimer;
+    SystemdNotifier m_notifier;
+    QString m_connectionState;
+    quint64 m_received = 0;
+    quint64 m_accepted = 0;
+    Counts m_hourStart;
+    Counts m_dayStart;
+    qint64 m_day = 0;             // the UTC day m_dayStart belongs to, days since 1970
     QElapsedTimer m_sessionClock; // valid from the card's confirmation to the session's end
     QString m_connectError;
     bool m_stopping = false;

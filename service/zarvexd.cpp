@@ -2,8 +2,11 @@
 // decoder card and stores, logs, publishes and feeds every message like the desktop program, and
 // reconnects by itself whenever the card server goes away. See service/README.md.
 //
+// SIGHUP opens the message log anew at its name (after logrotate has moved it).
+//
 // Exit codes: 0 stopped by SIGTERM or SIGINT; 1 a start-up failure of the environment; 2 a bad
-// command line; 78 the settings name no usable card (a restart cannot help until they are fixed).
+// command line; 78 the settings name no usable card, or the settings path is no regular file (a
+// restart cannot help until they are fixed).
 //
 // It runs on QCoreApplication: no window system, no display, no QT_QPA_PLATFORM.
 
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
         QObject::connect(
             &stopSignals, &service::SignalWatcher::stopRequested, &station,
             [&station](int number) { station.stop(service::SignalWatcher::signalName(number)); });
+        QObject::connect(&stopSignals, &service::SignalWatcher::reopenRequested, &station,
+                         [&station] { station.reopenLog(QStringLiteral("SIGHUP")); });
         QObject::connect(&station, &service::StationService::stopped, &application,
                          [] { QCoreApplication::exit(0); });
         QString error;

@@ -3,9 +3,9 @@
 #include "acars/message_outputs.h"
 
 #include <QDateTime>
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -282,8 +282,9 @@ void MessageLog::rotate(qint64 periodMs) {
         if (!m_rotationFailing) {
             m_rotationFailing = true;
             tell(LogFileEvent::Kind::RotationFailed,
-                 failure == EEXIST ? QStringLiteral("every name up to %1.%2 is taken").arg(base).arg(kMaxRotatedSuffix)
-                                   : systemError(failure));
+                 failure == EEXIST
+                     ? QStringLiteral("every name up to %1.%2 is taken").arg(base).arg(kMaxRotatedSuffix)
+                     : systemError(failure));
         }
         return;
     }
@@ -308,7 +309,8 @@ std::optional<QString> MessageLog::writeRecord(std::string_view block) {
 
     if (monotonicMs() - m_lastCheckMs >= kCheckIntervalMs) {
         checkFile();
-    } else if ((m_rotation.every == LogRotation::Every::Day || m_rotation.every == LogRotation::Every::Hour) &&
+    } else if ((m_rotation.every == LogRotation::Every::Day ||
+                m_rotation.every == LogRotation::Every::Hour) &&
                periodOf(m_nowMs()) != m_period) {
         rotate(m_period);
     }

@@ -21,6 +21,7 @@ QString outputName(Output output) {
 OutputHealth::OutputHealth(QObject* parent) : QObject(parent) {}
 
 void OutputHealth::delivered(Output output) {
+    ++at(output).deliveredTotal;
     if (at(output).failing) {
         end(output, true);
     }

@@ -58,6 +58,8 @@ public:
     [[nodiscard]] quint64 missedInSpell(Output output) const { return at(output).missedInSpell; }
     // Messages missed since the station started.
     [[nodiscard]] quint64 missedTotal(Output output) const { return at(output).missedTotal; }
+    // Messages taken since the station started (as told with delivered()).
+    [[nodiscard]] quint64 deliveredTotal(Output output) const { return at(output).deliveredTotal; }
 
 signals:
     // `atOpen`: the output could not be opened (down()); otherwise a message failed.
@@ -71,6 +73,7 @@ private:
         QString where;
         quint64 missedInSpell = 0;
         quint64 missedTotal = 0;
+        quint64 deliveredTotal = 0;
     };
     State& at(Output output) { return m_states[static_cast<std::size_t>(output)]; }
     const State& at(Output output) const { return m_states[static_cast<std::size_t>(output)]; }

@@ -34,10 +34,11 @@ QString readText(const QString& appKey, const char* name, const QString& def, QS
         return value;
     }
     if (problems != nullptr) {
-        problems->append(QStringLiteral("\"%1\" = \"%2\" rejected: longer than %3 characters; %4 taken instead")
-                             .arg(key, shown(value))
-                             .arg(entry->maxLength)
-                             .arg(def.isEmpty() ? QStringLiteral("the default") : QStringLiteral("\"%1\"").arg(def)));
+        problems->append(
+            QStringLiteral("\"%1\" = \"%2\" rejected: longer than %3 characters; %4 taken instead")
+                .arg(key, shown(value))
+                .arg(entry->maxLength)
+                .arg(def.isEmpty() ? QStringLiteral("the default") : QStringLiteral("\"%1\"").arg(def)));
     }
     return def;
 }
@@ -87,17 +88,18 @@ Settings Settings::read(const QString& appKey, QStringList* problems) {
         readNumber(appKey, "CardNumber", s.cardNumber, int16Min, int16Max, "not a 16-bit number", problems);
     s.ifInput = readNumber(appKey, "IF-Input", s.ifInput, int16Min, int16Max, "not a 16-bit number", problems);
     s.ifFreqs = readNumber(appKey, "IF-Freqs", s.ifFreqs, int32Min, int32Max, "not a 32-bit number", problems);
-    s.database = readNumber(appKey, "Database", s.database, 0, 2, "not a store kind (0 none, 1 SQLite, 2 Jet)",
-                            problems);
+    s.database = readNumber(appKey, "Database", s.database, 0, 2,
+                            "not a store kind (0 none, 1 SQLite, 2 Jet)", problems);
     s.extendedDecoding =
         readNumber(appKey, "ExtendedDecoding", std::int32_t{1}, 0, 1, "not 0 or 1", problems) != 0;
     const QString rotate = readText(appKey, "LogRotate", QString(), problems);
     if (const std::optional<LogRotation> rotation = parseLogRotation(rotate)) {
         s.logRotation = *rotation;
     } else if (problems != nullptr) {
-        problems->append(QStringLiteral("\"LogRotate\" = \"%1\" rejected: not daily, hourly or a size (500k, 10M, "
-                                        "1G; at least 1k); the log is not rotated")
-                             .arg(shown(rotate)));
+        problems->append(
+            QStringLiteral("\"LogRotate\" = \"%1\" rejected: not daily, hourly or a size (500k, 10M, "
+                           "1G; at least 1k); the log is not rotated")
+                .arg(shown(rotate)));
     }
     return s;
 }

@@ -28,9 +28,9 @@ struct Settings {
 
     // Reads the values above, each falling back to its default. A 16-bit value stored outside the
     // 16-bit range counts as malformed and also gives the default, and so does a "HostPort"
-    // outside 1..65535, a "Database" outside 0..2 and a text longer than its key's bound. Each value that was stored but not taken, and a settings file
-    // that cannot be read at all, adds one line to `problems` naming the file or the value, what
-    // was rejected and what was taken instead.
+    // outside 1..65535, a "Database" outside 0..2 and a text longer than its key's bound. Each value that was
+    // stored but not taken, and a settings file that cannot be read at all, adds one line to `problems`
+    // naming the file or the value, what was rejected and what was taken instead.
     static Settings read(const QString& appKey, QStringList* problems = nullptr);
     // Writes the six values the settings window confirms, in this order: "HostName", "HostPort",
     // "CardType", "CardNumber", "IF-Input", "IF-Freqs".

@@ -114,8 +114,10 @@ QString nearestSettingKey(QStringView name) {
             nearest = &key;
         }
     }
-    // A third of the name may be wrong, and at least one character.
-    const qsizetype allowed = std::max<qsizetype>(1, std::min(name.size(), qsizetype(nearest->name.size())) / 3);
+    // A third of the name may be wrong, at least one character of a name of three or more; a
+    // shorter name only in its case.
+    const qsizetype shorter = std::min(name.size(), qsizetype(nearest->name.size()));
+    const qsizetype allowed = shorter < 3 ? 0 : std::max<qsizetype>(1, shorter / 3);
     return best <= allowed ? nameOf(*nearest) : QString();
 }
 
@@ -143,7 +145,8 @@ QString escapedBytes(QByteArrayView bytes) {
     qsizetype i = 0;
     for (; i < bytes.size() && characters < kMaxShown; ++characters) {
         const qsizetype length = utf8Sequence(bytes.data(), bytes.size(), i);
-        if (length == 0 || (length == 1 && (static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7f))) {
+        if (length == 0 ||
+            (length == 1 && (static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7f))) {
             shown += hexByte(static_cast<unsigned char>(bytes[i]));
             ++i;
             continue;
@@ -219,11 +222,14 @@ QStringList checkSettingsFile(const QString& path) {
         if (known == nullptr) {
             const QString near = nearestSettingKey(key);
             const QString shownKey = isValidUtf8(keyBytes) ? shownSetting(key) : escapedBytes(keyBytes);
-            warn(near.isEmpty()
-                     ? QStringLiteral("settings line %1: unknown key \"%2\" is not read").arg(lineNumber).arg(shownKey)
-                     : QStringLiteral("settings line %1: unknown key \"%2\" is not read: did you mean \"%3\"?")
-                           .arg(lineNumber)
-                           .arg(shownKey, near));
+            warn(
+                near.isEmpty()
+                    ? QStringLiteral("settings line %1: unknown key \"%2\" is not read")
+                          .arg(lineNumber)
+                          .arg(shownKey)
+                    : QStringLiteral("settings line %1: unknown key \"%2\" is not read: did you mean \"%3\"?")
+                          .arg(lineNumber)
+                          .arg(shownKey, near));
             continue;
         }
         if (!isValidUtf8(value)) {

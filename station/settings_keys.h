@@ -31,7 +31,7 @@ inline constexpr int kMaxHostLength = 253;
 inline constexpr int kMaxPathLength = 4096;
 inline constexpr int kMaxNumberLength = 11;
 // What a settings file may weigh: a real one is a few hundred bytes.
-inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+inline constexpr qint64 kMaxSettingsFileBytes = 64 * 1024;
 
 // clang-format off
 inline constexpr std::array kSettingKeys{

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using station::Registry;
 
@@ -167,6 +169,33 @@ private slots:
             << 33234 << -1;
         QTest::newRow("good values say nothing") << QByteArray("[General]\nHostPort=4000\nCardNumber=3\n")
                                                  << QString() << 4000 << 3;
+        // Never opened: a FIFO holds whoever opens it until a writer comes.
+        QTest::newRow("a FIFO where the file should be")
+            << QByteArray("<fifo>")
+            << QStringLiteral("is a FIFO, not a regular file; every setting takes its default") << 33234
+            << -1;
+        QTest::newRow("a device where the file should be")
+            << QByteArray("<device>") << QStringLiteral("is a device, not a regular file") << 33234 << -1;
+        QTest::newRow("a file beyond any settings file's size")
+            << QByteArray("[General]\nCardNumber=1\nHostName=") + QByteArray(70 * 1024, 'h') + "\n"
+            << QStringLiteral("more than a settings file may hold") << 33234 << -1;
+        QTest::newRow("a store kind without a store takes the default")
+            << QByteArray("[General]\nDatabase=9\nCardNumber=2\n")
+            << QStringLiteral("\"Database\" = \"9\" rejected: not a store kind (0 none, 1 SQLite, 2 Jet); 1 "
+                              "taken instead")
+            << 33234 << 2;
+        QTest::newRow("a host name longer than any")
+            << QByteArray("[General]\nHostName=") + QByteArray(254, 'h') + "\n"
+            << QStringLiteral("rejected: longer than 253 characters; the "
+                              "default taken instead")
+            << 33234 << -1;
+        QTest::newRow("control characters in a value are shown escaped")
+            << QByteArray("[General]\nHostPort=\"1\\x1b[2J\"\n")
+            << QStringLiteral("\"HostPort\" = \"1\\x1b[2J\" rejected") << 33234 << -1;
+        QTest::newRow("a rotation that is no period or size")
+            << QByteArray("[General]\nLogRotate=weekly\n")
+            << QStringLiteral("\"LogRotate\" = \"weekly\" rejected: not daily, hourly or a size") << 33234
+            << -1;
     }
     void settingsProblemsNameTheRealCause() {
         QFETCH(QByteArray, file);
@@ -175,6 +204,12 @@ private slots:
         QFETCH(int, cardNumber);
         if (file == "<folder>") {
             QVERIFY(QDir().mkpath(m_box->settingsFile()));
+        } else if (file == "<fifo>" || file == "<device>") {
+            QVERIFY(QDir().mkpath(QFileInfo(m_box->settingsFile()).path()));
+            const QByteArray path = QFile::encodeName(m_box->settingsFile());
+            QCOMPARE(file == "<fifo>" ? ::mkfifo(path.constData(), 0644)
+                                      : ::symlink("/dev/zero", path.constData()),
+                     0);
         } else if (file != "<none>") {
             writeRaw(m_box->settingsFile(), file);
         }

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <mosquitto.h>
 #include <mutex>
 #include <unistd.h>
@@ -102,6 +103,9 @@ public:
             }
         }
     }
+
+    // Still connected, but reads nothing and answers nothing.
+    void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
 
     // Gone at once, without saving anything.
     void kill() {
@@ -195,6 +199,9 @@ private slots:
     void deliversEveryLineOnceAndInOrder();
     void brokerThatComesBackLosesOnlyWhatTheQueueDropped();
     void keepsGoingAfterABrokerDiesMidStream();
+    void linesTheLibraryRefusesAreCountedAtOnce();
+    void accountsForEveryLineWhenTheBrokerFreezesThenGoes_data();
+    void accountsForEveryLineWhenTheBrokerFreezesThenGoes();
     void reportsABrokerThatIsNotThere();
     void reportsARefusedPassword();
 };
@@ -378,6 +385,79 @@ void FeedMqttTest::keepsGoingAfterABrokerDiesMidStream() {
     QCOMPARE(afterBurst(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered() + feed.mqtt()->dropped(), quint64(kBurst + kAfter),
                               kWaitMs);
+}
+
+void FeedMqttTest::linesTheLibraryRefusesAreCountedAtOnce() {
+    // A topic the settings would have refused: the library refuses every line published on it.
+    // Each is dropped and counted as it is refused, not left to fill the queue.
+    Broker broker;
+    QVERIFY(broker.start());
+    feed::MqttSettings settings = mqttSettings(broker.port(), 1);
+    settings.topic = QStringLiteral("acars/\x01zrv");
+    feed::FeedPublisher feed;
+    QSignalSpy failed(&feed, &feed::FeedPublisher::outputFailed);
+    QSignalSpy ended(&feed, &feed::FeedPublisher::outputSpellEnded);
+    QVERIFY(feed.startMqtt(settings));
+    QTRY_VERIFY_WITH_TIMEOUT(feed.mqtt()->isConnected(), kWaitMs);
+    for (int i = 0; i < 10; ++i) {
+        feed.publishText(acarsText(i), QStringLiteral("1"), false, kTime);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->dropped(), quint64(10), kWaitMs);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().at(2).toString().startsWith(QStringLiteral("the MQTT library refused a line: ")),
+             qPrintable(failed.first().at(2).toString()));
+    feed.stop();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(2).value<quint64>(), quint64(10));
+}
+
+void FeedMqttTest::accountsForEveryLineWhenTheBrokerFreezesThenGoes_data() {
+    QTest::addColumn<int>("qos");
+    QTest::newRow("QoS 0: lines not yet written count as missed") << 0;
+    QTest::newRow("QoS 1: lines without the broker's PUBACK count as missed") << 1;
+}
+
+void FeedMqttTest::accountsForEveryLineWhenTheBrokerFreezesThenGoes() {
+    // The broker stops reading with lines in flight, then dies for good: at the stop, every line
+    // ever published has been delivered or counted as missed, and the spell says how many.
+    QFETCH(int, qos);
+    constexpr int kBefore = 5;
+    constexpr int kFrozen = 200;
+    Broker broker;
+    QVERIFY(broker.start());
+    feed::FeedPublisher feed;
+    QSignalSpy ended(&feed, &feed::FeedPublisher::outputSpellEnded);
+    QVERIFY(feed.startMqtt(mqttSettings(broker.port(), qos)));
+    QTRY_VERIFY_WITH_TIMEOUT(feed.mqtt()->isConnected(), kWaitMs);
+    int index = 0;
+    for (; index < kBefore; ++index) {
+        feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(feed.mqtt()->delivered(), quint64(kBefore), kWaitMs);
+
+    broker.freeze();
+    for (; index < kBefore + kFrozen; ++index) {
+        feed.publishText(acarsText(index), QStringLiteral("1"), false, kTime);
+    }
+    QTest::qWait(300); // the window of lines in flight fills
+    broker.kill();
+    QTest::qWait(300);
+    feed.mqtt()->stop();
+    const quint64 delivered = feed.mqtt()->delivered();
+    QCOMPARE(feed.mqtt()->dropped(), quint64(kBefore + kFrozen) - delivered);
+    quint64 missed = 0;
+    for (const QList<QVariant>& spell : ended) {
+        missed += spell.at(2).value<quint64>();
+    }
+    QVERIFY2(delivered + missed == quint64(kBefore + kFrozen),
+             qPrintable(QStringLiteral("%1 delivered + %2 missed of %3")
+                            .arg(delivered)
+                            .arg(missed)
+                            .arg(kBefore + kFrozen)));
+    if (qos == 1) {
+        // Nothing past the freeze was confirmed.
+        QCOMPARE(delivered, quint64(kBefore));
+    }
 }
 
 void FeedMqttTest::reportsABrokerThatIsNotThere() {

@@ -61,13 +61,16 @@ private:
         QSettings store(path, QSettings::IniFormat);
         return feed::readFeedSettings(store);
     }
-    // No error when `error` is empty; else exactly one, starting with it.
+    // No error when `error` is empty; else one per "|"-separated part, each starting with its part.
     static void checkErrors(const feed::FeedSettings& read, const QString& error) {
         if (error.isEmpty()) {
             QCOMPARE(read.errors, QStringList());
-        } else {
-            QCOMPARE(read.errors.size(), 1);
-            QVERIFY2(read.errors.first().startsWith(error), qPrintable(read.errors.first()));
+            return;
+        }
+        const QStringList starts = error.split(u'|');
+        QCOMPARE(read.errors.size(), starts.size());
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            QVERIFY2(read.errors[i].startsWith(starts[i]), qPrintable(read.errors[i]));
         }
     }
 
@@ -207,8 +210,43 @@ void FeedSettingsTest::readsListenFrequencyAndMqtt_data() {
         << QByteArray("FeedMqttUrl=tcp://broker:1883\n") << "off" << quint64(0) << "" << "" << 0
         << "FeedMqttUrl \"tcp://broker:1883\" rejected: it must start with mqtt://" << false;
     QTest::newRow("MQTT URL with a password shows it without")
-        << QByteArray("FeedMqttUrl=mqtt://user:s3cret@broker\n") << "off" << quint64(0) << "" << "" << 0
-        << "FeedMqttUrl \"mqtt://broker\" rejected: a user or password in the address" << false;
+        << QByteArray("FeedMqttUrl=mqtt://user:s3cret@broker\n") << "off" << quint64(0) << ""
+        << "" << 0 << "FeedMqttUrl \"mqtt://(not shown)@broker\" rejected: a user or password in the address"
+        << false;
+    QTest::newRow("MQTT URL of another scheme with a password hides it")
+        << QByteArray("FeedMqttUrl=http://user:s3cret@broker\n") << "off" << quint64(0) << ""
+        << "" << 0 << "FeedMqttUrl \"http://(not shown)@broker\" rejected: it must start with mqtt://"
+        << false;
+    QTest::newRow("MQTT URL with a mistyped scheme and a password hides it")
+        << QByteArray("FeedMqttUrl=\"mqtt:/user:s3cret@broker\"\n") << "off" << quint64(0) << ""
+        << "" << 0 << "FeedMqttUrl \"(not shown)@broker\" rejected: it must start with mqtt://" << false;
+    QTest::newRow("MQTT URL with a password where the port goes hides it")
+        << QByteArray("FeedMqttUrl=mqtt://user:s3cret\n") << "off" << quint64(0) << ""
+        << "" << 0 << "FeedMqttUrl \"mqtt://user:(not shown)\" rejected: the port" << false;
+    QTest::newRow("MQTT topic with a control character")
+        << QByteArray("FeedMqttUrl=mqtt://broker\nFeedMqttTopic=acars/\x1bzrv\n") << "off" << quint64(0) << ""
+        << "" << 0 << "FeedMqttTopic \"acars/\\x1bzrv\" rejected: holds a control character (U+001B)"
+        << false;
+    QTest::newRow("MQTT topic with bytes that are not UTF-8")
+        << QByteArray("FeedMqttUrl=mqtt://broker\nFeedMqttTopic=acars/\xff\xfezrv\n") << "off" << quint64(0)
+        << ""
+        << "" << 0
+        << QStringLiteral("FeedMqttTopic \"acars/\uFFFD\uFFFDzrv\" rejected: holds bytes that are not UTF-8")
+        << false;
+    QTest::newRow("station id with a control character leaves no default topic")
+        << QByteArray("FeedStationId=XX\x07ZRV\nFeedMqttUrl=mqtt://broker\n") << "off" << quint64(0) << ""
+        << "" << 0
+        << "FeedStationId \"XX\\x07ZRV\" rejected: holds a control character (U+0007)|FeedMqttTopic "
+           "rejected: not set, "
+           "and FeedStationId"
+        << false;
+    QTest::newRow("station id with bytes that are not UTF-8 leaves no default topic")
+        << QByteArray("FeedStationId=XX\xc3ZRV\nFeedMqttUrl=mqtt://broker\n") << "off" << quint64(0) << ""
+        << "" << 0
+        << QStringLiteral("FeedStationId \"XX\uFFFDZRV\" rejected: holds bytes that are not "
+                          "UTF-8|FeedMqttTopic rejected: "
+                          "not set")
+        << false;
     QTest::newRow("MQTT URL with a path") << QByteArray("FeedMqttUrl=mqtt://broker/acars\n") << "off" << quint64(0)
                                           << "" << "" << 0 << "FeedMqttUrl \"mqtt://broker/acars\" rejected" << false;
     QTest::newRow("MQTT port out of range")

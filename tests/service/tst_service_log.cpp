@@ -64,6 +64,40 @@ private slots:
         }
     }
 
+    // The journal stamps each line itself: ours carry the priority it filters on, and no time.
+    void journalLinesCarryThePriority_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("error") << int(LogLevel::Error) << QStringLiteral("store failed")
+                               << QByteArray("<3>store failed\n");
+        QTest::newRow("warning") << int(LogLevel::Warning) << QStringLiteral("w") << QByteArray("<4>w\n");
+        QTest::newRow("info") << int(LogLevel::Info) << QStringLiteral("i") << QByteArray("<6>i\n");
+        QTest::newRow("debug") << int(LogLevel::Debug) << QStringLiteral("d") << QByteArray("<7>d\n");
+        QTest::newRow("a line break in the text cannot forge a priority")
+            << int(LogLevel::Info) << QStringLiteral("a\n<3>b") << QByteArray("<6>a <3>b\n");
+    }
+    void journalLinesCarryThePriority() {
+        QFETCH(int, level);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, line);
+        QCOMPARE(service::formatJournalLine(static_cast<LogLevel>(level), text), line);
+    }
+
+    // Feed clients may come and go often: a few lines of a kind per window are all written.
+    void aBurstPerWindow() {
+        service::LogLimiter limiter;
+        quint64 held = 0;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(limiter.admit(QStringLiteral("client"), i, &held, 3));
+            QCOMPARE(held, quint64(0));
+        }
+        QVERIFY(!limiter.admit(QStringLiteral("client"), 4, &held, 3));
+        QVERIFY(!limiter.admit(QStringLiteral("client"), 5, &held, 3));
+        QVERIFY(limiter.admit(QStringLiteral("client"), service::LogLimiter::kWindowMs, &held, 3));
+        QCOMPARE(held, quint64(2));
+    }
+
     void textsFromOutsideAreCut() {
         QCOMPARE(service::clipped(QStringLiteral("short")), QStringLiteral("short"));
         const QString cut = service::clipped(QString(1000000, QLatin1Char('x')));

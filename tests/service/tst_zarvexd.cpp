@@ -14,11 +14,14 @@
 #include "tools/card_server.h"
 #include "zarvexd_process.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using servicetest::kWaitMs;
 using servicetest::logBlocks;
@@ -301,24 +304,47 @@ void TstZarvexd::logModeFollowsTheSetting() {
 }
 
 void TstZarvexd::refusesToRunWithoutAUsableCard_data() {
-    QTest::addColumn<QVariant>("card"); // invalid: no settings at all
-    QTest::newRow("no settings at all") << QVariant();
-    QTest::newRow("card 0") << QVariant(0);
-    QTest::newRow("card 8, which the control cannot connect") << QVariant(8);
-    QTest::newRow("card number that is a word") << QVariant(QStringLiteral("one"));
+    QTest::addColumn<QVariant>("card");   // invalid: no settings at all
+    QTest::addColumn<QString>("instead"); // what stands where the settings file goes, or ""
+    QTest::addColumn<QString>("why");     // what the error line says of the file, or ""
+    QTest::newRow("no settings at all") << QVariant() << QString() << QString();
+    QTest::newRow("card 0") << QVariant(0) << QString() << QString();
+    QTest::newRow("card 8, which the control cannot connect") << QVariant(8) << QString() << QString();
+    QTest::newRow("card number that is a word") << QVariant(QStringLiteral("one")) << QString() << QString();
+    // Never opened: a FIFO would hold the start up for ever.
+    QTest::newRow("a FIFO in the settings file's place")
+        << QVariant() << QStringLiteral("fifo") << QStringLiteral("is a FIFO, not a regular file");
+    QTest::newRow("a device in the settings file's place")
+        << QVariant() << QStringLiteral("device") << QStringLiteral("is a device, not a regular file");
+    QTest::newRow("a folder in the settings file's place")
+        << QVariant() << QStringLiteral("folder") << QStringLiteral("is a folder");
 }
 
 void TstZarvexd::refusesToRunWithoutAUsableCard() {
     QFETCH(QVariant, card);
+    QFETCH(QString, instead);
+    QFETCH(QString, why);
     e2e::Sandbox sandbox;
     QVERIFY(sandbox.isValid());
     if (card.isValid()) {
         servicetest::writeSettings(sandbox, 33234, 1, {{QStringLiteral("CardNumber"), card}});
     }
+    const QByteArray settingsPath = QFile::encodeName(sandbox.settingsFile());
+    QDir().mkpath(QFileInfo(sandbox.settingsFile()).path());
+    if (instead == QStringLiteral("fifo")) {
+        QCOMPARE(::mkfifo(settingsPath.constData(), 0644), 0);
+    } else if (instead == QStringLiteral("device")) {
+        QCOMPARE(::symlink("/dev/zero", settingsPath.constData()), 0);
+    } else if (instead == QStringLiteral("folder")) {
+        QVERIFY(QDir().mkdir(sandbox.settingsFile()));
+    }
     Zarvexd zarvexd(sandbox);
     QVERIFY(zarvexd.start());
     QVERIFY2(zarvexd.exitsWith(78), qPrintable(zarvexd.log()));
     QVERIFY2(zarvexd.log().contains(QStringLiteral("ERROR no card configured")), qPrintable(zarvexd.log()));
+    if (!why.isEmpty()) {
+        QVERIFY2(zarvexd.log().contains(sandbox.settingsFile() + u' ' + why), qPrintable(zarvexd.log()));
+    }
     QVERIFY2(zarvexd.log().contains(sandbox.settingsFile()), qPrintable(zarvexd.log()));
     // Nothing was opened or created.
     QVERIFY(!QFile::exists(sandbox.filePath("Zarvex.db")));

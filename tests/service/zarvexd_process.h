@@ -8,6 +8,7 @@
 #include "tests/e2e/station.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -93,8 +94,23 @@ public:
     Zarvexd(const Zarvexd&) = delete;
     Zarvexd& operator=(const Zarvexd&) = delete;
 
+    // Variables set for the process on top of the test's own.
+    void setEnvironment(const QString& name, const QString& value) { m_extra.insert(name, value); }
+    // Standard error goes to this file (the test reads it there) rather than to a pipe.
+    void setStandardErrorFile(const QString& fileName) {
+        m_errorFile = fileName;
+        m_process.setStandardErrorFile(fileName);
+    }
+
     bool start(QStringList arguments = fastTiming(), Bus bus = Bus::None) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("JOURNAL_STREAM"));
+        environment.remove(QStringLiteral("NOTIFY_SOCKET"));
+        environment.remove(QStringLiteral("WATCHDOG_USEC"));
+        environment.remove(QStringLiteral("WATCHDOG_PID"));
+        for (auto it = m_extra.cbegin(); it != m_extra.cend(); ++it) {
+            environment.insert(it.key(), it.value());
+        }
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            m_sandbox.workDir() + QStringLiteral("/no-config"));
         if (bus == Bus::None) {
@@ -138,7 +154,14 @@ public:
         return exitsWith(0);
     }
 
-    QString log() const { return QString::fromUtf8(m_log); }
+    QString log() const {
+        if (!m_errorFile.isEmpty()) {
+            QFile file(m_errorFile);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+        return QString::fromUtf8(m_log);
+    }
+    qint64 pid() const { return m_process.processId(); }
     int count(const QString& text) const { return int(log().count(text)); }
     // The service's own account of its stop ("stopped in N ms"), or -1.
     int stoppedInMs() const {
@@ -152,6 +175,8 @@ private:
     const e2e::Sandbox& m_sandbox;
     QProcess m_process;
     QByteArray m_log;
+    QMap<QString, QString> m_extra;
+    QString m_errorFile;
 };
 
 } // namespace servicetest
