@@ -105,10 +105,10 @@ QString helpText() {
                     .arg(QString::fromUtf8(option.names.data(), qsizetype(option.names.size())), -14)
                     .arg(QString::fromUtf8(option.help.data(), qsizetype(option.help.size())));
     }
-    text += QStringLiteral(
-        "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are passed on to Qt.\n"
-        "\n"
-        "zarvexd runs the same station without a window (see zarvexd --help).\n");
+    text +=
+        QStringLiteral("Qt's own options (-platform NAME, -style NAME, -reverse, ...) are passed on to Qt.\n"
+                       "\n"
+                       "zarvexd runs the same station without a window (see zarvexd --help).\n");
     return text;
 }
 

@@ -39,8 +39,10 @@ QString fromView(std::string_view text) {
 
 // The settings and the exit codes, after the options: what an administrator needs beside them.
 QString settingsAndExitCodes() {
-    QString text = QStringLiteral("\nSettings, section [%1] of <config>/Tollaris Software/Zarvex.ini, read at start-up:\n")
-                       .arg(QLatin1String(station::kSettingsSection));
+    QString text =
+        QStringLiteral(
+            "\nSettings, section [%1] of <config>/Tollaris Software/Zarvex.ini, read at start-up:\n")
+            .arg(QLatin1String(station::kSettingsSection));
     for (const station::SettingKey& key : station::kSettingKeys) {
         text += QStringLiteral("  %1  %2").arg(fromView(key.name), -18).arg(fromView(key.description));
         if (!key.defaultValue.empty()) {

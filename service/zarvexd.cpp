@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         std::printf("zarvexd %s\n", ZARVEX_VERSION);
         return 0;
     case service::CommandLine::Action::Fail:
-        std::fprintf(stderr, "zarvexd: %s\n%s\n", qPrintable(commandLine.text), qPrintable(service::usageLine()));
+        std::fprintf(stderr, "zarvexd: %s\n%s\n", qPrintable(commandLine.text),
+                     qPrintable(service::usageLine()));
         return kExitUsage;
     case service::CommandLine::Action::Run:
         break;

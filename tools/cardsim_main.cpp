@@ -45,7 +45,8 @@ int intOption(const QCommandLineParser& parser, const QString& name, int minimum
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
     if (!ok || value < minimum || value > maximum)
-        refuse(QStringLiteral("--%1 must be a whole number from %2 to %3").arg(name).arg(minimum).arg(maximum));
+        refuse(
+            QStringLiteral("--%1 must be a whole number from %2 to %3").arg(name).arg(minimum).arg(maximum));
     return value;
 }
 
@@ -113,7 +114,7 @@ int main(int argc, char* argv[]) {
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
         refuse(QStringLiteral("unexpected argument: %1 (every setting is an option; see --help)")
-                 .arg(parser.positionalArguments().first()));
+                   .arg(parser.positionalArguments().first()));
 
     cardsim::ServerOptions settings;
     if (!settings.address.setAddress(parser.value("address")))

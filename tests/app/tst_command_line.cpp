@@ -32,14 +32,17 @@ private slots:
         QTest::newRow("short version") << QStringList{"-v"} << A::ShowVersion << false << "";
         QTest::newRow("Qt option with its value passes")
             << QStringList{"-platform", "offscreen", "--data-home"} << A::Run << true << "";
-        QTest::newRow("Qt option with two dashes passes") << QStringList{"--style", "Fusion"} << A::Run << false << "";
+        QTest::newRow("Qt option with two dashes passes")
+            << QStringList{"--style", "Fusion"} << A::Run << false << "";
         QTest::newRow("Qt option without a value passes") << QStringList{"-reverse"} << A::Run << false << "";
         QTest::newRow("Qt option missing its value")
             << QStringList{"-platform"} << A::Fail << false << "missing value after '-platform'";
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << A::Fail << false << "unknown option '--bogus'";
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << A::Fail << false << "unknown option '--bogus'";
         QTest::newRow("unknown option after a good one")
             << QStringList{"--data-home", "-x"} << A::Fail << false << "unknown option '-x'";
-        QTest::newRow("stray argument") << QStringList{"file.db"} << A::Fail << false << "unexpected argument 'file.db'";
+        QTest::newRow("stray argument")
+            << QStringList{"file.db"} << A::Fail << false << "unexpected argument 'file.db'";
         QTest::newRow("a lone dash") << QStringList{"-"} << A::Fail << false << "unexpected argument '-'";
         QTest::newRow("value of a Qt option is not read as an option")
             << QStringList{"-style", "--bogus"} << A::Run << false << "";
@@ -73,12 +76,24 @@ private slots:
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("folder");
 
-        QTest::newRow("XDG_DATA_HOME") << "/srv/data" << "/home/op" << "/srv/data/zarvex";
-        QTest::newRow("XDG_DATA_HOME with a trailing slash") << "/srv/data/" << "/home/op" << "/srv/data/zarvex";
-        QTest::newRow("unset: under HOME") << "" << "/home/op" << "/home/op/.local/share/zarvex";
-        QTest::newRow("relative XDG_DATA_HOME is ignored") << "data" << "/home/op" << "/home/op/.local/share/zarvex";
-        QTest::newRow("neither") << "" << "" << "";
-        QTest::newRow("relative HOME") << "" << "op" << "";
+        QTest::newRow("XDG_DATA_HOME") << "/srv/data"
+                                       << "/home/op"
+                                       << "/srv/data/zarvex";
+        QTest::newRow("XDG_DATA_HOME with a trailing slash") << "/srv/data/"
+                                                             << "/home/op"
+                                                             << "/srv/data/zarvex";
+        QTest::newRow("unset: under HOME") << ""
+                                           << "/home/op"
+                                           << "/home/op/.local/share/zarvex";
+        QTest::newRow("relative XDG_DATA_HOME is ignored") << "data"
+                                                           << "/home/op"
+                                                           << "/home/op/.local/share/zarvex";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("relative HOME") << ""
+                                       << "op"
+                                       << "";
     }
 
     void findsTheDataFolder() {

@@ -49,10 +49,9 @@ private slots:
 
     void servesAndStopsWithAQuitFrame() {
         QProcess process;
-        process.start(
-            QStringLiteral(CARDSIM_PROGRAM),
-            {"--port", "0", "--recording", QStringLiteral(ZARVEX_TEST_DATA_DIR "/sample.acars"), "--loop",
-             "--verbose"});
+        process.start(QStringLiteral(CARDSIM_PROGRAM),
+                      {"--port", "0", "--recording", QStringLiteral(ZARVEX_TEST_DATA_DIR "/sample.acars"),
+                       "--loop", "--verbose"});
         QVERIFY(process.waitForStarted(10000));
         QVERIFY(process.waitForReadyRead(10000));
         const QString banner = QString::fromLocal8Bit(process.readAllStandardOutput());
