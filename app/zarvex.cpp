@@ -1,11 +1,14 @@
-// Zarvex: the ACARS receiving station. Settings come from the settings store only; the program
-// takes no command-line options of its own beyond --help and --version, which print and exit
-// before anything else happens (no window, no file). Qt's own options, such as -platform, apply.
+// Zarvex: the ACARS receiving station. Settings come from the settings store only; the command
+// line (app/command_line.h) is read before the application exists, so --help, --version and a bad
+// option are answered without a window, a display or a file. Qt's own options, such as -platform,
+// are passed on.
+#include "app/command_line.h"
+#include "app/data_home.h"
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -15,38 +18,45 @@ namespace {
 constexpr const char* kVersion = ZARVEX_STRINGIFY(ZARVEX_VERSION_MAJOR) "." ZARVEX_STRINGIFY(
     ZARVEX_VERSION_MINOR) "." ZARVEX_STRINGIFY(ZARVEX_VERSION_PATCH);
 
-constexpr const char* kHelp =
-    "Usage: zarvex [Qt options]\n"
-    "\n"
-    "Zarvex, the ACARS receiving station: connects to the decoder card's server, shows every\n"
-    "decoded message, logs it to Zarvex.txt, stores it in Zarvex.db (or Zarvex.mdb) in the\n"
-    "current folder and publishes it on the D-Bus session bus as Zarvex.ACARS.\n"
-    "\n"
-    "The card server, the card and the store are set in the settings window (Config.), kept in\n"
-    "$XDG_CONFIG_HOME/Tollaris Software/Zarvex.ini (normally ~/.config).\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     print this text and exit\n"
-    "  -v, --version  print the version and exit\n"
-    "\n"
-    "zarvexd runs the same station without a window (see zarvexd --help).\n";
+constexpr int kExitBroken = 1;
+constexpr int kExitUsage = 2;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-            std::printf("zarvex %s\n", kVersion);
-            return 0;
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
     }
+    const app::CommandLine commandLine = app::parseCommandLine(arguments);
+    switch (commandLine.action) {
+    case app::CommandLine::Action::ShowHelp:
+        std::fputs(qPrintable(app::helpText()), stdout);
+        return 0;
+    case app::CommandLine::Action::ShowVersion:
+        std::printf("zarvex %s\n", kVersion);
+        return 0;
+    case app::CommandLine::Action::Fail:
+        std::fprintf(stderr, "zarvex: %s\n%s\n", qPrintable(commandLine.error), qPrintable(app::usageLine()));
+        return kExitUsage;
+    case app::CommandLine::Action::Run:
+        break;
+    }
+
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tollaris Software"));
     QApplication::setApplicationName(QStringLiteral("Zarvex"));
+    if (commandLine.dataHome) {
+        QString folder;
+        QString error;
+        if (!app::enterDataHome(&folder, &error)) {
+            // Started from the menu, nobody reads standard error: the box says it too.
+            const QString text = QStringLiteral("No folder for the store and the log: %1").arg(error);
+            std::fprintf(stderr, "zarvex: %s\n", qPrintable(text));
+            QMessageBox::critical(nullptr, QStringLiteral("Zarvex"), text);
+            return kExitBroken;
+        }
+    }
     try {
         app::main window;
         window.Form_Load();
@@ -55,6 +65,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         // Start-up failures of the installation (a missing card control library part).
         std::fprintf(stderr, "zarvex: %s\n", error.what());
-        return 1;
+        return kExitBroken;
     }
 }

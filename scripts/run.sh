@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Zarvex (Release, in build/) and runs it against the card-server simulator, which replays
-# our sample recording tests/data/sample.acars in a loop on 127.0.0.1.
+# Builds Zarvex (Release, in build/: the programs, libraries and documents that `cmake --install
+# build` installs) and runs it against the card-server simulator, which replays our sample
+# recording tests/data/sample.acars in a loop on 127.0.0.1.
 #
 # The demo keeps its settings in build/demo-config (XDG_CONFIG_HOME), seeded so that Zarvex connects
 # to the simulator's card 1; a user's own settings (~/.config/Tollaris Software/Zarvex.ini) are not
@@ -18,9 +19,10 @@ cd "$(dirname "$0")/.."
 
 build_dir=${ZARVEX_RUN_BUILD_DIR:-build}
 if [ "${ZARVEX_RUN_PREBUILT:-0}" != 1 ]; then
-    bash scripts/install-deps.sh
+    bash scripts/install-deps.sh build run
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build_dir" --target zarvex cardsim_server --parallel "${ZARVEX_JOBS:-$(nproc)}"
+    # Everything `cmake --install` puts on a machine, so that the tree can be installed as it is.
+    cmake --build "$build_dir" --target zarvex_installable --parallel "${ZARVEX_JOBS:-$(nproc)}"
 fi
 build_dir=$(cd "$build_dir" && pwd)
 
@@ -31,7 +33,7 @@ Zarvex is a desktop program. Run it on a virtual X server instead:
 
     xvfb-run -a bash scripts/run.sh
 
-(xvfb-run comes with the package xvfb, which scripts/install-deps.sh has installed.)
+(xvfb-run comes with the package xvfb, which `scripts/install-deps.sh build run` has installed.)
 TEXT
     exit 1
 fi

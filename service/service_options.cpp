@@ -1,5 +1,8 @@
 #include "service/service_options.h"
 
+#include "service/exit_codes.h"
+#include "station/settings_keys.h"
+
 #include <QCommandLineParser>
 
 namespace service {
@@ -30,7 +33,35 @@ const IntegerOption kIntegerOptions[] = {
      &ServiceOptions::alsMs},
 };
 
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The settings and the exit codes, after the options: what an administrator needs beside them.
+QString settingsAndExitCodes() {
+    QString text =
+        QStringLiteral(
+            "\nSettings, section [%1] of <config>/Tollaris Software/Zarvex.ini, read at start-up:\n")
+            .arg(QLatin1String(station::kSettingsSection));
+    for (const station::SettingKey& key : station::kSettingKeys) {
+        text += QStringLiteral("  %1  %2").arg(fromView(key.name), -18).arg(fromView(key.description));
+        if (!key.defaultValue.empty()) {
+            text += QStringLiteral(" (default %1)").arg(fromView(key.defaultValue));
+        }
+        text += QLatin1Char('\n');
+    }
+    text += QStringLiteral("\nExit codes:\n");
+    for (const ExitCode& exit : kExitCodes) {
+        text += QStringLiteral("  %1  %2\n").arg(exit.code, -3).arg(fromView(exit.meaning));
+    }
+    return text;
+}
+
 } // namespace
+
+QString usageLine() {
+    return QStringLiteral("Usage: zarvexd [options] (see zarvexd --help)");
+}
 
 CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -62,9 +93,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.text = parser.errorText();
         return result;
     }
-    if (parser.isSet(helpOption)) {
+    // Qt's help option comes with --help-all, which Qt itself answers only in process().
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         result.action = CommandLine::Action::ShowHelp;
-        result.text = parser.helpText();
+        result.text = parser.helpText() + settingsAndExitCodes();
         return result;
     }
     if (parser.isSet(versionOption)) {

@@ -40,7 +40,11 @@ struct CommandLine {
     QString text;
 };
 
-// `arguments` includes the program name first, as QCoreApplication::arguments() gives them.
+// `arguments` includes the program name first, as QCoreApplication::arguments() gives them. The
+// help text ends with every settings key and every exit code.
 CommandLine parseCommandLine(const QStringList& arguments);
+
+// The one line printed after what is wrong with a refused command line.
+QString usageLine();
 
 } // namespace service

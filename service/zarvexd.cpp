@@ -12,6 +12,7 @@
 
 #include "archive/archive_import.h"
 #include "archive/archive_settings.h"
+#include "service/exit_codes.h"
 #include "service/service_log.h"
 #include "service/service_options.h"
 #include "service/signal_watcher.h"
@@ -27,11 +28,11 @@
 #include <cstdio>
 #include <exception>
 
-namespace {
+using service::kExitBroken;
+using service::kExitConfig;
+using service::kExitUsage;
 
-constexpr int kExitBroken = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitConfig = 78; // EX_CONFIG
+namespace {
 
 // --archive-import: the capture's lines into the archive the settings name, the station not run.
 int importIntoArchive(const QString& fileName) {
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
         std::printf("zarvexd %s\n", ZARVEX_VERSION);
         return 0;
     case service::CommandLine::Action::Fail:
-        std::fprintf(stderr, "zarvexd: %s\n", qPrintable(commandLine.text));
+        std::fprintf(stderr, "zarvexd: %s\n%s\n", qPrintable(commandLine.text),
+                     qPrintable(service::usageLine()));
         return kExitUsage;
     case service::CommandLine::Action::Run:
         break;

@@ -62,12 +62,12 @@ inline constexpr std::array kSettingKeys{
     SettingKey{"FeedMqttPassword", SettingKind::Secret, "", 255, "MQTT password (never shown)"},
     SettingKey{"FeedMqttQos", SettingKind::Number, "0", kMaxNumberLength, "MQTT QoS: 0 at most once, 1 at least once"},
     // The archive and its alerts.
-    SettingKey{"ArchiveFile", SettingKind::Text, "", kMaxPathLength, "archive database file"},
-    SettingKey{"ArchiveDays", SettingKind::Number, "", kMaxNumberLength, "days the archive keeps messages"},
-    SettingKey{"AlertKeepDays", SettingKind::Number, "", kMaxNumberLength, "days alerts are kept"},
+    SettingKey{"ArchiveFile", SettingKind::Text, "ZarvexArchive.db", kMaxPathLength, "archive database file"},
+    SettingKey{"ArchiveDays", SettingKind::Number, "30", kMaxNumberLength, "days the archive keeps messages"},
+    SettingKey{"AlertKeepDays", SettingKind::Number, "365", kMaxNumberLength, "days alerts are kept"},
     SettingKey{"AlertWebhookUrl", SettingKind::Secret, "", 2048, "URL alerts are posted to (may hold a token: never shown)"},
     // The web pages.
-    SettingKey{"WebListen", SettingKind::Text, "", 300, "address:port the web server listens on"},
+    SettingKey{"WebListen", SettingKind::Text, "127.0.0.1:8480", 300, "address:port the web server listens on"},
     SettingKey{"WebPassword", SettingKind::Secret, "", 255, "web password (never shown)"},
     SettingKey{"WebCertificate", SettingKind::Text, "", kMaxPathLength, "TLS certificate file of the web server"},
     SettingKey{"WebKey", SettingKind::Text, "", kMaxPathLength, "TLS key file of the web server"},

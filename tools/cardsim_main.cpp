@@ -29,8 +29,15 @@ QTextStream& err() {
     return stream;
 }
 
+// Every refused start ends with status 2 and one line naming what was wrong; a refused command
+// line adds one line of usage.
 [[noreturn]] void fail(const QString& text) {
     err() << "cardsim: " << text << Qt::endl;
+    std::exit(2);
+}
+
+[[noreturn]] void refuse(const QString& text) {
+    err() << "cardsim: " << text << "\nUsage: cardsim [options] (see cardsim --help)" << Qt::endl;
     std::exit(2);
 }
 
@@ -38,7 +45,8 @@ int intOption(const QCommandLineParser& parser, const QString& name, int minimum
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
     if (!ok || value < minimum || value > maximum)
-        fail(QStringLiteral("--%1 must be a whole number from %2 to %3").arg(name).arg(minimum).arg(maximum));
+        refuse(
+            QStringLiteral("--%1 must be a whole number from %2 to %3").arg(name).arg(minimum).arg(maximum));
     return value;
 }
 
@@ -59,12 +67,14 @@ const char* kindName(cardsim::ReceivedRequest::Kind kind) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cardsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZARVEX_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Simulated decoder card server: offers cards, answers requests and replays a "
                        "recording of ACARS texts to every client that connects a card."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QList<QCommandLineOption> options{
         {{"a", "address"}, "Listen address (default 127.0.0.1: loopback only).", "address", "127.0.0.1"},
         {{"p", "port"}, "TCP port; 0 picks a free one (default 33234).", "port", "33234"},
@@ -92,30 +102,31 @@ int main(int argc, char* argv[]) {
         {"stall-seconds", "How long a stall lasts (default 100).", "s", "100"},
         {"close-after", "Misbehave: cut the connection mid-frame after the n-th decoded text.", "n", "0"},
         {"quit-after", "Misbehave: send a quit frame after the n-th decoded text.", "n", "0"},
-        {{"v", "verbose"}, "Print every request received on standard error."},
+        {"verbose", "Print every request received on standard error."},
     };
     parser.addOptions(options);
-    // Every refused command line ends with status 2 and one line naming what was wrong; only
-    // --help ends with 0.
     if (!parser.parse(QCoreApplication::arguments()))
-        fail(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
+        refuse(parser.errorText());
+    // Qt's help option comes with --help-all, which Qt itself answers only in process().
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
         parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
-        fail(QStringLiteral("unexpected argument: %1 (every setting is an option; see --help)")
-                 .arg(parser.positionalArguments().first()));
+        refuse(QStringLiteral("unexpected argument: %1 (every setting is an option; see --help)")
+                   .arg(parser.positionalArguments().first()));
 
     cardsim::ServerOptions settings;
     if (!settings.address.setAddress(parser.value("address")))
-        fail(QStringLiteral("not an IP address: %1").arg(parser.value("address")));
+        refuse(QStringLiteral("not an IP address: %1").arg(parser.value("address")));
     settings.port = quint16(intOption(parser, "port", 0, 65535));
     if (parser.isSet("loop") && parser.isSet("once"))
-        fail(QStringLiteral("--loop and --once exclude each other"));
+        refuse(QStringLiteral("--loop and --once exclude each other"));
     settings.loop = parser.isSet("loop");
     bool rateOk = false;
     settings.messagesPerSecond = parser.value("rate").toDouble(&rateOk);
     if (!rateOk || settings.messagesPerSecond <= 0 || settings.messagesPerSecond > 10000)
-        fail(QStringLiteral("--rate must be a number above 0 and at most 10000"));
+        refuse(QStringLiteral("--rate must be a number above 0 and at most 10000"));
     if (parser.isSet("recording")) {
         QString error;
         const auto recording = cardsim::AcarsRecording::load(parser.value("recording"), &error);
@@ -137,7 +148,7 @@ int main(int argc, char* argv[]) {
         }
     }
     if (parser.isSet("no-cards") && parser.isSet("card"))
-        fail(QStringLiteral("--no-cards and --card exclude each other"));
+        refuse(QStringLiteral("--no-cards and --card exclude each other"));
     if (!parser.isSet("no-cards")) {
         settings.cards = cardsim::defaultCards();
         if (parser.isSet("card")) {
@@ -146,7 +157,7 @@ int main(int argc, char* argv[]) {
                 QString error;
                 const auto card = cardsim::parseCardOption(cardOption, &error);
                 if (!card)
-                    fail(error);
+                    refuse(error);
                 settings.cards.append(*card);
             }
         }

@@ -1,5 +1,5 @@
-// The cardsim program: refused command lines, and a run that serves a client and stops in order
-// on SIGTERM (a quit frame to the client first).
+// The cardsim program: refused command lines, and a run that serves a client, tells of it with
+// --verbose and stops in order on SIGTERM (a quit frame to the client first).
 
 #include "cardctl/wire_codec.h"
 
@@ -49,9 +49,9 @@ private slots:
 
     void servesAndStopsWithAQuitFrame() {
         QProcess process;
-        process.start(
-            QStringLiteral(CARDSIM_PROGRAM),
-            {"--port", "0", "--recording", QStringLiteral(ZARVEX_TEST_DATA_DIR "/sample.acars"), "--loop"});
+        process.start(QStringLiteral(CARDSIM_PROGRAM),
+                      {"--port", "0", "--recording", QStringLiteral(ZARVEX_TEST_DATA_DIR "/sample.acars"),
+                       "--loop", "--verbose"});
         QVERIFY(process.waitForStarted(10000));
         QVERIFY(process.waitForReadyRead(10000));
         const QString banner = QString::fromLocal8Bit(process.readAllStandardOutput());
@@ -84,6 +84,9 @@ private slots:
         QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
+        // --verbose tells of every connection and request.
+        const QString log = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("] connected")), qPrintable(log));
     }
 };
 
