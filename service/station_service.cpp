@@ -40,6 +40,8 @@ QString verb(station::Output output) {
         return QStringLiteral("posted to the alert webhook");
     case station::Output::AlertMqtt:
         return QStringLiteral("sent to the broker's alert topic");
+    case station::Output::Notification:
+        return QStringLiteral("shown as desktop notifications");
     }
     return QStringLiteral("taken");
 }

@@ -20,6 +20,8 @@ QString outputName(Output output) {
         return QStringLiteral("webhook");
     case Output::AlertMqtt:
         return QStringLiteral("alert mqtt");
+    case Output::Notification:
+        return QStringLiteral("notifications");
     }
     return QStringLiteral("output");
 }

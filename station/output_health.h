@@ -1,7 +1,7 @@
 #pragma once
 // OutputHealth: the one road out for every output of the station that can fail: the store (open
 // and insert), the message log (open, write, flush, a record written in part), the JSON feed's
-// socket, the feed's MQTT broker, the D-Bus name, the archive and the alert outputs (webhook, MQTT topic). Each output reports what became of each message it was
+// socket, the feed's MQTT broker, the D-Bus name, the archive and the alert outputs (webhook, MQTT topic, desktop notifications). Each output reports what became of each message it was
 // given; the channel turns that into spells:
 //
 //   a spell starts with the first message an output could not take (or with an output that could
@@ -19,10 +19,10 @@
 
 namespace station {
 
-enum class Output { Store, Log, Feed, DBus, Mqtt, Archive, Webhook, AlertMqtt };
-inline constexpr std::size_t kOutputCount = 8;
+enum class Output { Store, Log, Feed, DBus, Mqtt, Archive, Webhook, AlertMqtt, Notification };
+inline constexpr std::size_t kOutputCount = 9;
 
-// "store", "log", "feed", "D-Bus", "mqtt", "archive", "webhook", "alert mqtt"
+// "store", "log", "feed", "D-Bus", "mqtt", "archive", "webhook", "alert mqtt", "notifications"
 QString outputName(Output output);
 
 class OutputHealth final : public QObject {
