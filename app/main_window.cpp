@@ -247,12 +247,12 @@ void main::onSpellStarted(station::Output output, const QString& where, const QS
     case station::Output::Archive:
         showMessageBox(this, QStringLiteral("Messages are not being archived to %1: %2").arg(where, reason));
         break;
-    case station::Output::Feed:
-    case station::Output::Mqtt:
-    case station::Output::DBus:
     case station::Output::Notification:
         // A desktop without a notification server: nothing to show it in either.
         break;
+    case station::Output::Feed:
+    case station::Output::Mqtt:
+    case station::Output::DBus:
     case station::Output::Webhook:
     case station::Output::AlertMqtt:
         showMessageBox(this, QStringLiteral("Messages are not being published (%1, %2): %3")
