@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "acars/message_processor.h"
+#include "app/alert_notifier.h"
 #include "app/card_control.h"
 #include "app/config_dialog.h"
 #include "app/form_style.h"
@@ -142,6 +143,11 @@ void main::Form_Load() {
     // The station's start-up: publishing, settings, feed, the window's place and caption
     // (settingsRead), reference tables and store. Logging starts off.
     const station::StartUpReport report = m_station->startUp(station::LogMode::NoLog);
+    if (m_bus.isConnected()) {
+        auto* notifier = new app::AlertNotifier(m_bus, m_station->health(), this);
+        connect(&m_station->archiveOutput(), &station::ArchiveOutput::alertHit, notifier,
+                &app::AlertNotifier::alertHit);
+    }
     m_progress.reset();
     // Start-up notes share panel 2 until the first message takes it; what was rejected also goes
     // to standard error, once each.
@@ -244,6 +250,9 @@ void main::onSpellStarted(station::Output output, const QString& where, const QS
         break;
     case station::Output::Archive:
         showMessageBox(this, QStringLiteral("Messages are not being archived to %1: %2").arg(where, reason));
+        break;
+    case station::Output::Notification:
+        // A desktop without a notification server: nothing to show it in either.
         break;
     case station::Output::Feed:
     case station::Output::Mqtt:

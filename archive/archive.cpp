@@ -88,7 +88,6 @@ public:
         m_read = std::make_unique<Connection>(m_options.fileName, store::sqlite::OpenMode::ExistingOnly, m_options.busyTimeout);
         detail::configureConnection(*m_read, false);
         m_lastMaintenanceMs = m_options.nowMs();
-        m_lastThoroughMs = m_lastMaintenanceMs;
         m_thread = std::thread([this] { run(); });
     }
 
@@ -147,12 +146,21 @@ public:
         const std::int64_t now = m_options.nowMs();
         m_lastMaintenanceMs = now;
         const PruneResult pruned = pruneNow(now);
-        const bool thorough = now - m_lastThoroughMs >= detail::kMsPerDay;
-        if (thorough) {
-            m_lastThoroughMs = now;
+        // Once a tenth of the index is delete markers, the segments are folded into one over the
+        // next passes (each a bounded amount of work), which drops the markers and what they
+        // delete; in between, the ordinary merging goes on.
+        m_deletedSinceFold += pruned.messagesDeleted;
+        if (!m_folding && m_deletedSinceFold * 10 >= std::max<std::int64_t>(m_messageCount, 1) &&
+            m_deletedSinceFold > 0) {
+            m_folding = true;
         }
-        if (pruned.messagesDeleted > 0 || thorough) {
-            detail::mergeFullText(m_write, thorough);
+        if (m_folding) {
+            if (detail::mergeFullText(m_write, true)) {
+                m_folding = false;
+                m_deletedSinceFold = 0;
+            }
+        } else if (pruned.messagesDeleted > 0) {
+            detail::mergeFullText(m_write, false);
         }
         detail::checkpoint(m_write);
     }
@@ -185,7 +193,8 @@ public:
     std::atomic<std::uint64_t> m_missed{0};
     bool m_failing = false;
     std::int64_t m_lastMaintenanceMs = 0;
-    std::int64_t m_lastThoroughMs = 0;
+    std::int64_t m_deletedSinceFold = 0;
+    bool m_folding = false;
     std::chrono::steady_clock::time_point m_lastAircraftFlush;
 
 private:

@@ -160,7 +160,11 @@ inline constexpr int kPruneBatchRows = 500;
 // batch in a transaction of its own; batches says how many ran.
 PruneResult pruneMessages(Connection& connection, const Retention& retention, std::int64_t nowMs, int maxBatches);
 // Merges FTS segments in bounded steps so that deleted entries do not pile up.
-void mergeFullText(Connection& connection, bool thorough);
+inline constexpr int kMergeStepsPerPass = 8;
+inline constexpr int kMergePagesPerStep = 500;
+// acrossLevels folds every segment into one, in steps (see retention_sql.cpp). True when there
+// was nothing left to merge.
+bool mergeFullText(Connection& connection, bool acrossLevels);
 // Copies the WAL into the file and truncates it.
 void checkpoint(Connection& connection);
 std::int64_t countMessages(Connection& connection);

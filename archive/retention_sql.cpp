@@ -77,21 +77,24 @@ PruneResult pruneMessages(Connection& connection, const Retention& retention, st
     return result;
 }
 
-void mergeFullText(Connection& connection, bool thorough) {
-    // 'merge' with a positive count does a bounded amount of merging among segments of the same
-    // level; a negative count merges across levels, so that the delete markers of pruned rows
-    // meet the entries they delete and both go. Each call writes a bounded number of pages; a
-    // call that changes nothing means there is nothing left to merge.
+bool mergeFullText(Connection& connection, bool acrossLevels) {
+    // Pruned rows leave delete markers in the newest segments of the index; they go only when a
+    // merge brings them together with the entries they delete, which sit in the oldest, largest
+    // segment. 'merge' with a positive count does a bounded amount (pages) of the merging the
+    // index does by itself as it grows; a negative count merges across levels, so that repeated
+    // calls fold every segment, the largest included, into one, and the markers with the
+    // entries they delete disappear. A call that changes nothing means there is nothing left.
     Statement merge(connection, "INSERT INTO messages_fts(messages_fts, rank) VALUES('merge', ?1)", "merge the index");
-    for (int step = 0; step < (thorough ? 64 : 8); ++step) {
+    for (int step = 0; step < kMergeStepsPerPass; ++step) {
         const int before = sqlite3_total_changes(connection.handle());
         merge.reset();
-        merge.bindInt64(1, thorough ? -2000 : 500);
+        merge.bindInt64(1, acrossLevels ? -kMergePagesPerStep : kMergePagesPerStep);
         merge.step();
         if (sqlite3_total_changes(connection.handle()) - before < 2) {
-            break;
+            return true;
         }
     }
+    return false;
 }
 
 void checkpoint(Connection& connection) {

@@ -46,6 +46,8 @@ QString verb(station::Output output) {
         return QStringLiteral("served on the web");
     case station::Output::AlertMqtt:
         return QStringLiteral("sent to the broker's alert topic");
+    case station::Output::Notification:
+        return QStringLiteral("shown as desktop notifications");
     }
     return QStringLiteral("taken");
 }

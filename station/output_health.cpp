@@ -22,6 +22,8 @@ QString outputName(Output output) {
         return QStringLiteral("web");
     case Output::AlertMqtt:
         return QStringLiteral("alert mqtt");
+    case Output::Notification:
+        return QStringLiteral("notifications");
     }
     return QStringLiteral("output");
 }

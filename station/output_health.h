@@ -2,8 +2,8 @@
 // OutputHealth: the one road out for every output of the station that can fail: the store (open
 // and insert), the message log (open, write, flush, a record written in part), the JSON feed's
 // socket, the feed's MQTT broker, the D-Bus name, the archive, the alert outputs (webhook, MQTT
-// topic) and the web server (its port, and with it the live stream). Each output reports what
-// became of each message it was
+// topic, desktop notifications) and the web server (its port, and with it the live stream). Each
+// output reports what became of each message it was
 // given; the channel turns that into spells:
 //
 //   a spell starts with the first message an output could not take (or with an output that could
@@ -21,10 +21,10 @@
 
 namespace station {
 
-enum class Output { Store, Log, Feed, DBus, Mqtt, Archive, Webhook, AlertMqtt, Web };
-inline constexpr std::size_t kOutputCount = 9;
+enum class Output { Store, Log, Feed, DBus, Mqtt, Archive, Webhook, AlertMqtt, Notification, Web };
+inline constexpr std::size_t kOutputCount = 10;
 
-// "store", "log", "feed", "D-Bus", "mqtt", "archive", "webhook", "alert mqtt", "web"
+// "store", "log", "feed", "D-Bus", "mqtt", "archive", "webhook", "alert mqtt", "notifications", "web"
 QString outputName(Output output);
 
 class OutputHealth final : public QObject {
