@@ -42,6 +42,9 @@ inline void seedSettings(quint16 port, int cardNumber, int database = 1) {
     station::Registry::WriteSetting(kApp, QStringLiteral("CardType"), std::int32_t{0});
     station::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t(cardNumber));
     station::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(database));
+    // The web server stays off: test processes running side by side would race for its one default
+    // port, and which window got it would change the status bar's tooltips.
+    station::Registry::WriteSetting(kApp, QStringLiteral("WebListen"), QString());
 }
 
 // The visible message boxes, newest last.
