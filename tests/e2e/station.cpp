@@ -195,6 +195,8 @@ bool Station::start(QString* why) {
         station::Registry::WriteSetting(kApp, QStringLiteral("CardType"), std::int32_t{0});
         station::Registry::WriteSetting(kApp, QStringLiteral("CardNumber"), std::int32_t{1});
         station::Registry::WriteSetting(kApp, QStringLiteral("Database"), std::int32_t(m_config.database));
+        // No web server: stations started side by side would race for its one default port.
+        station::Registry::WriteSetting(kApp, QStringLiteral("WebListen"), QString());
     }
     if (!m_config.rawSettings.isEmpty()) {
         QSettings file(m_sandbox.settingsFile(), QSettings::IniFormat);

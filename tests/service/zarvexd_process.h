@@ -41,6 +41,9 @@ inline void writeSettings(const e2e::Sandbox& sandbox, quint16 port, int card = 
     settings.setValue(QStringLiteral("HostPort"), int(port));
     settings.setValue(QStringLiteral("CardNumber"), card);
     settings.setValue(QStringLiteral("Database"), 1);
+    // No web server unless a test asks for one: stations started side by side would race for its
+    // one default port.
+    settings.setValue(QStringLiteral("WebListen"), QString());
     for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
         settings.setValue(it.key(), it.value());
     }
