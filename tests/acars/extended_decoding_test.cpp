@@ -6,7 +6,7 @@
 #include "acars/label_decoders.h"
 #include "acars/reference_lookup.h"
 #include "acars_fakes.h"
-#include "test_text.h"
+#include "decoder_table.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,43 +15,12 @@
 
 using acars::DecodedRecord;
 using acars::ReferenceTables;
+using acars::testing::addColumns;
 using acars::testing::bytes;
+using acars::testing::fixtureTables;
+using acars::testing::kNone;
+using acars::testing::lines;
 using acars::testing::text;
-
-namespace {
-
-ReferenceTables fixtureTables() {
-    ReferenceTables tables;
-    tables.countries = {"USA", "UK"};
-    tables.airports = {
-        {"EGLL", "1", "London Heathrow"},
-        {"KBFI", "0", "Seattle-Boeing Field, WA"},
-        {"KDFW", "0", "Dallas Fort Worth"},
-        {"KEWR", "0", "Newark"},
-    };
-    acars::BuildLookupIndexes(tables);
-    return tables;
-}
-
-// A summary written line by line; each line ends with CR LF.
-QByteArray lines(std::initializer_list<const char*> parts) {
-    QByteArray result;
-    for (const char* part : parts) {
-        result += part;
-        result += "\r\n";
-    }
-    return result;
-}
-
-const QByteArray kNone; // no record
-
-void addColumns() {
-    QTest::addColumn<QByteArray>("label");
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QByteArray>("summary");
-}
-
-} // namespace
 
 class ExtendedDecodingTest : public QObject {
     Q_OBJECT
@@ -91,11 +60,7 @@ private:
 };
 
 void ExtendedDecodingTest::check() {
-    QFETCH(QByteArray, label);
-    QFETCH(QByteArray, data);
-    const auto record = acars::DecodeExtended(m_tables, text(label), text(data));
-    const QByteArray summary = record ? bytes(acars::FormatDecodedSummary(*record)) : kNone;
-    QTEST(summary, "summary");
+    acars::testing::checkSummaryRow(m_tables);
 }
 
 void ExtendedDecodingTest::decodesFmcPositionReports_data() {
