@@ -36,6 +36,7 @@ std::unique_ptr<cardsim::CardServer> loopingServer(int messagesPerSecond = 100) 
     options.recording = e2e::textsOf(e2e::recording(e2e::RecordingOptions{}, 40));
     options.loop = true;
     options.messagesPerSecond = messagesPerSecond;
+    options.port = 0; // a free port: other tests run beside this one
     auto server = std::make_unique<cardsim::CardServer>(options);
     QString why;
     if (!server->listen(&why)) {
