@@ -37,7 +37,7 @@ enum class Field {
     Temperature,   // 12 bits signed, 0.25 C
 };
 
-struct FieldSpec {
+struct FieldLayout {
     unsigned bits;
     Field field;
     std::string_view key;
@@ -48,15 +48,15 @@ struct FieldSpec {
 // What a group's values mean to the record's typed values.
 enum class Role { Report, FlightId, PredictedRoute, EarthReference, AirReference, Meteo, AirframeId, Other };
 
-struct GroupSpec {
+struct GroupLayout {
     std::uint8_t tag;
     std::string_view key;
     std::string_view title;
     Role role;
-    std::span<const FieldSpec> fields; // empty: the group has its own reader
+    std::span<const FieldLayout> fields; // empty: the group has its own reader
 };
 
-constexpr std::array<FieldSpec, 8> kReport{{
+constexpr std::array<FieldLayout, 8> kReport{{
     {21, Field::Latitude, "lat", "Latitude"},
     {21, Field::Longitude, "lon", "Longitude"},
     {16, Field::Altitude, "alt", "Altitude", "ft"},
@@ -67,7 +67,7 @@ constexpr std::array<FieldSpec, 8> kReport{{
     {1, Field::NavRedundancy, "nav_redundancy", "Redundant"},
 }};
 
-constexpr std::array<FieldSpec, 7> kPredictedRoute{{
+constexpr std::array<FieldLayout, 7> kPredictedRoute{{
     {21, Field::Latitude, "next_wpt.lat", "Next lat"},
     {21, Field::Longitude, "next_wpt.lon", "Next lon"},
     {16, Field::Altitude, "next_wpt.alt", "Next alt", "ft"},
@@ -77,28 +77,28 @@ constexpr std::array<FieldSpec, 7> kPredictedRoute{{
     {16, Field::Altitude, "next_next_wpt.alt", "Then alt", "ft"},
 }};
 
-constexpr std::array<FieldSpec, 4> kEarthReference{{
+constexpr std::array<FieldLayout, 4> kEarthReference{{
     {1, Field::Invalid, "true_trk_valid", "Track ok"},
     {12, Field::Angle, "true_trk_deg", "Track", "deg"},
     {13, Field::GroundSpeed, "gnd_spd_kts", "Gnd speed", "kt"},
     {12, Field::VerticalRate, "vspd_ftmin", "Vert rate", "ft/min"},
 }};
 
-constexpr std::array<FieldSpec, 4> kAirReference{{
+constexpr std::array<FieldLayout, 4> kAirReference{{
     {1, Field::Invalid, "true_hdg_valid", "Hdg ok"},
     {12, Field::Angle, "true_hdg_deg", "Heading", "deg"},
     {13, Field::Mach, "spd_mach", "Mach"},
     {12, Field::VerticalRate, "vspd_ftmin", "Vert rate", "ft/min"},
 }};
 
-constexpr std::array<FieldSpec, 4> kMeteo{{
+constexpr std::array<FieldLayout, 4> kMeteo{{
     {9, Field::WindSpeed, "wind_spd_kts", "Wind", "kt"},
     {1, Field::Invalid, "wind_dir_valid", "Wind ok"},
     {9, Field::WindDirection, "wind_dir_true_deg", "Wind dir", "deg"},
     {12, Field::Temperature, "temp_c", "Temp", "C"},
 }};
 
-constexpr std::array<FieldSpec, 5> kIntermediateProjection{{
+constexpr std::array<FieldLayout, 5> kIntermediateProjection{{
     {16, Field::Distance, "dist_nm", "Distance", "nm"},
     {1, Field::Invalid, "true_trk_valid", "Track ok"},
     {12, Field::Angle, "true_trk_deg", "Track", "deg"},
@@ -106,7 +106,7 @@ constexpr std::array<FieldSpec, 5> kIntermediateProjection{{
     {14, Field::Seconds, "eta_sec", "ETA", "s"},
 }};
 
-constexpr std::array<FieldSpec, 4> kFixedProjection{{
+constexpr std::array<FieldLayout, 4> kFixedProjection{{
     {21, Field::Latitude, "lat", "Latitude"},
     {21, Field::Longitude, "lon", "Longitude"},
     {16, Field::Altitude, "alt", "Altitude", "ft"},
@@ -115,7 +115,7 @@ constexpr std::array<FieldSpec, 4> kFixedProjection{{
 
 // Downlink groups. Tags 7, 9, 10 and 18 to 20 are reports of one layout: periodic, emergency and
 // the event reports.
-constexpr std::array<GroupSpec, 18> kDownlinkGroups{{
+constexpr std::array<GroupLayout, 18> kDownlinkGroups{{
     {3, "ack", "Acknowledgement", Role::Other, {}},
     {4, "nack", "Negative acknowledgement", Role::Other, {}},
     {5, "noncomp_notify", "Noncompliance notification", Role::Other, {}},
@@ -163,26 +163,26 @@ void addItem(Arinc622Group& group, std::string_view key, std::string_view captio
 // The values of a fixed layout group in field order (spare fields excluded), for the typed values.
 using Values = std::array<double, 8>;
 
-// Reads the fields of spec into group and values; false with reason set when the payload is cut
+// Reads the fields of layout into group and values; false with reason set when the payload is cut
 // or a latitude lies beyond the poles.
-bool readFields(BitReader& bits, std::span<const FieldSpec> fields, Arinc622Group& group, Values& values,
+bool readFields(BitReader& bits, std::span<const FieldLayout> fields, Arinc622Group& group, Values& values,
                 std::string& reason) {
     std::size_t index = 0;
-    for (const FieldSpec& spec : fields) {
-        const bool isSigned = spec.field == Field::Latitude || spec.field == Field::Longitude ||
-                              spec.field == Field::Altitude || spec.field == Field::Angle ||
-                              spec.field == Field::VerticalRate || spec.field == Field::WindDirection ||
-                              spec.field == Field::Temperature;
+    for (const FieldLayout& layout : fields) {
+        const bool isSigned = layout.field == Field::Latitude || layout.field == Field::Longitude ||
+                              layout.field == Field::Altitude || layout.field == Field::Angle ||
+                              layout.field == Field::VerticalRate || layout.field == Field::WindDirection ||
+                              layout.field == Field::Temperature;
         std::int64_t raw = 0;
         if (isSigned) {
-            const auto value = bits.readSigned(spec.bits);
+            const auto value = bits.readSigned(layout.bits);
             if (!value) {
                 reason = "cut inside " + group.title;
                 return false;
             }
             raw = *value;
         } else {
-            const auto value = bits.read(spec.bits);
+            const auto value = bits.read(layout.bits);
             if (!value) {
                 reason = "cut inside " + group.title;
                 return false;
@@ -191,11 +191,11 @@ bool readFields(BitReader& bits, std::span<const FieldSpec> fields, Arinc622Grou
         }
         double value = static_cast<double>(raw);
         std::string text;
-        switch (spec.field) {
+        switch (layout.field) {
         case Field::Spare:
             continue;
         case Field::Latitude:
-            value = angle(static_cast<std::int32_t>(raw), spec.bits);
+            value = angle(static_cast<std::int32_t>(raw), layout.bits);
             if (std::fabs(value) > 90.0) {
                 reason = "latitude out of range in " + group.title;
                 return false;
@@ -203,7 +203,7 @@ bool readFields(BitReader& bits, std::span<const FieldSpec> fields, Arinc622Grou
             text = fixedText(value, 7);
             break;
         case Field::Longitude:
-            value = angle(static_cast<std::int32_t>(raw), spec.bits);
+            value = angle(static_cast<std::int32_t>(raw), layout.bits);
             text = fixedText(value, 7);
             break;
         case Field::Altitude:
@@ -226,7 +226,7 @@ bool readFields(BitReader& bits, std::span<const FieldSpec> fields, Arinc622Grou
             break;
         case Field::Angle:
         case Field::WindDirection:
-            value = heading(static_cast<std::int32_t>(raw), spec.bits);
+            value = heading(static_cast<std::int32_t>(raw), layout.bits);
             text = fixedText(value, 1);
             break;
         case Field::GroundSpeed:
@@ -257,7 +257,7 @@ bool readFields(BitReader& bits, std::span<const FieldSpec> fields, Arinc622Grou
         if (index < values.size()) {
             values[index++] = value;
         }
-        addItem(group, spec.key, spec.caption, std::move(text), true, spec.unit);
+        addItem(group, layout.key, layout.caption, std::move(text), true, layout.unit);
     }
     return true;
 }
@@ -444,13 +444,13 @@ bool readNoncompliance(BitReader& bits, Arinc622Message& message, std::string& r
 
 // --- uplink: contract requests -----------------------------------------------------------------
 
-struct RequestSpec {
+struct RequestLayout {
     std::uint8_t tag;
     std::string_view key;
     std::string_view title;
 };
 
-constexpr std::array<RequestSpec, 12> kRequestGroups{{
+constexpr std::array<RequestLayout, 12> kRequestGroups{{
     {10, "report_when_lateral_dev_exceeds", "Report when lateral deviation exceeds"},
     {11, "report_interval", "Reporting interval"},
     {12, "flight_id", "Flight ID"},
@@ -465,17 +465,17 @@ constexpr std::array<RequestSpec, 12> kRequestGroups{{
     {21, "acft_intent_data", "Aircraft intent data"},
 }};
 
-const RequestSpec* requestSpec(std::uint32_t tag) {
-    for (const RequestSpec& spec : kRequestGroups) {
-        if (spec.tag == tag) {
-            return &spec;
+const RequestLayout* requestLayout(std::uint32_t tag) {
+    for (const RequestLayout& layout : kRequestGroups) {
+        if (layout.tag == tag) {
+            return &layout;
         }
     }
     return nullptr;
 }
 
-bool readRequestGroup(BitReader& bits, const RequestSpec& spec, Arinc622Group& group, std::string& reason) {
-    switch (spec.tag) {
+bool readRequestGroup(BitReader& bits, const RequestLayout& layout, Arinc622Group& group, std::string& reason) {
+    switch (layout.tag) {
     case 10: {
         const auto value = readByte(bits, group, reason);
         if (!value) {
@@ -554,14 +554,14 @@ bool readContractRequest(std::span<const std::uint8_t> bytes, std::size_t& offse
     }
     addItem(head, "contract_num", "Contract", integerText(bytes[offset++]));
     while (offset < bytes.size()) {
-        const RequestSpec* spec = requestSpec(bytes[offset]);
-        if (spec == nullptr) {
+        const RequestLayout* layout = requestLayout(bytes[offset]);
+        if (layout == nullptr) {
             break;
         }
         ++offset;
-        Arinc622Group group{std::string(spec->key), std::string(spec->title), {}};
+        Arinc622Group group{std::string(layout->key), std::string(layout->title), {}};
         BitReader bits(bytes.subspan(offset));
-        if (!readRequestGroup(bits, *spec, group, reason)) {
+        if (!readRequestGroup(bits, *layout, group, reason)) {
             return false;
         }
         offset += bits.position() / 8;
@@ -570,14 +570,14 @@ bool readContractRequest(std::span<const std::uint8_t> bytes, std::size_t& offse
     return true;
 }
 
-struct UplinkSpec {
+struct UplinkLayout {
     std::uint8_t tag;
     std::string_view key;
     std::string_view title;
     bool request;
 };
 
-constexpr std::array<UplinkSpec, 6> kUplinkGroups{{
+constexpr std::array<UplinkLayout, 6> kUplinkGroups{{
     {1, "cancel_all_contracts", "Cancel all contracts and terminate connection", false},
     {2, "cancel_contract", "Cancel contract", false},
     {6, "cancel_emergency_mode", "Cancel emergency mode", false},
@@ -591,18 +591,18 @@ void decodeUplink(std::span<const std::uint8_t> bytes, Arinc622Message& message)
     std::string reason;
     while (offset < bytes.size() && reason.empty()) {
         const std::uint8_t tag = bytes[offset++];
-        const UplinkSpec* spec = nullptr;
-        for (const UplinkSpec& candidate : kUplinkGroups) {
+        const UplinkLayout* layout = nullptr;
+        for (const UplinkLayout& candidate : kUplinkGroups) {
             if (candidate.tag == tag) {
-                spec = &candidate;
+                layout = &candidate;
             }
         }
-        if (spec == nullptr) {
+        if (layout == nullptr) {
             reason = "unknown uplink tag " + integerText(tag);
             break;
         }
-        message.groups.push_back({std::string(spec->key), std::string(spec->title), {}});
-        if (spec->request) {
+        message.groups.push_back({std::string(layout->key), std::string(layout->title), {}});
+        if (layout->request) {
             readContractRequest(bytes, offset, message, reason);
         } else if (tag != 1) {
             if (offset >= bytes.size()) {
@@ -620,30 +620,30 @@ void decodeDownlink(std::span<const std::uint8_t> bytes, Arinc622Message& messag
     std::string reason;
     while (offset < bytes.size() && reason.empty()) {
         const std::uint8_t tag = bytes[offset++];
-        const GroupSpec* spec = nullptr;
-        for (const GroupSpec& candidate : kDownlinkGroups) {
+        const GroupLayout* layout = nullptr;
+        for (const GroupLayout& candidate : kDownlinkGroups) {
             if (candidate.tag == tag) {
-                spec = &candidate;
+                layout = &candidate;
             }
         }
-        if (spec == nullptr) {
+        if (layout == nullptr) {
             reason = "unknown downlink tag " + integerText(tag);
             break;
         }
         const std::size_t index = message.groups.size();
-        message.groups.push_back({std::string(spec->key), std::string(spec->title), {}});
+        message.groups.push_back({std::string(layout->key), std::string(layout->title), {}});
         Arinc622Group& group = message.groups.back(); // valid until a noncompliance notice adds groups
         BitReader bits(bytes.subspan(offset));
         bool read = true;
-        if (!spec->fields.empty()) {
+        if (!layout->fields.empty()) {
             Values values{};
-            read = readFields(bits, spec->fields, group, values, reason);
+            read = readFields(bits, layout->fields, group, values, reason);
             if (read) {
-                takeTypedValues(spec->role, values, message);
+                takeTypedValues(layout->role, values, message);
             }
-        } else if (spec->role == Role::FlightId) {
+        } else if (layout->role == Role::FlightId) {
             read = readFlightId(bits, group, message, reason);
-        } else if (spec->role == Role::AirframeId) {
+        } else if (layout->role == Role::AirframeId) {
             read = readAirframeId(bits, group, reason);
         } else if (tag == 3) {
             const auto contract = readByte(bits, group, reason);

@@ -10,14 +10,14 @@ namespace acars::decoders {
 
 namespace {
 
-struct ImiSpec {
+struct ImiLayout {
     std::string_view code;
     Arinc622Imi imi;
     std::string_view title;
     std::string_view jsonKey;
 };
 
-constexpr std::array<ImiSpec, 6> kImis{{
+constexpr std::array<ImiLayout, 6> kImis{{
     {"ADS", Arinc622Imi::AdsC, "ADS-C message", "adsc_msg"},
     {"DIS", Arinc622Imi::AdsCDisconnect, "ADS-C disconnect request", "adsc_disconnect_request"},
     {"AT1", Arinc622Imi::CpdlcMessage, "FANS-1/A CPDLC message", "fans1a_cpdlc_msg"},
@@ -29,8 +29,8 @@ constexpr std::array<ImiSpec, 6> kImis{{
      "fans1a_cpdlc_disconnect_request"},
 }};
 
-const ImiSpec& spec(Arinc622Imi imi) {
-    for (const ImiSpec& candidate : kImis) {
+const ImiLayout& layout(Arinc622Imi imi) {
+    for (const ImiLayout& candidate : kImis) {
         if (candidate.imi == imi) {
             return candidate;
         }
@@ -55,12 +55,12 @@ int hexValue(char c) {
     return -1;
 }
 
-const ImiSpec* imiAt(std::string_view text, std::size_t dot) {
+const ImiLayout* imiAt(std::string_view text, std::size_t dot) {
     if (text.size() < dot + 4 || text[dot] != '.') {
         return nullptr;
     }
     const std::string_view code = text.substr(dot + 1, 3);
-    for (const ImiSpec& candidate : kImis) {
+    for (const ImiLayout& candidate : kImis) {
         if (candidate.code == code) {
             return &candidate;
         }
@@ -74,7 +74,7 @@ struct Envelope {
     std::string_view mfi;
     std::optional<LinkDirection> direction;
     std::string_view groundAddress;
-    const ImiSpec* imi = nullptr;
+    const ImiLayout* imi = nullptr;
     std::string_view protectedPart; // IMI, air address, hex payload and CRC
 };
 
@@ -124,7 +124,7 @@ std::optional<Envelope> readEnvelope(std::string_view Label, std::string_view Da
     }
     // A ground address of seven letters and digits ("BOMASAI"), or four ("EDYY").
     for (const std::size_t length : {std::size_t{7}, std::size_t{4}}) {
-        const ImiSpec* imi = imiAt(rest, length);
+        const ImiLayout* imi = imiAt(rest, length);
         if (imi == nullptr) {
             continue;
         }
@@ -270,15 +270,15 @@ std::optional<Arinc622Message> DecodeArinc622(std::string_view Label, std::strin
 }
 
 std::string_view imiCode(Arinc622Imi imi) {
-    return spec(imi).code;
+    return layout(imi).code;
 }
 
 std::string_view imiTitle(Arinc622Imi imi) {
-    return spec(imi).title;
+    return layout(imi).title;
 }
 
 std::string_view imiJsonKey(Arinc622Imi imi) {
-    return spec(imi).jsonKey;
+    return layout(imi).jsonKey;
 }
 
 } // namespace acars::decoders

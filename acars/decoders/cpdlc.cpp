@@ -778,20 +778,20 @@ bool readElement(PerReader& per, LinkDirection direction, Arinc622Message& messa
     if (!per.ok()) {
         return false;
     }
-    const CpdlcElementSpec& spec = up ? kCpdlcUplinkElements[number] : kCpdlcDownlinkElements[number];
+    const CpdlcElementLayout& layout = up ? kCpdlcUplinkElements[number] : kCpdlcDownlinkElements[number];
     const std::string name = (up ? "UM" : "DM") + integerText(number);
     message.groups.push_back({up ? "uplink_element" : "downlink_element", name, {}});
     Element e{per, message.groups.back(), message};
     std::vector<std::string> values;
-    for (const char letter : spec.parameters) {
+    for (const char letter : layout.parameters) {
         values.push_back(readParameter(e, letter));
         if (!per.ok()) {
             break;
         }
     }
-    std::string text = spec.text.empty() ? "(reserved " + name + ")" : elementText(spec.text, values);
+    std::string text = layout.text.empty() ? "(reserved " + name + ")" : elementText(layout.text, values);
     if (!per.ok()) {
-        text = std::string(spec.text.empty() ? name : spec.text);
+        text = std::string(layout.text.empty() ? name : layout.text);
     }
     e.group.items.insert(e.group.items.begin(), {"element_id", "Element", name, false});
     e.group.title = name + ' ' + text;

@@ -18,13 +18,13 @@
 
 namespace acars::decoders {
 
-struct CpdlcElementSpec {
+struct CpdlcElementLayout {
     std::string_view parameters; // one letter a parameter, see cpdlc_elements.cpp
     std::string_view text;       // "CLIMB TO AND MAINTAIN [altitude]"; empty when reserved
 };
 
-extern const std::array<CpdlcElementSpec, 183> kCpdlcUplinkElements;
-extern const std::array<CpdlcElementSpec, 129> kCpdlcDownlinkElements;
+extern const std::array<CpdlcElementLayout, 183> kCpdlcUplinkElements;
+extern const std::array<CpdlcElementLayout, 129> kCpdlcDownlinkElements;
 
 // Decodes a CPDLC payload into message's groups (the header, then one group an element), its
 // element texts and, for a position report, its position and altitude.

@@ -12,7 +12,7 @@
 
 namespace acars::decoders {
 
-const std::array<CpdlcElementSpec, 183> kCpdlcUplinkElements{{
+const std::array<CpdlcElementLayout, 183> kCpdlcUplinkElements{{
     {"", "UNABLE"},                                                               // UM0
     {"", "STANDBY"},                                                              // UM1
     {"", "REQUEST DEFERRED"},                                                     // UM2
@@ -199,7 +199,7 @@ const std::array<CpdlcElementSpec, 183> kCpdlcUplinkElements{{
     {"", "CONFIRM ATIS CODE"},                                                                      // UM182
 }};
 
-const std::array<CpdlcElementSpec, 129> kCpdlcDownlinkElements{{
+const std::array<CpdlcElementLayout, 129> kCpdlcDownlinkElements{{
     {"", "WILCO"},                                                                   // DM0
     {"", "UNABLE"},                                                                  // DM1
     {"", "STANDBY"},                                                                 // DM2
