@@ -1,5 +1,7 @@
 #include "archive/archive_settings.h"
 
+#include "feed/stored_setting.h"
+
 #include <QSettings>
 #include <QVariant>
 #include <optional>
@@ -11,25 +13,10 @@ namespace {
 constexpr int kMaxShownLength = 80;
 constexpr int kMaxFileNameLength = 4096;
 
-struct Stored {
-    bool present = false;
-    std::optional<QString> text; // nullopt: a list or another type, not one value
-};
+using Stored = feed::StoredSetting;
 
 Stored readValue(QSettings& settings, const char* name) {
-    const QVariant value = settings.value(QLatin1String(name));
-    if (!value.isValid()) {
-        return {};
-    }
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int &&
-        value.typeId() != QMetaType::Double) {
-        return {true, std::nullopt};
-    }
-    QString text = value.toString();
-    if (text.endsWith(QChar(0))) {
-        text.chop(1);
-    }
-    return {true, text};
+    return feed::readStoredSetting(settings, name);
 }
 
 QString shown(const QString& value) {

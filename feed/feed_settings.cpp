@@ -1,5 +1,7 @@
 #include "feed/feed_settings.h"
 
+#include "feed/stored_setting.h"
+
 #include <QSettings>
 #include <QSysInfo>
 #include <algorithm>
@@ -17,26 +19,10 @@ constexpr quint64 kMaxFrequencyHz = 10000 * kHzPerMhz - 1;
 
 // A stored value: absent, one text, or something else (INI files read a value with unquoted
 // commas as a list).
-struct Stored {
-    bool present = false;
-    std::optional<QString> text;
-};
+using Stored = StoredSetting;
 
 Stored readValue(QSettings& settings, const char* name) {
-    const QVariant value = settings.value(QLatin1String(name));
-    if (!value.isValid()) {
-        return {};
-    }
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int &&
-        value.typeId() != QMetaType::Double) {
-        return {true, std::nullopt};
-    }
-    QString text = value.toString();
-    // A text written with its terminating NUL reads back like one written without it.
-    if (text.endsWith(QChar(0))) {
-        text.chop(1);
-    }
-    return {true, text};
+    return readStoredSetting(settings, name);
 }
 
 bool isControl(QChar c) {
