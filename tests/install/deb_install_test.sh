@@ -150,6 +150,10 @@ if [ "$failures" -ne 0 ]; then
   tail -n 30 "$work/zarvexd.out" >&2
 fi
 
+# The runtime folder is the test's own: it goes with the user, so that what is left owned by the
+# user's number afterwards is what the packages left.
+rm -rf "$runtime"
+
 # --- Purge -------------------------------------------------------------------------------------------
 purge || fail "apt-get purge"
 left=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | grep -v 'not-installed$')
@@ -164,7 +168,7 @@ done
 getent passwd zarvexd >/dev/null && fail "the user zarvexd is left"
 getent group zarvexd >/dev/null && fail "the group zarvexd is left"
 if [ -n "${uid:-}" ]; then
-  owned=$(find /etc /var /usr /tmp -xdev -uid "$uid" 2>/dev/null | grep -v "^$work" | head)
+  owned=$(find /etc /var /usr /tmp -xdev -uid "$uid" 2>/dev/null | grep -v -e "^$work/" -e "^$(realpath "$work")/" | head)
   [ -z "$owned" ] || fail "files of the former user zarvexd: $owned"
 fi
 grep -q 'libQuorin' <<<"$(ldconfig -p)" && fail "ldconfig still knows libQuorin*"
