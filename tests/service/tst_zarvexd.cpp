@@ -161,6 +161,11 @@ void TstZarvexd::storesLogsAndFeedsAndReconnectsAfterTheServerIsKilled() {
              qPrintable(zarvexd.log()));
     QVERIFY(e2e::Station::waitUntil([&] { return feedReader.datagrams().size() >= check.acceptedCount(); },
                                     kWaitMs));
+    // The store's thread may lag behind the log on a busy machine; what the stop cannot store in
+    // its bounded time waits in the spool, which is another test's business.
+    QVERIFY2(e2e::Station::waitUntil(
+                 [&] { return storeRows(sandbox.filePath("Zarvex.db")) >= check.acceptedCount(); }, kWaitMs),
+             qPrintable(zarvexd.log()));
 
     QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
     for (const QString& line :
