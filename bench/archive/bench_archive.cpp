@@ -494,14 +494,14 @@ void retention(const std::string& dir, double scale, int days) {
     Traffic traffic(3);
     archive::Archive a(o);
     static_cast<void>(a.addAlertTerm({0, archive::AlertField::Text, "MAYDAY", false}));
-    std::printf("  day   messages   file MB   WAL MB   s/day\n");
-    double carry = 0;
+    store::sqlite::Connection reader(file, store::sqlite::OpenMode::ExistingOnly);
+    std::printf("  day   messages   file MB   WAL MB   index MB  folds  longest step ms   s/day\n");
+    double totalSeconds = 0;
     for (int day = 1; day <= days; ++day) {
         const auto start = Clock::now();
         const std::int64_t dayStart = kStartMs + (day - 1) * kDayMs;
         const auto count = static_cast<std::int64_t>(perDay);
         for (std::int64_t i = 0; i < count; ++i) {
-            carry += stepMs;
             const std::int64_t t = dayStart + static_cast<std::int64_t>(static_cast<double>(i) * stepMs);
             a.append(traffic.next(t));
             if (i % 20000 == 19999) {
@@ -510,13 +510,24 @@ void retention(const std::string& dir, double scale, int days) {
             now = t;
         }
         a.drain();
+        // The day's last pass (the writer started one every 10 simulated minutes, one step
+        // between batches), run to its end.
         now = dayStart + kDayMs;
         a.maintain();
+        const double took = seconds(Clock::now() - start);
+        totalSeconds += took;
         const archive::ArchiveCounts counts = a.counts();
-        std::printf("  %3d  %9lld  %8.1f  %7.1f  %6.1f\n", day, static_cast<long long>(counts.messages),
-                    double(counts.fileBytes) / 1e6, double(counts.walBytes) / 1e6, seconds(Clock::now() - start));
+        const auto shape = archive::detail::readIndexShape(reader);
+        std::printf("  %3d  %9lld  %8.1f  %7.1f  %8.1f  %5llu  %15.1f  %6.1f\n", day,
+                    static_cast<long long>(counts.messages), double(counts.fileBytes) / 1e6,
+                    double(counts.walBytes) / 1e6, shape ? double(shape->pages) * 4050 / 1e6 : 0.0,
+                    static_cast<unsigned long long>(counts.indexFolds), double(counts.longestMaintenanceStepUs) / 1000,
+                    took);
         std::fflush(stdout);
     }
+    std::printf("  %d days in %.0f s; the longest maintenance step (the longest the writer held up new messages "
+                "for retention): %.1f ms\n",
+                days, totalSeconds, double(a.counts().longestMaintenanceStepUs) / 1000);
 }
 
 } // namespace

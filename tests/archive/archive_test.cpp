@@ -3,6 +3,7 @@
 // listener's events, retention with its batches and the messages kept for their hits.
 #include "archive/archive.h"
 #include "archive/archive_db.h"
+#include "feed/json_message.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,6 +283,7 @@ void ArchiveTest::messageByIdRoundTrips() {
     m.summary = "Position report\n";
     m.origin = "KSFO";
     m.destination = "KSEA";
+    m.eta = "1712";
     m.positions = {{47.5, -122.25, 35000}};
     m_archive->append(m);
     m_archive->drain();
@@ -300,8 +302,10 @@ void ArchiveTest::messageByIdRoundTrips() {
                         "\"level\":-12.4,\"error\":1,\"mode\":\"2\",\"label\":\"H1\",\"sublabel\":\"M1\","
                         "\"block_id\":\"4\",\"ack\":false,\"tail\":\"N842UA\",\"address\":\"A8B2C3\","
                         "\"flight\":\"UA0123\",\"msgno\":\"M01A\",\"text\":\"line one\\r\\nsecond \\\"quoted\\\" "
-                        "line\",\"decoded\":{\"position\":{\"lat\":47.5,\"lon\":-122.25},\"altitude_ft\":35000},"
-                        "\"summary\":\"Position report\\n\"}"));
+                        "line\",\"end\":true,\"depa\":\"KSFO\",\"dsta\":\"KSEA\",\"eta\":\"1712\","
+                        "\"decoded\":{\"position\":{\"lat\":47.5,\"lon\":-122.25},\"altitude_ft\":35000},"
+                        "\"summary\":\"Position report\\n\",\"app\":{\"name\":\"Zarvex\",\"ver\":\"" +
+                        QByteArray::fromStdString(std::string(feed::appVersion())) + "\"}}"));
     const auto missing = m_archive->message(id + 1);
     QCOMPARE(std::get<archive::QueryError>(missing).kind, archive::QueryError::Kind::NotFound);
 }
