@@ -67,6 +67,74 @@ struct Rejected {
 using Task = std::function<void()>;
 using Item = std::variant<Message, Rejected, Task>;
 
+// Copies the WAL back into the file on a thread of its own, so that the sync this costs does not
+// hold up the writer (whose commits, WAL and synchronous=NORMAL, do not sync). The writer's
+// commits wake it once the WAL holds kWalPages pages (SQLite's own checkpoint at commit is off).
+// A checkpoint runs beside the writer and the readers, and the writer starts the WAL over from
+// its beginning once everything in it has been copied; the file is then cut back to
+// journal_size_limit. Should the copying fall behind a flood of writes until the WAL holds
+// kMaxWalPages, the writer copies and truncates it itself before going on: the WAL stays bounded
+// whatever the disk.
+class Checkpointer {
+public:
+    static constexpr int kWalPages = 1000;
+    static constexpr int kMaxWalPages = 16384; // 64 MiB of 4 KiB pages
+
+    Checkpointer(const std::string& fileName, const std::atomic<bool>& giveUp)
+        : m_connection(fileName, store::sqlite::OpenMode::ExistingOnly,
+                       store::LockWait{.limit = std::chrono::seconds(1), .giveUp = &giveUp}),
+          m_thread([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // sqlite3_wal_hook's callback on the writer's connection, after each commit.
+    static int walHook(void* self, sqlite3* db, const char* /*name*/, int pages) {
+        if (pages >= kMaxWalPages) {
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        } else if (pages >= kWalPages) {
+            auto* checkpointer = static_cast<Checkpointer*>(self);
+            {
+                const std::lock_guard lock(checkpointer->m_mutex);
+                checkpointer->m_due = true;
+            }
+            checkpointer->m_wake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_due || m_stopping; });
+            if (m_stopping) {
+                return;
+            }
+            m_due = false;
+            lock.unlock();
+            // A checkpoint that another one (the writer's own, after a flood) holds off is tried
+            // again at the next commit.
+            sqlite3_wal_checkpoint_v2(m_connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    Connection m_connection;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_due = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class Archive::Impl {
@@ -85,6 +153,8 @@ public:
         m_matcher.setTerms(detail::loadTerms(m_write));
         m_messageCount = detail::countMessages(m_write);
         m_read = std::make_unique<Connection>(m_options.fileName, store::sqlite::OpenMode::ExistingOnly, m_options.busyTimeout);
+        m_checkpointer = std::make_unique<Checkpointer>(m_options.fileName, m_giveUp);
+        sqlite3_wal_hook(m_write.handle(), &Checkpointer::walHook, m_checkpointer.get());
         detail::configureConnection(*m_read, false);
         m_lastMaintenanceMs = m_options.nowMs();
         m_thread = std::thread([this] { run(); });
@@ -104,6 +174,8 @@ public:
             }
         }
         m_thread.join();
+        sqlite3_wal_hook(m_write.handle(), nullptr, nullptr);
+        m_checkpointer.reset();
         if (!m_giveUp) {
             detail::checkpoint(m_write);
         }
@@ -196,6 +268,7 @@ public:
     ArchiveListener* m_listener;
     Connection m_write;
     std::unique_ptr<Connection> m_read;
+    std::unique_ptr<Checkpointer> m_checkpointer;
     mutable std::mutex m_readMutex;
     std::optional<detail::MessageWriter> m_writer;
     std::optional<detail::Maintenance> m_maintenance;

@@ -14,9 +14,9 @@
 //                 never wait for the writer); each returns a Result, never throws. A query the
 //                 user got wrong (full-text syntax, a limit out of range) is QueryError::BadQuery
 //                 with a message fit to show; an archive that is down is Unavailable.
-//   prune()       retention in bounded batches. The writer thread runs retention, the index's
-//                 upkeep and a checkpoint every maintenanceInterval of the archive's clock, one
-//                 bounded step at a time, between batches of messages.
+//   prune()       retention in bounded batches. The writer thread runs retention and the index's
+//                 upkeep every maintenanceInterval of the archive's clock, one bounded step at a
+//                 time, between batches of messages; a thread of its own copies the WAL back.
 //
 // Ids: a message's id grows with its reception time: id = timeMs * kIdsPerMillisecond + n, n
 // counting messages of the same millisecond. So the newest message has the largest id whatever
@@ -251,8 +251,8 @@ struct ArchiveCounts {
     std::uint64_t written = 0;
     std::uint64_t missed = 0;   // handed to append() and not written (failures, full queue, closing)
     std::uint64_t duplicates = 0; // handed to append() and archived already (see below): not stored again
-    // The longest single maintenance step since open (a retention batch, a merge of the index, a
-    // checkpoint): the longest time the writer held up new messages for retention.
+    // The longest single maintenance step since open (a retention batch, a merge of the index):
+    // the longest time the writer held up new messages for retention.
     std::int64_t longestMaintenanceStepUs = 0;
     std::uint64_t indexFolds = 0; // full-text index folds started since open
 };
@@ -280,7 +280,7 @@ struct ArchiveOptions {
     // The archive's clock for retention and scheduled maintenance; the system clock when unset.
     // Benchmarks and tests simulate days with it.
     std::function<std::int64_t()> nowMs;
-    // Maintenance (prune, FTS merge, checkpoint) runs by itself every this much of the clock;
+    // Maintenance (prune, FTS merge) runs by itself every this much of the clock;
     // zero runs it only when asked (maintain()).
     std::chrono::milliseconds maintenanceInterval = std::chrono::minutes(10);
     // How long a write waits for another program holding the file's lock before its batch fails.
@@ -310,7 +310,7 @@ public:
     void drain();
     // Runs retention now on the writer thread and waits for it.
     PruneResult prune();
-    // Runs the scheduled maintenance now (prune, FTS merge, WAL checkpoint) and waits.
+    // Runs the scheduled maintenance now (prune, FTS merge) and waits.
     void maintain();
 
     // Queries: any thread.

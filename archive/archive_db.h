@@ -159,7 +159,9 @@ std::int64_t insertHit(Connection& connection, std::int64_t messageId, std::int6
 HitPage queryHits(Connection& connection, const HitQuery& query);
 
 // --- retention_sql.cpp
-inline constexpr int kPruneBatchRows = 500;
+// Rows of one retention batch: a few tens of milliseconds on a quiet machine (the oldest rows'
+// pages are seldom in the cache).
+inline constexpr int kPruneBatchRows = 200;
 // Pages (about 4 kB each) one merge step of the index writes: some tens of milliseconds.
 inline constexpr int kMergePagesPerStep = 400;
 // A fold starts once the messages deleted since the last one reach 1/kFoldShare of the live ones.
@@ -182,8 +184,8 @@ struct MaintenanceStep {
     bool batch = false;       // a retention batch ran
 };
 
-// A maintenance pass: retention batches, then the index's upkeep, then a checkpoint; one bounded
-// step at a time (see retention_sql.cpp).
+// A maintenance pass: retention batches, then the index's upkeep; one bounded step at a time (see
+// retention_sql.cpp).
 class Maintenance {
 public:
     Maintenance(Connection& connection, const Retention& retention);
@@ -202,7 +204,7 @@ public:
     [[nodiscard]] std::uint64_t folds() const { return m_folds; }
 
 private:
-    enum class Phase { Idle, PrunePlain, PruneAlertKept, PruneRest, Merge, Checkpoint };
+    enum class Phase { Idle, PrunePlain, PruneAlertKept, PruneRest, Merge };
     void mergeStep(std::int64_t liveMessages);
     void runMerge(int pages);
 
@@ -221,7 +223,7 @@ private:
     std::uint64_t m_folds = 0;
 };
 
-// Copies the WAL into the file and truncates it.
+// Copies the WAL into the file and truncates it, waiting for readers (the busy timeout).
 void checkpoint(Connection& connection);
 std::int64_t countMessages(Connection& connection);
 

@@ -1,6 +1,7 @@
 // Retention and the upkeep of the index, as a pass of small steps: each step is one transaction of
-// bounded work (a batch of deleted messages, a bounded merge of the full-text index, a
-// checkpoint), so that the writer takes new messages between any two of them.
+// bounded work (a batch of deleted messages, a bounded merge of the full-text index), so that the
+// writer takes new messages between any two of them. (The WAL is copied back by a thread of its
+// own: archive.cpp.)
 //
 // Why the index needs folding: deleting a row of an external-content FTS5 table writes a delete
 // marker into the newest segment; the marker and the entries it deletes only go when one merge
@@ -207,10 +208,6 @@ MaintenanceStep Maintenance::step(std::int64_t liveMessages) {
     case Phase::Merge:
         mergeStep(liveMessages);
         break;
-    case Phase::Checkpoint:
-        checkpoint(m_connection);
-        m_phase = Phase::Idle;
-        break;
     }
     m_deletedSinceFold += done.deleted;
     return done;
@@ -219,7 +216,7 @@ MaintenanceStep Maintenance::step(std::int64_t liveMessages) {
 void Maintenance::mergeStep(std::int64_t liveMessages) {
     if (!m_folding) {
         if (m_deletedSinceFold == 0 || m_deletedSinceFold * kFoldShare < std::max<std::int64_t>(liveMessages, 1)) {
-            m_phase = Phase::Checkpoint;
+            m_phase = Phase::Idle;
             return;
         }
         // A negative count gathers every segment into one merge first.
@@ -231,14 +228,13 @@ void Maintenance::mergeStep(std::int64_t liveMessages) {
         runMerge(kMergePagesPerStep);
     }
     const std::optional<IndexShape> shape = readIndexShape(m_connection);
-    // A structure this version cannot read: the fold ends after as many steps as the pages it
-    // had at most.
+    // A structure this version cannot read: the fold ends after kMaxBlindFoldSteps steps.
     const bool folded = shape ? !shape->topLevelMerging : ++m_blindSteps > kMaxBlindFoldSteps;
     if (folded) {
         m_folding = false;
         m_blindSteps = 0;
         m_deletedSinceFold = 0;
-        m_phase = Phase::Checkpoint;
+        m_phase = Phase::Idle;
     }
 }
 

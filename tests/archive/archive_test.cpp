@@ -485,12 +485,25 @@ void ArchiveTest::retentionRunsInBoundedBatchesAndKeepsAlertHits() {
     m_now = kT0 + 40 * kDay;
     const archive::PruneResult pruned = m_archive->prune();
     QCOMPARE(pruned.messagesDeleted, std::int64_t(kOld - 3));
-    // 500 rows a batch: two full ones, one of 231, and the alert pass that finds none.
-    QCOMPARE(pruned.batches, std::int64_t(4));
+    // 200 rows a batch: six full ones, one of 31, and the alert pass that finds none.
+    QCOMPARE(pruned.batches, std::int64_t(8));
     QCOMPARE(m_archive->counts().messages, std::int64_t(13));
     QCOMPARE(value(m_archive->messages(search("routine"))).messages.size(), std::size_t(10));
     QCOMPARE(value(m_archive->messages(search("mayday"))).messages.size(), std::size_t(3));
     QCOMPARE(value(m_archive->alertHits({})).hits.size(), std::size_t(3));
+    // With a quarter of the index's messages deleted and more, the next pass folds the index
+    // into one segment, which drops the deleted entries.
+    m_archive->maintain();
+    QCOMPARE(m_archive->counts().indexFolds, std::uint64_t(1));
+    {
+        store::sqlite::Connection reader(options.fileName, store::sqlite::OpenMode::ExistingOnly);
+        const auto shape = archive::detail::readIndexShape(reader);
+        QVERIFY(shape.has_value());
+        QCOMPARE(shape->segments, 1);
+        QVERIFY(!shape->topLevelMerging);
+    }
+    m_archive->maintain();
+    QCOMPARE(m_archive->counts().indexFolds, std::uint64_t(1));
 
     // A year on, the alert-hit messages go too, with their hits.
     m_now = kT0 + 366 * kDay;
