@@ -19,9 +19,6 @@ using detail::Connection;
 
 namespace {
 
-// At most this many retention batches per maintenance pass: the writer returns to the queue in
-// between, so a first prune of a large backlog never holds up new messages for long.
-constexpr int kMaxPruneBatchesPerPass = 400;
 constexpr std::int64_t kMaxPositionsPerQuery = 100000;
 constexpr std::int64_t kMaxStatsRows = 200000;
 constexpr std::size_t kMaxAlertTerms = 1000;
@@ -70,35 +67,118 @@ struct Rejected {
 using Task = std::function<void()>;
 using Item = std::variant<Message, Rejected, Task>;
 
+// Copies the WAL back into the file on a thread of its own, so that the sync this costs does not
+// hold up the writer (whose commits, WAL and synchronous=NORMAL, do not sync). The writer's
+// commits wake it once the WAL holds kWalPages pages (SQLite's own checkpoint at commit is off).
+// A checkpoint runs beside the writer and the readers, and the writer starts the WAL over from
+// its beginning once everything in it has been copied; the file is then cut back to
+// journal_size_limit. Should the copying fall behind a flood of writes until the WAL holds
+// kMaxWalPages, the writer copies and truncates it itself before going on: the WAL stays bounded
+// whatever the disk.
+class Checkpointer {
+public:
+    static constexpr int kWalPages = 1000;
+    static constexpr int kMaxWalPages = 16384; // 64 MiB of 4 KiB pages
+
+    Checkpointer(const std::string& fileName, const std::atomic<bool>& giveUp)
+        : m_connection(fileName, store::sqlite::OpenMode::ExistingOnly,
+                       store::LockWait{.limit = std::chrono::seconds(1), .giveUp = &giveUp}),
+          m_thread([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // sqlite3_wal_hook's callback on the writer's connection, after each commit.
+    static int walHook(void* self, sqlite3* db, const char* /*name*/, int pages) {
+        if (pages >= kMaxWalPages) {
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        } else if (pages >= kWalPages) {
+            auto* checkpointer = static_cast<Checkpointer*>(self);
+            {
+                const std::lock_guard lock(checkpointer->m_mutex);
+                checkpointer->m_due = true;
+            }
+            checkpointer->m_wake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_due || m_stopping; });
+            if (m_stopping) {
+                return;
+            }
+            m_due = false;
+            lock.unlock();
+            // A checkpoint that another one (the writer's own, after a flood) holds off is tried
+            // again at the next commit.
+            sqlite3_wal_checkpoint_v2(m_connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    Connection m_connection;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_due = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class Archive::Impl {
 public:
     Impl(ArchiveOptions options, ArchiveListener* listener)
         : m_options(std::move(options)), m_listener(listener),
-          m_write(m_options.fileName, store::sqlite::OpenMode::CreateNew, m_options.busyTimeout) {
+          m_write(m_options.fileName, store::sqlite::OpenMode::CreateNew,
+                  store::LockWait{.limit = m_options.busyTimeout, .giveUp = &m_giveUp}) {
         if (!m_options.nowMs) {
             m_options.nowMs = systemNowMs;
         }
         detail::configureConnection(m_write, true);
         detail::createSchema(m_write);
         m_writer.emplace(m_write);
+        m_maintenance.emplace(m_write, m_options.retention);
         m_matcher.setTerms(detail::loadTerms(m_write));
         m_messageCount = detail::countMessages(m_write);
         m_read = std::make_unique<Connection>(m_options.fileName, store::sqlite::OpenMode::ExistingOnly, m_options.busyTimeout);
+        m_checkpointer = std::make_unique<Checkpointer>(m_options.fileName, m_giveUp);
+        sqlite3_wal_hook(m_write.handle(), &Checkpointer::walHook, m_checkpointer.get());
         detail::configureConnection(*m_read, false);
         m_lastMaintenanceMs = m_options.nowMs();
         m_thread = std::thread([this] { run(); });
     }
 
+    // Writes what is queued for at most stopLimit; then a write waiting for a lock gives up, and
+    // what is still queued is counted missed.
     ~Impl() {
+        const auto deadline = std::chrono::steady_clock::now() + m_options.stopLimit;
         {
-            const std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             m_stopping = true;
+            m_stopDeadline = deadline;
+            m_wake.notify_all();
+            if (!m_stopped.wait_until(lock, deadline, [this] { return m_done; })) {
+                m_giveUp = true;
+            }
         }
-        m_wake.notify_all();
         m_thread.join();
-        detail::checkpoint(m_write);
+        sqlite3_wal_hook(m_write.handle(), nullptr, nullptr);
+        m_checkpointer.reset();
+        if (!m_giveUp) {
+            detail::checkpoint(m_write);
+        }
     }
 
     void enqueue(Item item) {
@@ -142,42 +222,56 @@ public:
         }
     }
 
-    void maintainNow() {
-        const std::int64_t now = m_options.nowMs();
-        m_lastMaintenanceMs = now;
-        const PruneResult pruned = pruneNow(now);
-        // Once a tenth of the index is delete markers, the segments are folded into one over the
-        // next passes (each a bounded amount of work), which drops the markers and what they
-        // delete; in between, the ordinary merging goes on.
-        m_deletedSinceFold += pruned.messagesDeleted;
-        if (!m_folding && m_deletedSinceFold * 10 >= std::max<std::int64_t>(m_messageCount, 1) &&
-            m_deletedSinceFold > 0) {
-            m_folding = true;
+    // One maintenance step, timed: the longest is how long the writer held up new messages.
+    void maintenanceStep() {
+        const auto start = std::chrono::steady_clock::now();
+        detail::MaintenanceStep done;
+        try {
+            done = m_maintenance->step(m_messageCount);
+        } catch (const store::StoreError&) {
+            // Tried again at the next pass; a file that fails for good fails the next batch of
+            // messages too, and that is reported.
+            m_maintenance->abandon();
         }
-        if (m_folding) {
-            if (detail::mergeFullText(m_write, true)) {
-                m_folding = false;
-                m_deletedSinceFold = 0;
-            }
-        } else if (pruned.messagesDeleted > 0) {
-            detail::mergeFullText(m_write, false);
+        m_messageCount -= done.deleted;
+        m_passDeleted += done.deleted;
+        m_passBatches += done.batch ? 1 : 0;
+        m_folds = m_maintenance->folds();
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        if (took > m_longestStepUs) {
+            m_longestStepUs = took;
         }
-        detail::checkpoint(m_write);
     }
 
-    PruneResult pruneNow(std::int64_t now) {
-        const PruneResult pruned =
-            detail::pruneMessages(m_write, m_options.retention, now, kMaxPruneBatchesPerPass);
-        m_messageCount -= pruned.messagesDeleted;
-        return pruned;
+    // Finishes the pass under way, then runs one started by `start` to its end.
+    PruneResult runPass(bool pruneOnly) {
+        while (m_maintenance->running()) {
+            maintenanceStep();
+        }
+        m_passDeleted = 0;
+        m_passBatches = 0;
+        const std::int64_t now = m_options.nowMs();
+        if (pruneOnly) {
+            m_maintenance->startPruneOnly(now);
+        } else {
+            m_lastMaintenanceMs = now;
+            m_maintenance->start(now);
+        }
+        while (m_maintenance->running()) {
+            maintenanceStep();
+        }
+        return {m_passDeleted, m_passBatches};
     }
 
     ArchiveOptions m_options;
     ArchiveListener* m_listener;
     Connection m_write;
     std::unique_ptr<Connection> m_read;
+    std::unique_ptr<Checkpointer> m_checkpointer;
     mutable std::mutex m_readMutex;
     std::optional<detail::MessageWriter> m_writer;
+    std::optional<detail::Maintenance> m_maintenance;
     detail::StatsCounter m_stats;
     detail::AlertMatcher m_matcher;
 
@@ -185,16 +279,23 @@ public:
     std::condition_variable m_wake;
     std::deque<Item> m_queue;
     bool m_stopping = false;
+    std::chrono::steady_clock::time_point m_stopDeadline;
+    bool m_done = false;
+    std::condition_variable m_stopped;
+    std::atomic<bool> m_giveUp{false};
     std::thread m_thread;
 
     std::atomic<std::int64_t> m_messageCount{0};
     std::atomic<std::uint64_t> m_appended{0};
     std::atomic<std::uint64_t> m_written{0};
     std::atomic<std::uint64_t> m_missed{0};
+    std::atomic<std::uint64_t> m_duplicates{0};
     bool m_failing = false;
     std::int64_t m_lastMaintenanceMs = 0;
-    std::int64_t m_deletedSinceFold = 0;
-    bool m_folding = false;
+    std::int64_t m_passDeleted = 0;
+    std::int64_t m_passBatches = 0;
+    std::atomic<std::int64_t> m_longestStepUs{0};
+    std::atomic<std::uint64_t> m_folds{0};
     std::chrono::steady_clock::time_point m_lastAircraftFlush;
 
 private:
@@ -204,8 +305,15 @@ private:
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return !m_queue.empty() || m_stopping; });
-                if (m_queue.empty() && m_stopping) {
+                // While a maintenance pass is under way, its next step runs whenever no message
+                // waits; otherwise the writer sleeps until one comes (or a second for the clock).
+                if (!m_maintenance->running() || m_stopping) {
+                    m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return !m_queue.empty() || m_stopping; });
+                }
+                if (m_stopping && (m_queue.empty() || std::chrono::steady_clock::now() >= m_stopDeadline)) {
+                    dropQueue(lock);
+                    m_done = true;
+                    m_stopped.notify_all();
                     return;
                 }
                 // Messages up to the batch size, or one task on its own.
@@ -229,20 +337,38 @@ private:
                 writeBatch(batch, caughtUp);
             }
             batch.clear();
-            maintainWhenDue();
+            if (!m_giveUp) {
+                maintainWhenDue();
+            }
         }
     }
 
-    void maintainWhenDue() {
-        if (m_options.maintenanceInterval.count() <= 0 ||
-            m_options.nowMs() - m_lastMaintenanceMs < m_options.maintenanceInterval.count()) {
-            return;
+    // The station stopped before these were written: counted missed, and told.
+    void dropQueue(std::unique_lock<std::mutex>& lock) {
+        std::uint64_t left = 0;
+        for (const Item& item : m_queue) {
+            left += std::holds_alternative<Message>(item) ? 1 : 0;
         }
-        try {
-            maintainNow();
-        } catch (const store::StoreError&) {
-            // Retention is tried again at the next pass; a file that fails for good fails the
-            // next batch of messages too, and that is reported.
+        m_queue.clear();
+        lock.unlock();
+        if (left > 0) {
+            m_missed += left;
+            if (m_listener != nullptr) {
+                m_listener->writeFailed(m_options.fileName + ": not written before the archive had to close", left);
+            }
+        }
+        lock.lock();
+    }
+
+    // Starts a pass when one is due, and runs the next step of the pass under way.
+    void maintainWhenDue() {
+        if (!m_maintenance->running() && m_options.maintenanceInterval.count() > 0 &&
+            m_options.nowMs() - m_lastMaintenanceMs >= m_options.maintenanceInterval.count()) {
+            m_lastMaintenanceMs = m_options.nowMs();
+            m_maintenance->start(m_lastMaintenanceMs);
+        }
+        if (m_maintenance->running()) {
+            maintenanceStep();
         }
     }
 
@@ -258,6 +384,7 @@ private:
         archived.reserve(batch.size());
         const auto messages = static_cast<std::uint64_t>(
             std::count_if(batch.begin(), batch.end(), [](const Item& item) { return std::holds_alternative<Message>(item); }));
+        std::uint64_t duplicates = 0;
         try {
             m_write.execute("BEGIN IMMEDIATE", "archive messages");
             try {
@@ -268,7 +395,12 @@ private:
                         continue;
                     }
                     Message& message = std::get<Message>(item);
-                    const std::int64_t id = m_writer->insert(message);
+                    const std::optional<std::int64_t> inserted = m_writer->insert(message);
+                    if (!inserted) {
+                        ++duplicates;
+                        continue;
+                    }
+                    const std::int64_t id = *inserted;
                     m_stats.countAccepted(message);
                     std::vector<AlertHit> hits;
                     for (const AlertTerm& term : m_matcher.match(message)) {
@@ -307,8 +439,9 @@ private:
             }
             return;
         }
-        m_written += messages;
-        m_messageCount += static_cast<std::int64_t>(messages);
+        m_written += messages - duplicates;
+        m_duplicates += duplicates;
+        m_messageCount += static_cast<std::int64_t>(messages - duplicates);
         if (m_listener == nullptr) {
             return;
         }
@@ -346,31 +479,11 @@ void Archive::drain() {
 }
 
 PruneResult Archive::prune() {
-    return m_impl->onWriter([this]() -> PruneResult {
-        try {
-            PruneResult total;
-            for (;;) {
-                const PruneResult pass = m_impl->pruneNow(m_impl->m_options.nowMs());
-                total.messagesDeleted += pass.messagesDeleted;
-                total.batches += pass.batches;
-                if (pass.batches < kMaxPruneBatchesPerPass) {
-                    return total;
-                }
-            }
-        } catch (const store::StoreError&) {
-            return {};
-        }
-    });
+    return m_impl->onWriter([this] { return m_impl->runPass(true); });
 }
 
 void Archive::maintain() {
-    m_impl->onWriter([this] {
-        try {
-            m_impl->maintainNow();
-        } catch (const store::StoreError&) {
-        }
-        return 0;
-    });
+    m_impl->onWriter([this] { return m_impl->runPass(false); });
 }
 
 Result<MessagePage> Archive::messages(const MessageQuery& query) const {
@@ -503,6 +616,9 @@ ArchiveCounts Archive::counts() const {
     counts.appended = m_impl->m_appended;
     counts.written = m_impl->m_written;
     counts.missed = m_impl->m_missed;
+    counts.duplicates = m_impl->m_duplicates;
+    counts.longestMaintenanceStepUs = m_impl->m_longestStepUs;
+    counts.indexFolds = m_impl->m_folds;
     return counts;
 }
 

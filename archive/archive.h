@@ -14,8 +14,9 @@
 //                 never wait for the writer); each returns a Result, never throws. A query the
 //                 user got wrong (full-text syntax, a limit out of range) is QueryError::BadQuery
 //                 with a message fit to show; an archive that is down is Unavailable.
-//   prune()       retention in bounded batches; also run by the writer thread once an hour of
-//                 the archive's clock.
+//   prune()       retention in bounded batches. The writer thread runs retention and the index's
+//                 upkeep every maintenanceInterval of the archive's clock, one bounded step at a
+//                 time, between batches of messages; a thread of its own copies the WAL back.
 //
 // Ids: a message's id grows with its reception time: id = timeMs * kIdsPerMillisecond + n, n
 // counting messages of the same millisecond. So the newest message has the largest id whatever
@@ -73,8 +74,18 @@ struct Message {
     std::string text;
     std::string decodedJson; // the feed's "decoded" object, or empty
     std::string summary;     // the decoders' summary text (lines end with LF), or empty
-    std::string origin;      // airport codes the decoders found, or empty
+    std::string origin;      // airport codes the decoders found, or empty (the feed's "depa", "dsta")
     std::string destination;
+    // Times of day the decoders found, "hhmm", or empty: the feed's "eta", "gtout", "gtin",
+    // "wloff", "wlin".
+    std::string eta;
+    std::string gateOut;
+    std::string gateIn;
+    std::string wheelsOff;
+    std::string wheelsOn;
+    // The "app" object of the program that wrote the message (compact JSON) when it came from
+    // another program's capture; empty for this station's own messages.
+    std::string app;
     std::vector<Position> positions;
 };
 
@@ -83,10 +94,10 @@ struct StoredMessage {
     Message message;
 };
 
-// The message as the feed's JSON object (its keys, in its order, without "app": the program that
-// wrote a line is no field of the message) with "id" first and "sublabel", "address", "summary"
-// where the message has them; one line without LF. The one rendering shared by the API, the live
-// stream, MQTT alerts and the webhook.
+// The message as the feed's JSON object (its keys, in its order, "app" last: this program's, or
+// the one an imported line named) with "id" first and "sublabel", "address", "summary" where the
+// message has them; one line without LF. The one rendering shared by the API, the live stream,
+// MQTT alerts and the webhook.
 std::string formatMessageJson(const StoredMessage& stored);
 
 struct QueryError {
@@ -238,7 +249,12 @@ struct ArchiveCounts {
     std::int64_t walBytes = 0;
     std::uint64_t appended = 0; // since open
     std::uint64_t written = 0;
-    std::uint64_t missed = 0;   // handed to append() and not written (failures, full queue)
+    std::uint64_t missed = 0;   // handed to append() and not written (failures, full queue, closing)
+    std::uint64_t duplicates = 0; // handed to append() and archived already (see below): not stored again
+    // The longest single maintenance step since open (a retention batch, a merge of the index):
+    // the longest time the writer held up new messages for retention.
+    std::int64_t longestMaintenanceStepUs = 0;
+    std::uint64_t indexFolds = 0; // full-text index folds started since open
 };
 
 // Told by the writer thread, in archive order, after each batch commits. Implementations hand
@@ -264,11 +280,14 @@ struct ArchiveOptions {
     // The archive's clock for retention and scheduled maintenance; the system clock when unset.
     // Benchmarks and tests simulate days with it.
     std::function<std::int64_t()> nowMs;
-    // Maintenance (prune, FTS merge, checkpoint) runs by itself every this much of the clock;
+    // Maintenance (prune, FTS merge) runs by itself every this much of the clock;
     // zero runs it only when asked (maintain()).
     std::chrono::milliseconds maintenanceInterval = std::chrono::minutes(10);
     // How long a write waits for another program holding the file's lock before its batch fails.
     std::chrono::milliseconds busyTimeout = std::chrono::seconds(5);
+    // How long closing may take to write what is queued; what is left then (and a write still
+    // waiting for a lock) is counted missed and told to the listener.
+    std::chrono::milliseconds stopLimit = std::chrono::seconds(2);
 };
 
 class Archive {
@@ -276,11 +295,14 @@ public:
     // Opens (creating when missing) and checks the file; throws std::runtime_error with the
     // file and the reason when it cannot be used (not an SQLite file, damaged, locked, no space).
     explicit Archive(ArchiveOptions options, ArchiveListener* listener = nullptr);
-    ~Archive(); // writes what is queued, then closes
+    ~Archive(); // writes what is queued (for at most ArchiveOptions::stopLimit), then closes
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
     // The writer thread's side.
+    // A message the archive holds already (the same reception time to the millisecond, station,
+    // tail, address, label, message number, block id and text: the same capture imported
+    // twice) is not stored again, counted, matched or told; it counts in `duplicates`.
     void append(Message message);
     // A text the message core rejected, counted in the statistics only.
     void countRejected(std::int64_t timeMs);
@@ -288,7 +310,7 @@ public:
     void drain();
     // Runs retention now on the writer thread and waits for it.
     PruneResult prune();
-    // Runs the scheduled maintenance now (prune, FTS merge, WAL checkpoint) and waits.
+    // Runs the scheduled maintenance now (prune, FTS merge) and waits.
     void maintain();
 
     // Queries: any thread.

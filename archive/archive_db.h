@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -45,8 +46,9 @@ void createSchema(Connection& connection);
 class MessageWriter {
 public:
     explicit MessageWriter(Connection& connection);
-    // Inserts the message with its FTS entry and positions; returns its id.
-    std::int64_t insert(const Message& message);
+    // Inserts the message with its FTS entry and positions; returns its id, or nullopt when the
+    // archive holds it already (see archivedAlready).
+    std::optional<std::int64_t> insert(const Message& message);
     // Brings the aircraft table up to date with the messages inserted since the last call.
     void flushAircraft();
     // Reads the largest id again (another writer may have written in between).
@@ -56,6 +58,7 @@ public:
 
 private:
     std::int64_t nextId(std::int64_t timeMs);
+    bool archivedAlready(const Message& message);
 
     Connection& m_connection;
     Statement m_insertMessage;
@@ -63,6 +66,7 @@ private:
     Statement m_insertPosition;
     Statement m_maxIdInSlot;
     Statement m_maxId;
+    Statement m_sameMessage;
     Statement m_upsertAircraft;
     std::int64_t m_lastId = 0;
     struct AircraftUpdate {
@@ -155,17 +159,71 @@ std::int64_t insertHit(Connection& connection, std::int64_t messageId, std::int6
 HitPage queryHits(Connection& connection, const HitQuery& query);
 
 // --- retention_sql.cpp
-inline constexpr int kPruneBatchRows = 500;
-// Deletes at most maxBatches batches of kPruneBatchRows messages that retention lets go, each
-// batch in a transaction of its own; batches says how many ran.
-PruneResult pruneMessages(Connection& connection, const Retention& retention, std::int64_t nowMs, int maxBatches);
-// Merges FTS segments in bounded steps so that deleted entries do not pile up.
-inline constexpr int kMergeStepsPerPass = 8;
-inline constexpr int kMergePagesPerStep = 500;
-// acrossLevels folds every segment into one, in steps (see retention_sql.cpp). True when there
-// was nothing left to merge.
-bool mergeFullText(Connection& connection, bool acrossLevels);
-// Copies the WAL into the file and truncates it.
+// Rows of one retention batch: a few tens of milliseconds on a quiet machine (the oldest rows'
+// pages are seldom in the cache).
+inline constexpr int kPruneBatchRows = 200;
+// Pages (about 4 kB each) one merge step of the index writes: some tens of milliseconds.
+inline constexpr int kMergePagesPerStep = 400;
+// A fold starts once the messages deleted since the last one reach 1/kFoldShare of the live ones.
+inline constexpr std::int64_t kFoldShare = 4;
+// Steps a fold takes at most when the index's structure cannot be read.
+inline constexpr int kMaxBlindFoldSteps = 2000;
+
+// The full-text index's segments, from its structure record.
+struct IndexShape {
+    int segments = 0;
+    std::int64_t pages = 0;
+    bool topLevelMerging = false; // a merge of the largest level is under way
+};
+// nullopt when the record is not of a form this version reads.
+std::optional<IndexShape> readIndexShape(Connection& connection);
+
+// What one maintenance step did.
+struct MaintenanceStep {
+    std::int64_t deleted = 0; // messages
+    bool batch = false;       // a retention batch ran
+};
+
+// A maintenance pass: retention batches, then the index's upkeep; one bounded step at a time (see
+// retention_sql.cpp).
+class Maintenance {
+public:
+    Maintenance(Connection& connection, const Retention& retention);
+    // Starts a pass with the retention cutoffs of nowMs, unless one is under way.
+    void start(std::int64_t nowMs);
+    // A pass of the retention batches only.
+    void startPruneOnly(std::int64_t nowMs);
+    [[nodiscard]] bool running() const { return m_phase != Phase::Idle; }
+    // Gives up the pass under way after a failed step (a fold goes on at the next pass).
+    void abandon() {
+        m_phase = Phase::Idle;
+        m_pruneOnly = false;
+    }
+    // One step; liveMessages decides whether the index is due a fold.
+    MaintenanceStep step(std::int64_t liveMessages);
+    [[nodiscard]] std::uint64_t folds() const { return m_folds; }
+
+private:
+    enum class Phase { Idle, PrunePlain, PruneAlertKept, PruneRest, Merge };
+    void mergeStep(std::int64_t liveMessages);
+    void runMerge(int pages);
+
+    Connection& m_connection;
+    Retention m_retention;
+    Statement m_prunePlain;
+    Statement m_pruneAll;
+    Statement m_pruneAircraft;
+    Statement m_merge;
+    Phase m_phase = Phase::Idle;
+    bool m_pruneOnly = false;
+    std::int64_t m_nowMs = 0;
+    std::int64_t m_deletedSinceFold = 0;
+    bool m_folding = false;
+    int m_blindSteps = 0;
+    std::uint64_t m_folds = 0;
+};
+
+// Copies the WAL into the file and truncates it, waiting for readers (the busy timeout).
 void checkpoint(Connection& connection);
 std::int64_t countMessages(Connection& connection);
 

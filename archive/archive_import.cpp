@@ -12,6 +12,8 @@ namespace {
 constexpr double kMaxFrequencyMhz = 10000;
 constexpr double kMaxLevelMagnitude = 1e6;
 constexpr qint64 kMaxTextBytes = 256 * 1024;
+constexpr std::size_t kMaxTimeBytes = 16;
+constexpr std::size_t kMaxAppBytes = 1024;
 
 // A text field: absent or a string (kept), anything else is a bad line.
 bool readText(const QJsonObject& object, const char* key, std::string& out, QString* why) {
@@ -29,6 +31,19 @@ bool readText(const QJsonObject& object, const char* key, std::string& out, QStr
         return false;
     }
     out = utf8.toStdString();
+    return true;
+}
+
+// A time of day: absent, or a string of at most kMaxTimeBytes (the decoders write "hhmm"; other
+// programs their own forms, kept as they come).
+bool readTime(const QJsonObject& object, const char* key, std::string& out, QString* why) {
+    if (!readText(object, key, out, why)) {
+        return false;
+    }
+    if (out.size() > kMaxTimeBytes) {
+        *why = QStringLiteral("\"%1\" is not a time of day").arg(QLatin1String(key));
+        return false;
+    }
     return true;
 }
 
@@ -108,11 +123,21 @@ std::optional<Message> parseJsonMessage(const QByteArray& line, QString* why) {
         !readText(object, "block_id", m.blockId, why) || !readText(object, "tail", m.tail, why) ||
         !readText(object, "flight", m.flight, why) || !readText(object, "msgno", m.msgno, why) ||
         !readText(object, "text", m.text, why) || !readText(object, "depa", m.origin, why) ||
-        !readText(object, "dsta", m.destination, why) || !readText(object, "summary", m.summary, why)) {
+        !readText(object, "dsta", m.destination, why) || !readText(object, "summary", m.summary, why) ||
+        !readTime(object, "eta", m.eta, why) || !readTime(object, "gtout", m.gateOut, why) ||
+        !readTime(object, "gtin", m.gateIn, why) || !readTime(object, "wloff", m.wheelsOff, why) ||
+        !readTime(object, "wlin", m.wheelsOn, why)) {
         return std::nullopt;
     }
     if (m.address.empty() && !readText(object, "address", m.address, why)) {
         return std::nullopt;
+    }
+    if (const QJsonValue app = object.value(QLatin1String("app")); app.isObject()) {
+        m.app = QJsonDocument(app.toObject()).toJson(QJsonDocument::Compact).toStdString();
+        if (m.app.size() > kMaxAppBytes) {
+            *why = QStringLiteral("\"app\" is larger than %1 bytes").arg(kMaxAppBytes);
+            return std::nullopt;
+        }
     }
     if (const QJsonValue decoded = object.value(QLatin1String("decoded")); decoded.isObject()) {
         const QJsonObject d = decoded.toObject();
@@ -144,6 +169,7 @@ std::optional<Message> parseJsonMessage(const QByteArray& line, QString* why) {
 
 ImportResult importJsonLines(QIODevice& input, Archive& archive) {
     ImportResult result;
+    const std::uint64_t duplicatesBefore = archive.counts().duplicates;
     const auto bad = [&result](const QString& reason) {
         ++result.bad;
         if (result.badLines.size() < kMaxReportedLines) {
@@ -208,6 +234,7 @@ ImportResult importJsonLines(QIODevice& input, Archive& archive) {
         take(line);
     }
     archive.drain();
+    result.duplicates = static_cast<qint64>(archive.counts().duplicates - duplicatesBefore);
     return result;
 }
 

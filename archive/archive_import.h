@@ -23,6 +23,7 @@ inline constexpr int kMaxReportedLines = 20;
 struct ImportResult {
     qint64 lines = 0;    // lines read, empty ones included
     qint64 imported = 0; // messages handed to the archive
+    qint64 duplicates = 0; // of them, messages the archive held already (not stored again)
     qint64 bad = 0;
     QStringList badLines; // "line N: reason", the first kMaxReportedLines
 };

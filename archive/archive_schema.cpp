@@ -16,7 +16,17 @@ namespace {
 
 // "ZARC" in the header's application id: a file of ours, not some other SQLite file.
 constexpr std::int64_t kApplicationId = 0x5A415243;
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t kSchemaVersion = 2;
+
+// What a file of an earlier version lacks, by the version that added it.
+constexpr const char* kVersion2[] = {
+    "ALTER TABLE messages ADD COLUMN eta TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE messages ADD COLUMN gate_out TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE messages ADD COLUMN gate_in TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE messages ADD COLUMN wheels_off TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE messages ADD COLUMN wheels_on TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE messages ADD COLUMN app TEXT NOT NULL DEFAULT ''",
+};
 
 constexpr const char* kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS messages(
@@ -40,7 +50,13 @@ constexpr const char* kSchema[] = {
         decoded TEXT NOT NULL DEFAULT '',
         summary TEXT NOT NULL DEFAULT '',
         origin TEXT NOT NULL DEFAULT '',
-        destination TEXT NOT NULL DEFAULT '')
+        destination TEXT NOT NULL DEFAULT '',
+        eta TEXT NOT NULL DEFAULT '',
+        gate_out TEXT NOT NULL DEFAULT '',
+        gate_in TEXT NOT NULL DEFAULT '',
+        wheels_off TEXT NOT NULL DEFAULT '',
+        wheels_on TEXT NOT NULL DEFAULT '',
+        app TEXT NOT NULL DEFAULT '')
     )",
     "CREATE INDEX IF NOT EXISTS messages_label ON messages(label)",
     // Letters of every script, accents folded; "-" and "." split words, as in "N842-UA".
@@ -141,12 +157,17 @@ void createSchema(Connection& connection) {
         }
     } else if (application != kApplicationId) {
         connection.fail("open the archive", "an SQLite file of some other program");
-    } else if (version != kSchemaVersion) {
+    } else if (version < 1 || version > kSchemaVersion) {
         connection.fail("open the archive", "an archive of version " + std::to_string(version) +
                                                  ", this program reads version " + std::to_string(kSchemaVersion));
     }
     connection.execute("BEGIN IMMEDIATE", "create the tables");
     try {
+        if (version == 1) {
+            for (const char* sql : kVersion2) {
+                connection.execute(sql, "bring the archive to this version");
+            }
+        }
         for (const char* sql : kSchema) {
             connection.execute(sql, "create the tables");
         }

@@ -4,11 +4,21 @@
 #include "acars/text_utils.h"
 #include "feed/json_message.h"
 
+#include <algorithm>
+
 namespace archive {
 
 namespace {
 
 constexpr char kNak = '\x15';
+// ACARS fills every block of a message but the last with this many characters.
+constexpr std::size_t kBlockTextCharacters = 220;
+
+std::size_t utf8Characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
 
 void appendKey(std::string& out, std::string_view key) {
     out += ",\"";
@@ -70,6 +80,17 @@ std::string formatMessageJson(const StoredMessage& stored) {
     appendOptionalText(out, "flight", m.flight);
     appendOptionalText(out, "msgno", m.msgno);
     appendOptionalText(out, "text", m.text);
+    if (utf8Characters(m.text) != kBlockTextCharacters) {
+        appendKey(out, "end");
+        out += "true";
+    }
+    appendOptionalText(out, "depa", m.origin);
+    appendOptionalText(out, "dsta", m.destination);
+    appendOptionalText(out, "eta", m.eta);
+    appendOptionalText(out, "gtout", m.gateOut);
+    appendOptionalText(out, "gtin", m.gateIn);
+    appendOptionalText(out, "wloff", m.wheelsOff);
+    appendOptionalText(out, "wlin", m.wheelsOn);
     if (!m.decodedJson.empty()) {
         std::string decoded;
         if (feed::rewriteJsonObject(decoded, m.decodedJson)) {
@@ -78,6 +99,16 @@ std::string formatMessageJson(const StoredMessage& stored) {
         }
     }
     appendOptionalText(out, "summary", m.summary);
+    appendKey(out, "app");
+    if (std::string app; !m.app.empty() && feed::rewriteJsonObject(app, m.app)) {
+        out += app;
+    } else {
+        out += "{\"name\":";
+        feed::appendJsonString(out, feed::kAppName, feed::TextEncoding::Utf8);
+        out += ",\"ver\":";
+        feed::appendJsonString(out, feed::appVersion(), feed::TextEncoding::Utf8);
+        out += '}';
+    }
     out += '}';
     return out;
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kMessageColumns =
     "m.id, m.time_ms, m.station_id, m.channel, m.freq_hz, m.level, m.error, m.mode, m.label, m.sublabel, "
     "m.block_id, m.ack, m.tail, m.address, m.flight, m.msgno, m.text, m.decoded, m.summary, m.origin, "
-    "m.destination";
+    "m.destination, m.eta, m.gate_out, m.gate_in, m.wheels_off, m.wheels_on, m.app";
 
 StoredMessage readMessage(const Statement& row) {
     StoredMessage stored;
@@ -42,6 +42,12 @@ StoredMessage readMessage(const Statement& row) {
     m.summary = row.columnText(18);
     m.origin = row.columnText(19);
     m.destination = row.columnText(20);
+    m.eta = row.columnText(21);
+    m.gateOut = row.columnText(22);
+    m.gateIn = row.columnText(23);
+    m.wheelsOff = row.columnText(24);
+    m.wheelsOn = row.columnText(25);
+    m.app = row.columnText(26);
     return stored;
 }
 
@@ -97,8 +103,9 @@ MessageWriter::MessageWriter(Connection& connection)
       m_insertMessage(connection,
                       "INSERT INTO messages(id, time_ms, station_id, channel, freq_hz, level, error, mode, label, "
                       "sublabel, block_id, ack, tail, address, flight, msgno, text, decoded, summary, origin, "
-                      "destination) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
-                      "?17, ?18, ?19, ?20, ?21)",
+                      "destination, eta, gate_out, gate_in, wheels_off, wheels_on, app) VALUES(?1, ?2, ?3, ?4, ?5, "
+                      "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, "
+                      "?25, ?26, ?27)",
                       "archive a message"),
       m_insertFts(connection,
                   "INSERT INTO messages_fts(rowid, text, tail, flight, address, label, origin, destination) "
@@ -112,6 +119,12 @@ MessageWriter::MessageWriter(Connection& connection)
       m_maxIdInSlot(connection, "SELECT max(id) FROM messages WHERE id >= ?1 AND id < ?2", "number a message"),
       // Primary key: the last row.
       m_maxId(connection, "SELECT max(id) FROM messages", "number a message"),
+      // Primary key range: the messages of one millisecond.
+      m_sameMessage(connection,
+                    "SELECT 1 FROM messages WHERE id >= ?1 AND id < ?2 AND time_ms = ?3 AND station_id = ?4 AND "
+                    "tail = ?5 AND address = ?6 AND label = ?7 AND msgno = ?8 AND block_id = ?9 AND text = ?10 "
+                    "LIMIT 1",
+                    "look for a message archived already"),
       // Primary key of aircraft.
       m_upsertAircraft(connection,
                        "INSERT INTO aircraft(key, tail, address, last_flight, count, first_ms, last_ms, latitude, "
@@ -165,7 +178,37 @@ std::int64_t MessageWriter::nextId(std::int64_t timeMs) {
     return m_lastId + 1;
 }
 
-std::int64_t MessageWriter::insert(const Message& message) {
+// A message's identity: its reception time to the millisecond, station, tail, address, label,
+// message number, block id and text. Two receptions of one transmission by one station differ in
+// time; the same capture imported twice does not. Only a message no newer than the newest archived
+// one can be a repeat, so the station's own messages, always the newest, cost no look-up; an
+// import's cost one look-up in the primary key's range of its millisecond.
+bool MessageWriter::archivedAlready(const Message& message) {
+    const std::int64_t base = std::clamp<std::int64_t>(message.timeMs, 0, kMaxTimeMs) * kIdsPerMillisecond;
+    if (base > m_lastId) {
+        return false;
+    }
+    Statement& s = m_sameMessage;
+    s.reset();
+    s.bindInt64(1, base);
+    s.bindInt64(2, base + kIdsPerMillisecond);
+    s.bindInt64(3, message.timeMs);
+    s.bindTextInPlace(4, message.stationId);
+    s.bindTextInPlace(5, message.tail);
+    s.bindTextInPlace(6, message.address);
+    s.bindTextInPlace(7, message.label);
+    s.bindTextInPlace(8, message.msgno);
+    s.bindTextInPlace(9, message.blockId);
+    s.bindTextInPlace(10, message.text);
+    const bool found = s.step();
+    s.reset();
+    return found;
+}
+
+std::optional<std::int64_t> MessageWriter::insert(const Message& message) {
+    if (archivedAlready(message)) {
+        return std::nullopt;
+    }
     const std::int64_t id = nextId(message.timeMs);
     Statement& s = m_insertMessage;
     s.reset();
@@ -194,6 +237,12 @@ std::int64_t MessageWriter::insert(const Message& message) {
     s.bindTextInPlace(19, message.summary);
     s.bindTextInPlace(20, message.origin);
     s.bindTextInPlace(21, message.destination);
+    s.bindTextInPlace(22, message.eta);
+    s.bindTextInPlace(23, message.gateOut);
+    s.bindTextInPlace(24, message.gateIn);
+    s.bindTextInPlace(25, message.wheelsOff);
+    s.bindTextInPlace(26, message.wheelsOn);
+    s.bindTextInPlace(27, message.app);
     s.step();
     s.reset(); // lets go of the message's texts
 

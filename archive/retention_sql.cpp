@@ -1,6 +1,15 @@
-// Retention: old messages go in bounded batches (one transaction each, a fixed number of bound
-// parameters whatever the count), the full-text index is merged so that its deleted entries do
-// not pile up, and the WAL is checkpointed and cut back.
+// Retention and the upkeep of the index, as a pass of small steps: each step is one transaction of
+// bounded work (a batch of deleted messages, a bounded merge of the full-text index), so that the
+// writer takes new messages between any two of them. (The WAL is copied back by a thread of its
+// own: archive.cpp.)
+//
+// Why the index needs folding: deleting a row of an external-content FTS5 table writes a delete
+// marker into the newest segment; the marker and the entries it deletes only go when one merge
+// takes both, and the entries of the oldest messages (the ones retention deletes) sit in the
+// oldest, largest segment, which the index's own merging reaches seldom. Left alone, the index
+// grows to several times its live size before that merge comes. So once the messages deleted
+// since the last fold reach a share of the live ones, every segment is folded into one, in
+// steps of a fixed number of pages.
 #include "archive/archive_db.h"
 
 #include "store/store_backend.h"
@@ -25,15 +34,38 @@ std::int64_t deleteBatch(Connection& connection, Statement& batch, std::int64_t 
         batch.bindInt64(2, kPruneBatchRows);
         batch.step();
         const std::int64_t deleted = sqlite3_changes(connection.handle());
+        batch.reset();
         connection.execute("COMMIT", "prune the archive");
         return deleted;
     } catch (...) {
+        batch.reset();
         try {
             connection.execute("ROLLBACK", "prune the archive");
         } catch (const store::StoreError&) {
         }
         throw;
     }
+}
+
+// SQLite's variable-length integer (as FTS5 writes it): big-endian groups of 7 bits, the high bit
+// set on all but the last, the ninth byte whole. False past the end of the record.
+bool readVarint(const unsigned char*& p, const unsigned char* end, std::uint64_t& value) {
+    value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p == end) {
+            return false;
+        }
+        const unsigned char byte = *p++;
+        if (i == 8) {
+            value = (value << 8) | byte;
+            return true;
+        }
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0) {
+            return true;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -47,54 +79,170 @@ const char* const kPrunePlainSql =
 const char* const kPruneAllSql =
     "DELETE FROM messages WHERE id IN (SELECT id FROM messages WHERE id < ?1 ORDER BY id LIMIT ?2)";
 
-PruneResult pruneMessages(Connection& connection, const Retention& retention, std::int64_t nowMs, int maxBatches) {
-    PruneResult result;
-    Statement plain(connection, kPrunePlainSql, "prune the archive");
-    Statement all(connection, kPruneAllSql, "prune the archive");
-    const auto run = [&](Statement& batch, std::int64_t cutoff) {
-        while (result.batches < maxBatches) {
-            const std::int64_t deleted = deleteBatch(connection, batch, cutoff);
-            ++result.batches;
-            result.messagesDeleted += deleted;
-            if (deleted < kPruneBatchRows) {
-                break;
+std::optional<IndexShape> readIndexShape(Connection& connection) {
+    // The structure record of the index (row 10 of its data table): a 4-byte cookie, then the
+    // number of levels, of segments and the write counter, then per level the number of segments
+    // in its running merge, its number of segments, and per segment its id, first and last page.
+    // Newer SQLite versions mark a second form with FF 00 00 01 after the cookie, which adds one
+    // counter to the header and five to each segment.
+    Statement read(connection, "SELECT block FROM messages_fts_data WHERE id = 10", "read the index's structure");
+    if (!read.step()) {
+        return IndexShape{};
+    }
+    const std::string block = read.columnText(0);
+    const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+    const unsigned char* end = p + block.size();
+    if (block.size() < 4) {
+        return std::nullopt;
+    }
+    p += 4;
+    bool second = false;
+    if (end - p >= 4 && p[0] == 0xff && p[1] == 0 && p[2] == 0 && p[3] == 1) {
+        second = true;
+        p += 4;
+    }
+    std::uint64_t levels = 0;
+    std::uint64_t segments = 0;
+    std::uint64_t skip = 0;
+    if (!readVarint(p, end, levels) || !readVarint(p, end, segments) || !readVarint(p, end, skip) ||
+        (second && !readVarint(p, end, skip)) || levels > 64 || segments > 100000) {
+        return std::nullopt;
+    }
+    IndexShape shape;
+    for (std::uint64_t level = 0; level < levels; ++level) {
+        std::uint64_t merging = 0;
+        std::uint64_t count = 0;
+        if (!readVarint(p, end, merging) || !readVarint(p, end, count) || count > segments || merging > count) {
+            return std::nullopt;
+        }
+        for (std::uint64_t s = 0; s < count; ++s) {
+            std::uint64_t id = 0;
+            std::uint64_t first = 0;
+            std::uint64_t last = 0;
+            if (!readVarint(p, end, id) || !readVarint(p, end, first) || !readVarint(p, end, last)) {
+                return std::nullopt;
+            }
+            for (int extra = 0; second && extra < 5; ++extra) {
+                if (!readVarint(p, end, skip)) {
+                    return std::nullopt;
+                }
+            }
+            if (last >= first) {
+                shape.pages += static_cast<std::int64_t>(last - first + 1);
             }
         }
-    };
-    if (retention.archiveDays > 0) {
-        run(plain, cutoffId(nowMs, retention.archiveDays));
-        if (retention.alertKeepDays > 0) {
-            run(all, cutoffId(nowMs, std::max(retention.alertKeepDays, retention.archiveDays)));
+        shape.segments += static_cast<int>(count);
+        if (count > 0) {
+            shape.topLevelMerging = merging > 0;
         }
-        // Index aircraft_last.
-        Statement aircraft(connection, "DELETE FROM aircraft WHERE last_ms < ?1", "prune the aircraft list");
-        aircraft.bindInt64(1, nowMs - static_cast<std::int64_t>(retention.archiveDays) * kMsPerDay);
-        aircraft.step();
     }
-    if (retention.statsDays > 0) {
-        pruneStats(connection, nowMs - static_cast<std::int64_t>(retention.statsDays) * kMsPerDay);
-    }
-    return result;
+    return shape;
 }
 
-bool mergeFullText(Connection& connection, bool acrossLevels) {
-    // Pruned rows leave delete markers in the newest segments of the index; they go only when a
-    // merge brings them together with the entries they delete, which sit in the oldest, largest
-    // segment. 'merge' with a positive count does a bounded amount (pages) of the merging the
-    // index does by itself as it grows; a negative count merges across levels, so that repeated
-    // calls fold every segment, the largest included, into one, and the markers with the
-    // entries they delete disappear. A call that changes nothing means there is nothing left.
-    Statement merge(connection, "INSERT INTO messages_fts(messages_fts, rank) VALUES('merge', ?1)", "merge the index");
-    for (int step = 0; step < kMergeStepsPerPass; ++step) {
-        const int before = sqlite3_total_changes(connection.handle());
-        merge.reset();
-        merge.bindInt64(1, acrossLevels ? -kMergePagesPerStep : kMergePagesPerStep);
-        merge.step();
-        if (sqlite3_total_changes(connection.handle()) - before < 2) {
-            return true;
-        }
+Maintenance::Maintenance(Connection& connection, const Retention& retention)
+    : m_connection(connection), m_retention(retention),
+      m_prunePlain(connection, kPrunePlainSql, "prune the archive"),
+      m_pruneAll(connection, kPruneAllSql, "prune the archive"),
+      // Index aircraft_last.
+      m_pruneAircraft(connection, "DELETE FROM aircraft WHERE last_ms < ?1", "prune the aircraft list"),
+      m_merge(connection, "INSERT INTO messages_fts(messages_fts, rank) VALUES('merge', ?1)", "merge the index") {}
+
+void Maintenance::start(std::int64_t nowMs) {
+    if (m_phase == Phase::Idle) {
+        m_nowMs = nowMs;
+        m_phase = Phase::PrunePlain;
     }
-    return false;
+}
+
+void Maintenance::startPruneOnly(std::int64_t nowMs) {
+    if (m_phase == Phase::Idle) {
+        m_nowMs = nowMs;
+        m_phase = Phase::PrunePlain;
+        m_pruneOnly = true;
+    }
+}
+
+MaintenanceStep Maintenance::step(std::int64_t liveMessages) {
+    MaintenanceStep done;
+    switch (m_phase) {
+    case Phase::Idle:
+        break;
+    case Phase::PrunePlain:
+        if (m_retention.archiveDays <= 0) {
+            m_phase = Phase::PruneRest;
+            break;
+        }
+        done.deleted = deleteBatch(m_connection, m_prunePlain, cutoffId(m_nowMs, m_retention.archiveDays));
+        done.batch = true;
+        if (done.deleted < kPruneBatchRows) {
+            m_phase = Phase::PruneAlertKept;
+        }
+        break;
+    case Phase::PruneAlertKept:
+        if (m_retention.alertKeepDays <= 0) {
+            m_phase = Phase::PruneRest;
+            break;
+        }
+        done.deleted = deleteBatch(m_connection, m_pruneAll,
+                                   cutoffId(m_nowMs, std::max(m_retention.alertKeepDays, m_retention.archiveDays)));
+        done.batch = true;
+        if (done.deleted < kPruneBatchRows) {
+            m_phase = Phase::PruneRest;
+        }
+        break;
+    case Phase::PruneRest:
+        // A few rows each: the aircraft not heard within ArchiveDays, minute statistics past
+        // their days.
+        if (m_retention.archiveDays > 0) {
+            m_pruneAircraft.reset();
+            m_pruneAircraft.bindInt64(1, m_nowMs - static_cast<std::int64_t>(m_retention.archiveDays) * kMsPerDay);
+            m_pruneAircraft.step();
+            m_pruneAircraft.reset();
+        }
+        if (m_retention.statsDays > 0) {
+            pruneStats(m_connection, m_nowMs - static_cast<std::int64_t>(m_retention.statsDays) * kMsPerDay);
+        }
+        m_phase = m_pruneOnly ? Phase::Idle : Phase::Merge;
+        m_pruneOnly = false;
+        break;
+    case Phase::Merge:
+        mergeStep(liveMessages);
+        break;
+    }
+    m_deletedSinceFold += done.deleted;
+    return done;
+}
+
+void Maintenance::mergeStep(std::int64_t liveMessages) {
+    if (!m_folding) {
+        if (m_deletedSinceFold == 0 || m_deletedSinceFold * kFoldShare < std::max<std::int64_t>(liveMessages, 1)) {
+            m_phase = Phase::Idle;
+            return;
+        }
+        // A negative count gathers every segment into one merge first.
+        m_folding = true;
+        ++m_folds;
+        runMerge(-kMergePagesPerStep);
+    } else {
+        // A positive count goes on with the running merge.
+        runMerge(kMergePagesPerStep);
+    }
+    const std::optional<IndexShape> shape = readIndexShape(m_connection);
+    // A structure this version cannot read: the fold ends after kMaxBlindFoldSteps steps.
+    const bool folded = shape ? !shape->topLevelMerging : ++m_blindSteps > kMaxBlindFoldSteps;
+    if (folded) {
+        m_folding = false;
+        m_blindSteps = 0;
+        m_deletedSinceFold = 0;
+        m_phase = Phase::Idle;
+    }
+}
+
+void Maintenance::runMerge(int pages) {
+    m_merge.reset();
+    m_merge.bindInt64(1, pages);
+    m_merge.step();
+    m_merge.reset();
 }
 
 void checkpoint(Connection& connection) {

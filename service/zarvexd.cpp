@@ -66,13 +66,15 @@ int importIntoArchive(const QString& fileName) {
             service::logWarning(QStringLiteral("%1: %2").arg(fileName, line));
         }
         const archive::ArchiveCounts counts = archive.counts();
-        service::logInfo(QStringLiteral("imported %1 messages of %2 lines from %3 into %4; %5 bad lines skipped%6")
+        service::logInfo(QStringLiteral("imported %1 messages of %2 lines from %3 into %4 (%7 of them archived "
+                                        "already, not stored again); %5 bad lines skipped%6")
                              .arg(result.imported)
                              .arg(result.lines)
                              .arg(fileName, QString::fromStdString(options.fileName))
                              .arg(result.bad)
                              .arg(counts.missed > 0 ? QStringLiteral("; %1 could not be written").arg(counts.missed)
-                                                    : QString()));
+                                                    : QString())
+                             .arg(result.duplicates));
         return counts.missed > 0 ? kExitBroken : 0;
     } catch (const std::exception& failure) {
         service::logError(QStringLiteral("archive failed: %1").arg(QString::fromLocal8Bit(failure.what())));

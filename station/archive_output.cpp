@@ -1,6 +1,7 @@
 #include "station/archive_output.h"
 
 #include "acars/extended_decoding.h"
+#include "acars/text_utils.h"
 #include "feed/json_message.h"
 #include "feed/mqtt_output.h"
 #include "station/alert_webhook.h"
@@ -37,6 +38,14 @@ std::optional<int> channelNumber(const QString& channel) {
         return std::nullopt;
     }
     return static_cast<int>(value);
+}
+
+// "hhmm", as the feed writes a time of day.
+std::string hhmm(const acars::TimeOfDay& time) {
+    std::string text;
+    acars::text::appendDecimal(text, static_cast<std::uint64_t>(time.hour), 2);
+    acars::text::appendDecimal(text, static_cast<std::uint64_t>(time.minute), 2);
+    return text;
 }
 
 std::string utf8(std::string_view latin1) {
@@ -157,6 +166,17 @@ void ArchiveOutput::archiveRecord(const acars::MessageRecord& record, const QStr
         }
         if (decoded->destination) {
             message.destination = utf8(decoded->destination->code);
+        }
+        const std::pair<std::string*, const std::optional<acars::TimeOfDay>*> times[] = {
+            {&message.eta, &decoded->eta},
+            {&message.gateOut, &decoded->outTime},
+            {&message.gateIn, &decoded->inTime},
+            {&message.wheelsOff, &decoded->offTime},
+            {&message.wheelsOn, &decoded->onTime}};
+        for (const auto& [field, time] : times) {
+            if (*time) {
+                *field = hhmm(**time);
+            }
         }
         if (decoded->position) {
             message.positions.push_back({decoded->position->latitude, decoded->position->longitude,

@@ -7,12 +7,17 @@
 //   search     a million archived messages: word search (q=), tail search, combined filters
 //              (word + label + a week), first page of 50, p50 and p95 over varied terms; stats
 //              for 30 days by hour; opening the archive
-//   retention  60 simulated days at 50 messages a second with ArchiveDays 30: file and WAL size
-//              at the end of each simulated day. --scale shortens a day's messages (the rate is
-//              the same, the simulated clock runs faster); the default shows the flat line in a
-//              few minutes, --scale 1 is the full rate.
+//   retention  60 simulated days at 50 messages a second with ArchiveDays 30: at the end of each
+//              simulated day the file, its WAL, the full-text index (its segments' pages), the
+//              index folds so far and the longest maintenance step so far (the longest the writer
+//              held up new messages for retention). The writer runs its passes as the station
+//              does (every 10 simulated minutes, one step between batches); each day ends with
+//              one pass run to its end. --scale shortens a day's messages (the rate is the same,
+//              the simulated clock runs faster): 0.01 (the default, 43,200 messages a day) runs
+//              the 60 days in some minutes; --scale 1 is the full rate, about an hour a day.
 //
-// Usage: bench_archive [--messages N] [--ingest N] [--scale S] [--days D] [--only ingest|search|retention]
+// Usage: bench_archive [--messages N] [--ingest N] [--batch N: the archive's and the bare table's
+//                      transaction size in the ingest] [--scale S] [--days D] [--only ingest|search|retention]
 //                      [--dir DIR] [--reuse 1: search the archive a previous run filled]
 #include "archive/archive.h"
 #include "archive/archive_db.h"
@@ -255,22 +260,27 @@ void removeArchive(const std::string& file) {
 }
 
 // --- ingest
-void ingest(const std::string& dir, int count) {
-    std::printf("== ingest: %d messages, batches of up to 2000\n", count);
+void ingest(const std::string& dir, int count, std::size_t batchSize) {
+    std::printf("== ingest: %d messages, batches of up to %zu\n", count, batchSize);
     Traffic traffic(1);
     std::vector<archive::Message> messages;
     messages.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         messages.push_back(traffic.next(kStartMs + i * 20LL));
     }
+    // The archive takes its messages over (as the station hands them on); the bare table reads
+    // its own copy.
+    const std::vector<archive::Message> bareMessages = messages;
     const std::string file = dir + "/ingest.db";
     removeArchive(file);
     double archiveRate = 0;
     {
-        archive::Archive a(options(file));
+        archive::ArchiveOptions o = options(file);
+        o.batchSize = batchSize;
+        archive::Archive a(o);
         const auto start = Clock::now();
-        for (const auto& m : messages) {
-            a.append(m);
+        for (auto& m : messages) {
+            a.append(std::move(m));
         }
         a.drain();
         archiveRate = count / seconds(Clock::now() - start);
@@ -280,13 +290,13 @@ void ingest(const std::string& dir, int count) {
         Bare bare(dir + "/ingest-bare.db");
         const auto start = Clock::now();
         for (int i = 0; i < count; ++i) {
-            if (i % 2000 == 0) {
+            if (i % static_cast<int>(batchSize) == 0) {
                 if (i > 0) {
                     bare.exec("COMMIT");
                 }
                 bare.exec("BEGIN");
             }
-            bare.insert(kStartMs * archive::kIdsPerMillisecond + i, messages[static_cast<std::size_t>(i)]);
+            bare.insert(kStartMs * archive::kIdsPerMillisecond + i, bareMessages[static_cast<std::size_t>(i)]);
         }
         bare.exec("COMMIT");
         bareRate = count / seconds(Clock::now() - start);
@@ -494,14 +504,14 @@ void retention(const std::string& dir, double scale, int days) {
     Traffic traffic(3);
     archive::Archive a(o);
     static_cast<void>(a.addAlertTerm({0, archive::AlertField::Text, "MAYDAY", false}));
-    std::printf("  day   messages   file MB   WAL MB   s/day\n");
-    double carry = 0;
+    store::sqlite::Connection reader(file, store::sqlite::OpenMode::ExistingOnly);
+    std::printf("  day   messages   file MB   WAL MB   index MB  folds  longest step ms   s/day\n");
+    double totalSeconds = 0;
     for (int day = 1; day <= days; ++day) {
         const auto start = Clock::now();
         const std::int64_t dayStart = kStartMs + (day - 1) * kDayMs;
         const auto count = static_cast<std::int64_t>(perDay);
         for (std::int64_t i = 0; i < count; ++i) {
-            carry += stepMs;
             const std::int64_t t = dayStart + static_cast<std::int64_t>(static_cast<double>(i) * stepMs);
             a.append(traffic.next(t));
             if (i % 20000 == 19999) {
@@ -510,13 +520,24 @@ void retention(const std::string& dir, double scale, int days) {
             now = t;
         }
         a.drain();
+        // The day's last pass (the writer started one every 10 simulated minutes, one step
+        // between batches), run to its end.
         now = dayStart + kDayMs;
         a.maintain();
+        const double took = seconds(Clock::now() - start);
+        totalSeconds += took;
         const archive::ArchiveCounts counts = a.counts();
-        std::printf("  %3d  %9lld  %8.1f  %7.1f  %6.1f\n", day, static_cast<long long>(counts.messages),
-                    double(counts.fileBytes) / 1e6, double(counts.walBytes) / 1e6, seconds(Clock::now() - start));
+        const auto shape = archive::detail::readIndexShape(reader);
+        std::printf("  %3d  %9lld  %8.1f  %7.1f  %8.1f  %5llu  %15.1f  %6.1f\n", day,
+                    static_cast<long long>(counts.messages), double(counts.fileBytes) / 1e6,
+                    double(counts.walBytes) / 1e6, shape ? double(shape->pages) * 4050 / 1e6 : 0.0,
+                    static_cast<unsigned long long>(counts.indexFolds), double(counts.longestMaintenanceStepUs) / 1000,
+                    took);
         std::fflush(stdout);
     }
+    std::printf("  %d days in %.0f s; the longest maintenance step (the longest the writer held up new messages "
+                "for retention): %.1f ms\n",
+                days, totalSeconds, double(a.counts().longestMaintenanceStepUs) / 1000);
 }
 
 } // namespace
@@ -524,6 +545,7 @@ void retention(const std::string& dir, double scale, int days) {
 int main(int argc, char** argv) {
     int messages = 1000000;
     int ingestCount = 200000;
+    std::size_t batchSize = archive::ArchiveOptions{}.batchSize;
     double scale = 0.01;
     int days = 60;
     std::string only;
@@ -536,6 +558,8 @@ int main(int argc, char** argv) {
             messages = std::max(1000, std::stoi(value));
         } else if (name == "--ingest") {
             ingestCount = std::max(1000, std::stoi(value));
+        } else if (name == "--batch") {
+            batchSize = static_cast<std::size_t>(std::clamp(std::stoi(value), 1, 100000));
         } else if (name == "--scale") {
             scale = std::clamp(std::stod(value), 0.0001, 1.0);
         } else if (name == "--days") {
@@ -551,7 +575,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::printf("SQLite %s\n", sqlite3_libversion());
     if (only.empty() || only == "ingest") {
-        ingest(dir, ingestCount);
+        ingest(dir, ingestCount, batchSize);
     }
     if (only.empty() || only == "search") {
         search(dir, messages, reuse);

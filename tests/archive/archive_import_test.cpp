@@ -14,6 +14,7 @@ class ArchiveImportTest : public QObject {
 private slots:
     void importsACaptureWithBadLines();
     void aLineTooLongIsSkippedWithoutBeingHeld();
+    void aMessageArchivedAlreadyIsNotStoredAgain();
 
 private:
     std::unique_ptr<archive::Archive> open(const QTemporaryDir& dir) {
@@ -63,6 +64,9 @@ void ArchiveImportTest::importsACaptureWithBadLines() {
     archive::MessageQuery q;
     q.text = "KLAX";
     QCOMPARE(std::get<archive::MessagePage>(archive->messages(q)).messages.size(), std::size_t(1));
+    // Rendered as the feed's object with the program that wrote the line.
+    const std::string json = archive::formatMessageJson(page.messages[1]);
+    QVERIFY2(QByteArray::fromStdString(json).endsWith(R"("app":{"name":"acarsdec","ver":"3.7"}})"), json.c_str());
 }
 
 void ArchiveImportTest::aLineTooLongIsSkippedWithoutBeingHeld() {
@@ -79,6 +83,49 @@ void ArchiveImportTest::aLineTooLongIsSkippedWithoutBeingHeld() {
     QCOMPARE(result.imported, qint64(1));
     QCOMPARE(result.bad, qint64(1));
     QVERIFY2(result.badLines.at(0).startsWith(QStringLiteral("line 1: longer than")), qPrintable(result.badLines.at(0)));
+}
+
+void ArchiveImportTest::aMessageArchivedAlreadyIsNotStoredAgain() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto archive = open(dir);
+    const auto importFile = [&] {
+        QFile capture(QStringLiteral(ZARVEX_TEST_DATA "/archive_capture.jsonl"));
+        [&] { QVERIFY(capture.open(QIODevice::ReadOnly)); }();
+        return archive::importJsonLines(capture, *archive);
+    };
+    const auto importText = [&](QByteArray text) {
+        QBuffer buffer(&text);
+        [&] { QVERIFY(buffer.open(QIODevice::ReadOnly)); }();
+        return archive::importJsonLines(buffer, *archive);
+    };
+    QCOMPARE(importFile().duplicates, qint64(0));
+    const archive::ImportResult again = importFile();
+    QCOMPARE(again.imported, qint64(4));
+    QCOMPARE(again.duplicates, qint64(4));
+    QCOMPARE(archive->counts().messages, std::int64_t(4));
+
+    // What tells two messages of one millisecond apart: each line differs from the archived
+    // first line in one field of the identity, and the last repeats the one before it.
+    const QByteArray first = R"({"timestamp":1735134310.007,"station_id":"ZRV-1","label":"H1","block_id":"4",)"
+                             R"("tail":"AB-CDE","msgno":"M01A","text":"#CFB TEST")";
+    const archive::ImportResult variants = importText(first + R"(,"flight":"other flight, same message"})" "\n" +
+                                                      first + R"(,"icao":"ABC123"})" "\n" +
+                                                      QByteArray(first).replace("M01A", "M01B") + "}\n" +
+                                                      QByteArray(first).replace("#CFB TEST", "#CFB TEXT") + "}\n" +
+                                                      QByteArray(first).replace("ZRV-1", "ZRV-2") + "}\n" +
+                                                      QByteArray(first).replace("ZRV-1", "ZRV-2") + "}\n");
+    QCOMPARE(variants.imported, qint64(6));
+    QCOMPARE(variants.duplicates, qint64(2));
+    QCOMPARE(archive->counts().messages, std::int64_t(8));
+    // Counted once in the statistics too.
+    archive::StatsQuery sq;
+    sq.fromMs = 1735134300000;
+    sq.toMs = 1735134400000;
+    sq.bucket = archive::Bucket::Day;
+    const auto stats = std::get<archive::Stats>(archive->stats(sq));
+    QCOMPARE(stats.rows.size(), std::size_t(1));
+    QCOMPARE(stats.rows[0].accepted, std::int64_t(8));
 }
 
 QTEST_GUILESS_MAIN(ArchiveImportTest)

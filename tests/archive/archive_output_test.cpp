@@ -1,7 +1,7 @@
 // The archive as an output of the station: records of the message core archived with every
 // field (converted once from the card's Latin-1), rejected texts counted, positions of decoded
 // reports kept; a damaged file and a file locked by another program reported through the health
-// channel while the station goes on; alert hits posted to the webhook, a failing webhook
+// channel while the station goes on; closing bounded in time, what it could not write counted; alert hits posted to the webhook, a failing webhook
 // reported after its retries.
 #include "acars/message_processor.h"
 #include "acars/null_outputs.h"
@@ -11,6 +11,7 @@
 #include "station/output_health.h"
 #include "store/reference/reference_data.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -85,6 +86,7 @@ private slots:
     void archivesRecordsWithEveryField();
     void aDamagedFileIsReportedAndTheStationGoesOn();
     void aLockedFileIsOneSpellWithWhatItMissed();
+    void stoppingIsBoundedAndCountsWhatWasNotWritten();
     void alertHitsArePostedToTheWebhook();
     void aFailingWebhookIsReportedAfterItsRetries();
 
@@ -202,6 +204,36 @@ void ArchiveOutputTest::aLockedFileIsOneSpellWithWhatItMissed() {
     QCOMPARE(ended.at(0).at(2).toULongLong(), quint64(3));
     QCOMPARE(ended.at(0).at(3).toBool(), true);
     QCOMPARE(output.archive()->counts().messages, std::int64_t(1));
+}
+
+void ArchiveOutputTest::stoppingIsBoundedAndCountsWhatWasNotWritten() {
+    QTemporaryDir dir;
+    station::OutputHealth health;
+    QSignalSpy started(&health, &station::OutputHealth::spellStarted);
+    station::ArchiveOutput output(health);
+    archive::ArchiveOptions options;
+    // A write would wait a minute for the lock; closing may take half a second.
+    options.busyTimeout = std::chrono::minutes(1);
+    options.stopLimit = std::chrono::milliseconds(500);
+    QString error;
+    QVERIFY2(output.start(settingsIn(dir), {}, &error, options), qPrintable(error));
+    store::sqlite::Connection other(dir.filePath(QStringLiteral("a.db")).toStdString(),
+                                    store::sqlite::OpenMode::ExistingOnly);
+    other.execute("BEGIN EXCLUSIVE", "lock the file");
+    constexpr int kRecords = 5000;
+    const auto record = recordOf("M=2 ADDR=.G-ZRVB TA=A ML=H1 B=4\r\nx");
+    for (int i = 0; i < kRecords; ++i) {
+        output.archiveRecord(record, QStringLiteral("1"), false, {});
+    }
+    QElapsedTimer stopping;
+    stopping.start();
+    output.stop();
+    // Far below the minute a waiting write would have taken.
+    QVERIFY2(stopping.elapsed() < 30000, qPrintable(QString::number(stopping.elapsed())));
+    other.execute("ROLLBACK", "unlock the file");
+    QCOMPARE(health.missedTotal(station::Output::Archive), quint64(kRecords));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).at(0).value<station::Output>(), station::Output::Archive);
 }
 
 void ArchiveOutputTest::alertHitsArePostedToTheWebhook() {

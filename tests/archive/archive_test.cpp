@@ -3,6 +3,7 @@
 // listener's events, retention with its batches and the messages kept for their hits.
 #include "archive/archive.h"
 #include "archive/archive_db.h"
+#include "feed/json_message.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,6 +283,7 @@ void ArchiveTest::messageByIdRoundTrips() {
     m.summary = "Position report\n";
     m.origin = "KSFO";
     m.destination = "KSEA";
+    m.eta = "1712";
     m.positions = {{47.5, -122.25, 35000}};
     m_archive->append(m);
     m_archive->drain();
@@ -300,8 +302,10 @@ void ArchiveTest::messageByIdRoundTrips() {
                         "\"level\":-12.4,\"error\":1,\"mode\":\"2\",\"label\":\"H1\",\"sublabel\":\"M1\","
                         "\"block_id\":\"4\",\"ack\":false,\"tail\":\"N842UA\",\"address\":\"A8B2C3\","
                         "\"flight\":\"UA0123\",\"msgno\":\"M01A\",\"text\":\"line one\\r\\nsecond \\\"quoted\\\" "
-                        "line\",\"decoded\":{\"position\":{\"lat\":47.5,\"lon\":-122.25},\"altitude_ft\":35000},"
-                        "\"summary\":\"Position report\\n\"}"));
+                        "line\",\"end\":true,\"depa\":\"KSFO\",\"dsta\":\"KSEA\",\"eta\":\"1712\","
+                        "\"decoded\":{\"position\":{\"lat\":47.5,\"lon\":-122.25},\"altitude_ft\":35000},"
+                        "\"summary\":\"Position report\\n\",\"app\":{\"name\":\"Zarvex\",\"ver\":\"" +
+                        QByteArray::fromStdString(std::string(feed::appVersion())) + "\"}}"));
     const auto missing = m_archive->message(id + 1);
     QCOMPARE(std::get<archive::QueryError>(missing).kind, archive::QueryError::Kind::NotFound);
 }
@@ -481,12 +485,25 @@ void ArchiveTest::retentionRunsInBoundedBatchesAndKeepsAlertHits() {
     m_now = kT0 + 40 * kDay;
     const archive::PruneResult pruned = m_archive->prune();
     QCOMPARE(pruned.messagesDeleted, std::int64_t(kOld - 3));
-    // 500 rows a batch: two full ones, one of 231, and the alert pass that finds none.
-    QCOMPARE(pruned.batches, std::int64_t(4));
+    // 200 rows a batch: six full ones, one of 31, and the alert pass that finds none.
+    QCOMPARE(pruned.batches, std::int64_t(8));
     QCOMPARE(m_archive->counts().messages, std::int64_t(13));
     QCOMPARE(value(m_archive->messages(search("routine"))).messages.size(), std::size_t(10));
     QCOMPARE(value(m_archive->messages(search("mayday"))).messages.size(), std::size_t(3));
     QCOMPARE(value(m_archive->alertHits({})).hits.size(), std::size_t(3));
+    // With a quarter of the index's messages deleted and more, the next pass folds the index
+    // into one segment, which drops the deleted entries.
+    m_archive->maintain();
+    QCOMPARE(m_archive->counts().indexFolds, std::uint64_t(1));
+    {
+        store::sqlite::Connection reader(options.fileName, store::sqlite::OpenMode::ExistingOnly);
+        const auto shape = archive::detail::readIndexShape(reader);
+        QVERIFY(shape.has_value());
+        QCOMPARE(shape->segments, 1);
+        QVERIFY(!shape->topLevelMerging);
+    }
+    m_archive->maintain();
+    QCOMPARE(m_archive->counts().indexFolds, std::uint64_t(1));
 
     // A year on, the alert-hit messages go too, with their hits.
     m_now = kT0 + 366 * kDay;
