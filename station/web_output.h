@@ -73,8 +73,8 @@ private:
         QString reason;
     };
     std::array<Spell, kOutputCount> m_spells;
-    // Output counts handed over by the health channel without a signal (delivered, missed) reach
-    // the snapshot at least this often.
+    // Output counts the health channel keeps without a signal (delivered, missed) reach the
+    // snapshot with the next handled text, and at least this often.
     QTimer m_refresh;
 
     mutable std::mutex m_statusMutex;
