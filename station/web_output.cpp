@@ -72,11 +72,12 @@ void WebOutput::publish(const QByteArray& json, bool hit) {
     if (taken) {
         m_health.delivered(Output::Web);
     } else {
-        m_health.failed(Output::Web, m_server.url(),
-                        QStringLiteral("the web server's thread is too far behind the station (%1 live frames "
-                                       "or %2 MiB waiting); the live stream drops messages until it catches up")
-                            .arg(web::WebServerThread::kMaxQueuedFrames)
-                            .arg(web::WebServerThread::kMaxQueuedBytes / (1024 * 1024)));
+        m_health.failed(
+            Output::Web, m_server.url(),
+            QStringLiteral("the web server's thread is too far behind the station (%1 live frames "
+                           "or %2 MiB waiting); the live stream drops messages until it catches up")
+                .arg(web::WebServerThread::kMaxQueuedFrames)
+                .arg(web::WebServerThread::kMaxQueuedBytes / (1024 * 1024)));
     }
 }
 

@@ -101,7 +101,8 @@ QByteArray WebMetrics::render() const {
            "# TYPE zarvex_live_dropped_clients_total counter\n"
            "zarvex_live_dropped_clients_total " +
            QByteArray::number(m_liveDrops) + '\n';
-    out += "# HELP zarvex_live_backlog_dropped_frames_total Frames no live client got: the server's thread was too "
+    out += "# HELP zarvex_live_backlog_dropped_frames_total Frames no live client got: the server's thread "
+           "was too "
            "far behind the station to take them.\n"
            "# TYPE zarvex_live_backlog_dropped_frames_total counter\n"
            "zarvex_live_backlog_dropped_frames_total " +

@@ -399,8 +399,8 @@ HttpResponse WebServer::status(const HttpRequest& request, const QStringList&) {
     if (!params.ok()) {
         return HttpResponse::error(400, params.error());
     }
-    QJsonObject object{{QStringLiteral("version"), QString::fromLatin1(feed::appVersion().data(),
-                                                                       qsizetype(feed::appVersion().size()))},
+    QJsonObject object{{QStringLiteral("version"),
+                        QString::fromLatin1(feed::appVersion().data(), qsizetype(feed::appVersion().size()))},
                        {QStringLiteral("login_required"), m_auth->required()},
                        {QStringLiteral("map_tiles"), m_settings.mapTiles},
                        {QStringLiteral("live_clients"), m_live.clientCount()}};

@@ -20,8 +20,8 @@ void WebServerThread::runOnServerThread(const std::function<void()>& work) {
     }
 }
 
-bool WebServerThread::start(const WebSettings& settings, archive::Archive* archive, const StationView* station,
-                            QString* error) {
+bool WebServerThread::start(const WebSettings& settings, archive::Archive* archive,
+                            const StationView* station, QString* error) {
     stop();
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
@@ -86,7 +86,8 @@ bool WebServerThread::publish(const QByteArray& json, bool hit) {
         m_drainPosted = true;
     }
     // One wake-up for however many frames come before the server's thread gets to them.
-    QMetaObject::invokeMethod(m_context, [this] { drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { drain(); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -53,7 +53,8 @@ public:
     // Starts the thread and the server on it. False with the reason (the settings' own error, the
     // port taken, a certificate that does not load); the thread is gone again then. `archive` and
     // `station` may be null; both must outlive the run.
-    bool start(const WebSettings& settings, archive::Archive* archive, const StationView* station, QString* error);
+    bool start(const WebSettings& settings, archive::Archive* archive, const StationView* station,
+               QString* error);
     void stop();
 
     [[nodiscard]] bool isRunning() const { return m_server != nullptr; }
@@ -86,7 +87,7 @@ private:
     void drain();
 
     QThread m_thread;
-    QObject* m_context = nullptr; // lives on m_thread; the target of the hand-overs
+    QObject* m_context = nullptr;  // lives on m_thread; the target of the hand-overs
     WebServer* m_server = nullptr; // created, used and deleted on m_thread
     quint16 m_port = 0;
     QString m_url;

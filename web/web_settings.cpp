@@ -44,7 +44,8 @@ bool parseMapTiles(const QString& text, QString* origin, QString* why) {
         *why = QStringLiteral("longer than %1 characters").arg(kMaxMapTilesLength);
         return false;
     }
-    static const QString kPlaceholders[] = {QStringLiteral("{z}"), QStringLiteral("{x}"), QStringLiteral("{y}")};
+    static const QString kPlaceholders[] = {QStringLiteral("{z}"), QStringLiteral("{x}"),
+                                            QStringLiteral("{y}")};
     QString filled = text;
     for (const QString& placeholder : kPlaceholders) {
         if (!text.contains(placeholder)) {
@@ -84,10 +85,12 @@ bool parseMapTiles(const QString& text, QString* origin, QString* why) {
         return false;
     }
     if (host.contains(u':')) {
-        *why = QStringLiteral("an IPv6 address (the pages' security policy cannot name one): use a host name");
+        *why =
+            QStringLiteral("an IPv6 address (the pages' security policy cannot name one): use a host name");
         return false;
     }
-    *origin = scheme + QStringLiteral("://") + host + (url.port() >= 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
+    *origin = scheme + QStringLiteral("://") + host +
+              (url.port() >= 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
     return true;
 }
 
@@ -224,7 +227,8 @@ WebSettings readWebSettings(QSettings& settings) {
     const QString tilesText = tiles.value_or(QString()).trimmed();
     const QString noTiles = QStringLiteral("; the map shows no tiles");
     if (notText) {
-        result.problems << QStringLiteral("%1 rejected: not a single value (quote a value that holds a comma)")
+        result.problems << QStringLiteral(
+                               "%1 rejected: not a single value (quote a value that holds a comma)")
                                    .arg(QLatin1String(kMapTilesSetting)) +
                                noTiles;
     } else if (!tilesText.isEmpty()) {
@@ -233,7 +237,8 @@ WebSettings readWebSettings(QSettings& settings) {
             result.mapTiles = tilesText;
             result.tileOrigin = origin;
         } else {
-            result.problems << QStringLiteral("%1 %2 rejected: %3").arg(QLatin1String(kMapTilesSetting), shown(tilesText), why) +
+            result.problems << QStringLiteral("%1 %2 rejected: %3")
+                                       .arg(QLatin1String(kMapTilesSetting), shown(tilesText), why) +
                                    noTiles;
         }
     }

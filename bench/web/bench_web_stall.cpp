@@ -12,6 +12,10 @@
 // two clients running heavy queries (full-text and tail searches of 500 rows, 30 days of
 // statistics by the hour, every position, the aircraft list) back to back.
 //
+// Five live clients follow the stream all along. At the end, the server on its own thread is
+// stopped while the browsers' requests are in flight: the time stop() takes is printed (the
+// station's SIGTERM allows 5 s for everything).
+//
 //   bench_web_stall [messages=200000] [load seconds=10]
 
 #include "archive/archive.h"
@@ -24,9 +28,11 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWebSocket>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -42,7 +48,8 @@ constexpr char kPassword[] = "bench password";
 constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
 
 std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -89,7 +96,8 @@ int request(quint16 port, const QByteArray& method, const QByteArray& path, cons
         out += "Authorization: Bearer " + token + "\r\n";
     }
     if (!body.isEmpty()) {
-        out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        out +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
     }
     socket.write(out + "\r\n" + body);
     QByteArray answer;
@@ -115,8 +123,8 @@ struct Latencies {
         return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))];
     }
     void print(const char* name) {
-        std::printf("  %-34s %6zu texts  p50 %7.2f ms  p99 %7.2f ms  longest stall %8.2f ms\n", name, ms.size(),
-                    percentile(0.5), percentile(0.99), percentile(1.0));
+        std::printf("  %-34s %6zu texts  p50 %7.2f ms  p99 %7.2f ms  longest stall %8.2f ms\n", name,
+                    ms.size(), percentile(0.5), percentile(0.99), percentile(1.0));
     }
 };
 
@@ -157,8 +165,9 @@ private:
         while (::recv(m_fds[0], &stamp, sizeof stamp, MSG_DONTWAIT) == sizeof stamp) {
             m_latencies.ms.push_back(double(nowNs() - stamp) / 1e6);
             ++m_id;
-            m_publish("{\"id\":" + QByteArray::number(m_id) + ",\"label\":\"H1\",\"tail\":\"N842UA\",\"text\":\"POSITION "
-                                                             "REPORT\"}");
+            m_publish("{\"id\":" + QByteArray::number(m_id) +
+                      ",\"label\":\"H1\",\"tail\":\"N842UA\",\"text\":\"POSITION "
+                      "REPORT\"}");
         }
     }
 
@@ -227,8 +236,39 @@ void load(quint16 port, std::int64_t endMs, const std::atomic<bool>& running, Lo
     }
 }
 
+// A session token, the station's thread turning meanwhile (it may be the server's).
+QByteArray loginToken(quint16 port) {
+    QByteArray body;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        request(port, "POST", "/api/login", {}, QByteArray(R"({"password":")") + kPassword + "\"}", &body);
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    client.join();
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("token")).toString().toLatin1();
+}
+
+// Five clients of the live stream, on the station's thread as the bench's own clients.
+std::vector<std::unique_ptr<QWebSocket>> openLive(quint16 port, int* frames) {
+    const QByteArray token = loginToken(port);
+    std::vector<std::unique_ptr<QWebSocket>> live;
+    for (int i = 0; i < 5; ++i) {
+        live.push_back(std::make_unique<QWebSocket>());
+        QObject::connect(live.back().get(), &QWebSocket::textMessageReceived, [frames] { ++*frames; });
+        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/live").arg(port)));
+        request.setRawHeader("Authorization", "Bearer " + token);
+        live.back()->open(request);
+    }
+    return live;
+}
+
 void measure(const char* title, quint16 port, std::int64_t endMs, Station& station, int loadSeconds) {
     std::printf("%s\n", title);
+    int frames = 0;
+    const std::vector<std::unique_ptr<QWebSocket>> live = openLive(port, &frames);
     runFor(1000);
     station.take();
     runFor(3000);
@@ -250,8 +290,10 @@ void measure(const char* title, quint16 port, std::int64_t endMs, Station& stati
     }
     joiner.join();
     during.print("logins and heavy queries");
-    std::printf("  (%d logins checked, %d refused by the rate limit, %d queries answered in %d s)\n", counts.logins.load(),
-                counts.refused.load(), counts.queries.load(), loadSeconds);
+    std::printf(
+        "  (%d logins checked, %d refused by the rate limit, %d queries answered in %d s; %d live frames "
+        "received)\n",
+        counts.logins.load(), counts.refused.load(), counts.queries.load(), loadSeconds, frames);
 }
 
 } // namespace
@@ -272,14 +314,16 @@ int main(int argc, char** argv) {
     QElapsedTimer seeding;
     seeding.start();
     seed(db, messages, endMs);
-    std::printf("archive seeded with %d messages over 30 days in %.1f s\n", messages, double(seeding.elapsed()) / 1000);
+    std::printf("archive seeded with %d messages over 30 days in %.1f s\n", messages,
+                double(seeding.elapsed()) / 1000);
 
     web::WebSettings settings;
     settings.address = QHostAddress(QHostAddress::LocalHost);
     settings.port = 0;
     settings.passwordHash = *web::hashPassword(QString::fromLatin1(kPassword));
 
-    std::printf("card text to the station's thread, a text every 5 ms, each also handed to the live stream\n");
+    std::printf(
+        "card text to the station's thread, a text every 5 ms, each also handed to the live stream\n");
     {
         web::WebServer server;
         server.setArchive(&db);
@@ -300,6 +344,27 @@ int main(int argc, char** argv) {
         }
         Station station([&server](const QByteArray& json) { server.publishMessage(json); });
         measure("server on a thread of its own (after):", server.port(), endMs, station, loadSeconds);
+
+        // A fresh server (and with it a fresh login rate limit) for the stop.
+        server.stop();
+        if (!server.start(settings, &db, nullptr, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        int frames = 0;
+        const std::vector<std::unique_ptr<QWebSocket>> live = openLive(server.port(), &frames);
+        std::atomic<bool> running{true};
+        LoadCounts counts;
+        std::thread browsers([&] { load(server.port(), endMs, running, counts); });
+        runFor(1000);
+        QElapsedTimer stopping;
+        stopping.start();
+        server.stop();
+        const double stopMs = double(stopping.nsecsElapsed()) / 1e6;
+        running = false;
+        browsers.join();
+        std::printf("stop() with requests in flight and 5 live clients (%d frames received): %.1f ms\n",
+                    frames, stopMs);
     }
     return 0;
 }

@@ -50,7 +50,8 @@ private:
         file.setValue(QLatin1String(web::kMapTilesSetting), tiles);
         file.sync();
     }
-    QJsonObject get(QNetworkAccessManager& manager, const QString& base, const QString& path, QByteArray* raw = nullptr) {
+    QJsonObject get(QNetworkAccessManager& manager, const QString& base, const QString& path,
+                    QByteArray* raw = nullptr) {
         const Reply reply = send(manager, "GET", QUrl(base + path));
         if (raw != nullptr) {
             *raw = reply.body;
@@ -94,14 +95,16 @@ void WebOutputTest::statusAndLiveFollowTheStation() {
     for (int i = 0; i < 3; ++i) {
         web.countRecord(record("H1"));
     }
-    health.failed(station::Output::Store, QStringLiteral("/var/lib/zarvexd/Zarvex.db"), QStringLiteral("disk full"));
+    health.failed(station::Output::Store, QStringLiteral("/var/lib/zarvexd/Zarvex.db"),
+                  QStringLiteral("disk full"));
     web.countRecord(record("5Z"));
     web.countRecord(record("H1", false));
     QNetworkAccessManager manager;
     QJsonObject status = get(manager, base, QStringLiteral("/api/status"));
     QCOMPARE(status.value(QStringLiteral("card_connected")).toBool(), true);
     QCOMPARE(status.value(QStringLiteral("messages_today")).toInt(), 4);
-    QCOMPARE(status.value(QStringLiteral("map_tiles")).toString(), QStringLiteral("https://tiles.example/{z}/{x}/{y}.png"));
+    QCOMPARE(status.value(QStringLiteral("map_tiles")).toString(),
+             QStringLiteral("https://tiles.example/{z}/{x}/{y}.png"));
     const QJsonArray failing = status.value(QStringLiteral("outputs_failing")).toArray();
     QCOMPARE(failing.size(), 1);
     QCOMPARE(failing[0].toObject().value(QStringLiteral("output")).toString(), QStringLiteral("store"));
@@ -147,13 +150,16 @@ void WebOutputTest::badMapTilesIsASettingsProblem() {
     QStringList problems;
     QCOMPARE(web.start(&url, &notes, &problems), QString());
     QCOMPARE(problems.size(), 1);
-    QVERIFY2(problems.front().startsWith(QStringLiteral("WebMapTiles \"ftp://tiles.example/")), qPrintable(problems.front()));
+    QVERIFY2(problems.front().startsWith(QStringLiteral("WebMapTiles \"ftp://tiles.example/")),
+             qPrintable(problems.front()));
     QVERIFY(problems.front().endsWith(QStringLiteral("the map shows no tiles")));
     // The server runs, without tiles and without a widened policy.
     QVERIFY(!url.isEmpty());
     QVERIFY(!health.failing(station::Output::Web));
     QNetworkAccessManager manager;
-    QCOMPARE(get(manager, url.chopped(1), QStringLiteral("/api/status")).value(QStringLiteral("map_tiles")).toString(),
+    QCOMPARE(get(manager, url.chopped(1), QStringLiteral("/api/status"))
+                 .value(QStringLiteral("map_tiles"))
+                 .toString(),
              QString());
     const Reply page = send(manager, "GET", QUrl(url));
     QVERIFY(!page.header("Content-Security-Policy").contains("tiles.example"));

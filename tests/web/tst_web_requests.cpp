@@ -9,8 +9,8 @@
 #include "tests/web/web_test_support.h"
 
 #include <QDir>
-#include <QJsonArray>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -330,25 +330,29 @@ void WebRequestsTest::mapTilesSettings_data() {
                                      << QStringLiteral("http://192.0.2.7") << QString();
     QTest::newRow("no {y}") << QVariant(QStringLiteral("https://tiles.example/{z}/{x}.png")) << QString()
                             << QStringLiteral("no {y}");
-    QTest::newRow("another scheme") << QVariant(QStringLiteral("ftp://tiles.example/{z}/{x}/{y}.png")) << QString()
-                                    << QStringLiteral("not an http:// or https:// URL");
+    QTest::newRow("another scheme") << QVariant(QStringLiteral("ftp://tiles.example/{z}/{x}/{y}.png"))
+                                    << QString() << QStringLiteral("not an http:// or https:// URL");
     QTest::newRow("a script URL") << QVariant(QStringLiteral("javascript:alert(1)//{z}{x}{y}")) << QString()
                                   << QStringLiteral("not an http:// or https:// URL");
-    QTest::newRow("a subdomain placeholder") << QVariant(QStringLiteral("https://{s}.tiles.example/{z}/{x}/{y}.png"))
-                                             << QString() << QStringLiteral("placeholder other than");
+    QTest::newRow("a subdomain placeholder")
+        << QVariant(QStringLiteral("https://{s}.tiles.example/{z}/{x}/{y}.png")) << QString()
+        << QStringLiteral("placeholder other than");
     QTest::newRow("a placeholder in the host")
         << QVariant(QStringLiteral("https://{z}.tiles.example/{z}/{x}/{y}.png")) << QString()
         << QStringLiteral("in the host");
-    QTest::newRow("a user and password") << QVariant(QStringLiteral("https://me:secret@tiles.example/{z}/{x}/{y}"))
-                                         << QString() << QStringLiteral("user name or password");
+    QTest::newRow("a user and password")
+        << QVariant(QStringLiteral("https://me:secret@tiles.example/{z}/{x}/{y}")) << QString()
+        << QStringLiteral("user name or password");
     QTest::newRow("a policy injection")
         << QVariant(QStringLiteral("https://tiles.example; script-src *;/{z}/{x}/{y}")) << QString()
         << QStringLiteral("WebMapTiles");
     QTest::newRow("no host") << QVariant(QStringLiteral("https:///{z}/{x}/{y}.png")) << QString()
                              << QStringLiteral("WebMapTiles");
-    QTest::newRow("a list") << QVariant(QStringList{QStringLiteral("https://a/{z}/{x}/{y}"), QStringLiteral("b")})
+    QTest::newRow("a list") << QVariant(
+                                   QStringList{QStringLiteral("https://a/{z}/{x}/{y}"), QStringLiteral("b")})
                             << QString() << QStringLiteral("not a single value");
-    QTest::newRow("too long") << QVariant(QStringLiteral("https://tiles.example/{z}/{x}/{y}?") + QString(3000, u'a'))
+    QTest::newRow("too long") << QVariant(QStringLiteral("https://tiles.example/{z}/{x}/{y}?") +
+                                          QString(3000, u'a'))
                               << QString() << QStringLiteral("longer than 2048");
 }
 
@@ -403,12 +407,14 @@ void WebRequestsTest::mapTilesInStatusAndPolicy() {
              settings.mapTiles);
     // That origin for images, and nothing else widened.
     const QByteArray head = pageHead(withTiles.port());
-    QVERIFY2(head.contains("; img-src 'self' data: https://tiles.example:8443; font-src 'self'; connect-src 'self' "
-                           "ws: wss:;"),
+    QVERIFY2(head.contains(
+                 "; img-src 'self' data: https://tiles.example:8443; font-src 'self'; connect-src 'self' "
+                 "ws: wss:;"),
              head.constData());
     QCOMPARE(head.count("tiles.example"), 1);
     // A 404 page carries the same policy.
-    const QByteArray missing = exchange(withTiles.port(), "GET /js/missing.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const QByteArray missing =
+        exchange(withTiles.port(), "GET /js/missing.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     QVERIFY(missing.contains("img-src 'self' data: https://tiles.example:8443;"));
 }
 

@@ -59,7 +59,8 @@ struct Received {
     explicit Received(QWebSocket& socket) {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString& text) {
             const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
-            frames.append({object.value(QStringLiteral("type")).toString(), qint64(object.value(QStringLiteral("id")).toDouble())});
+            frames.append({object.value(QStringLiteral("type")).toString(),
+                           qint64(object.value(QStringLiteral("id")).toDouble())});
         });
     }
     QList<QPair<QString, qint64>> frames;
@@ -78,9 +79,10 @@ public:
         m_status.messagesToday = today;
         m_status.cardConnected = card;
         m_status.outputs.assign(
-            1, web::OutputStatus{QStringLiteral("store"), storeFailing,
-                                 storeFailing ? QStringLiteral("/var/lib/zarvexd/Zarvex.db") : QString(),
-                                 storeFailing ? QStringLiteral("disk full") : QString(), quint64(today), 0, 0});
+            1,
+            web::OutputStatus{QStringLiteral("store"), storeFailing,
+                              storeFailing ? QStringLiteral("/var/lib/zarvexd/Zarvex.db") : QString(),
+                              storeFailing ? QStringLiteral("disk full") : QString(), quint64(today), 0, 0});
     }
 
 private:
@@ -178,10 +180,12 @@ void WebServerThreadTest::stalledServerThreadKeepsTheHandOverBounded() {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> holding;
-    std::thread stall([&] { m_server->runOnServerThread([&] {
-        holding.set_value();
-        released.wait();
-    }); });
+    std::thread stall([&] {
+        m_server->runOnServerThread([&] {
+            holding.set_value();
+            released.wait();
+        });
+    });
     holding.get_future().wait();
     const qint64 bound = qint64(web::WebServerThread::kMaxQueuedFrames);
     constexpr qint64 kBeyond = 25;
@@ -257,7 +261,8 @@ void WebServerThreadTest::statusWhileTheStationChanges() {
     std::thread reader([&] {
         qint64 last = -1;
         while (changing) {
-            const QJsonObject status = QJsonDocument::fromJson(blockingGet(m_server->port(), "/api/status")).object();
+            const QJsonObject status =
+                QJsonDocument::fromJson(blockingGet(m_server->port(), "/api/status")).object();
             if (status.isEmpty()) {
                 faults << QStringLiteral("no answer");
                 changing = false;
