@@ -32,6 +32,7 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
 #include <atomic>
@@ -180,12 +181,24 @@ private:
     qint64 m_id = 0;
 };
 
+// The station's thread waits in its event loop, as the station does (a loop that spun instead
+// would take a core from the server's thread).
+void runUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    check.start(5);
+    loop.exec();
+}
+
 void runFor(int ms) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    runUntil([&timer, ms] { return timer.elapsed() >= ms; });
 }
 
 struct LoadCounts {
@@ -244,9 +257,7 @@ QByteArray loginToken(quint16 port) {
         request(port, "POST", "/api/login", {}, QByteArray(R"({"password":")") + kPassword + "\"}", &body);
         done = true;
     });
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    runUntil([&done] { return bool(done); });
     client.join();
     return QJsonDocument::fromJson(body).object().value(QStringLiteral("token")).toString().toLatin1();
 }
@@ -285,9 +296,7 @@ void measure(const char* title, quint16 port, std::int64_t endMs, Station& stati
         browsers.join();
         joined = true;
     });
-    while (!joined) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    runUntil([&joined] { return bool(joined); });
     joiner.join();
     during.print("logins and heavy queries");
     std::printf(
@@ -353,6 +362,14 @@ int main(int argc, char** argv) {
         }
         int frames = 0;
         const std::vector<std::unique_ptr<QWebSocket>> live = openLive(server.port(), &frames);
+        QElapsedTimer connecting;
+        connecting.start();
+        runUntil([&] {
+            return connecting.elapsed() > 10000 ||
+                   std::all_of(live.begin(), live.end(), [](const auto& socket) {
+                       return socket->state() == QAbstractSocket::ConnectedState;
+                   });
+        });
         std::atomic<bool> running{true};
         LoadCounts counts;
         std::thread browsers([&] { load(server.port(), endMs, running, counts); });
