@@ -64,7 +64,6 @@ StartUpReport Station::startUp(LogMode logMode) {
     m_host.settingsRead(m_settings);
     store::FillReferenceTables(store::referenceTables());
     openStore(report);
-    report.webError = m_web.start(&report.webUrl, &report.webNotes);
 
     report.logFile = absolute(m_log.fileName());
     if (logMode != LogMode::NoLog) {
@@ -79,6 +78,8 @@ StartUpReport Station::startUp(LogMode logMode) {
         }
     }
     startArchive(report);
+    // The web server reads the archive: it starts once the archive is open.
+    report.webError = m_web.start(&report.webUrl, &report.webNotes, &report.settingsProblems);
     return report;
 }
 

@@ -16,7 +16,8 @@
 //
 // Nothing here waits on a client. What a client has not yet taken is counted; a client whose
 // backlog passes the limit (kDefaultBacklogBytes) is dropped (its connection aborted), so a slow
-// reader costs the station one counter and never a queue.
+// reader costs one counter and never a queue, and the station (which hands frames over to the
+// server's thread, web_server_thread.h) never waits for it.
 
 #include <QByteArray>
 #include <QObject>

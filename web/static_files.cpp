@@ -46,17 +46,27 @@ bool safePath(const QString& path) {
     return true;
 }
 
+QByteArray policy(const QString& tileOrigin) {
+    QByteArray images = "img-src 'self' data:";
+    if (!tileOrigin.isEmpty()) {
+        images += ' ' + tileOrigin.toLatin1();
+    }
+    return "default-src 'none'; script-src 'self'; style-src 'self'; " + images +
+           "; font-src 'self'; connect-src 'self' ws: wss:; manifest-src 'self'; base-uri 'none'; "
+           "form-action 'self'; frame-ancestors 'none'";
+}
+
 } // namespace
 
-const QByteArray StaticFiles::kContentSecurityPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; "
-    "connect-src 'self' ws: wss:; manifest-src 'self'; base-uri 'none'; form-action 'self'; "
-    "frame-ancestors 'none'";
+StaticFiles::StaticFiles(QString root, QString libraries)
+    : m_root(std::move(root)), m_libraries(std::move(libraries)), m_policy(policy({})) {}
 
-StaticFiles::StaticFiles(QString root, QString libraries) : m_root(std::move(root)), m_libraries(std::move(libraries)) {}
+void StaticFiles::setTileOrigin(const QString& origin) {
+    m_policy = policy(origin);
+}
 
-void StaticFiles::addPageHeaders(HttpResponse& response) {
-    response.headers.emplace_back("Content-Security-Policy", kContentSecurityPolicy);
+void StaticFiles::addPageHeaders(HttpResponse& response) const {
+    response.headers.emplace_back("Content-Security-Policy", m_policy);
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     response.headers.emplace_back("Referrer-Policy", "no-referrer");
     response.headers.emplace_back("X-Frame-Options", "DENY");

@@ -12,8 +12,9 @@
 //   - "/lib/leaflet/..." and "/lib/chart.js/..." not found among the resources are served from
 //     the libraries Debian ships under /usr/share/javascript (only these two);
 //   - every answer carries a strict Content-Security-Policy: scripts, styles, images, fonts and
-//     connections from this server only (plus data: images and the live socket), no inline
-//     scripts or event handlers, no frames; and X-Content-Type-Options: nosniff;
+//     connections from this server only (plus data: images, the live socket, and the images of
+//     the one map tile origin when WebMapTiles names one), no inline scripts or event handlers, no
+//     frames; and X-Content-Type-Options: nosniff;
 //   - the content type follows the file's extension (.html .js .mjs .css .json .svg .png .ico
 //     .woff2 .txt .map); others are application/octet-stream.
 //
@@ -36,16 +37,20 @@ public:
     // The answer for a GET or HEAD of `path` outside /api.
     [[nodiscard]] HttpResponse serve(const QString& path) const;
 
-    static const QByteArray kContentSecurityPolicy;
+    // Lets the pages load images (map tiles) from this origin as well ("https://tiles.example",
+    // as parseMapTiles gives it; "" : none).
+    void setTileOrigin(const QString& origin);
+    [[nodiscard]] const QByteArray& contentSecurityPolicy() const { return m_policy; }
 
     // Adds the headers every page answer carries.
-    static void addPageHeaders(HttpResponse& response);
+    void addPageHeaders(HttpResponse& response) const;
 
 private:
     [[nodiscard]] HttpResponse file(const QString& fileName, bool cacheable) const;
 
     QString m_root;
     QString m_libraries;
+    QByteArray m_policy;
 };
 
 } // namespace web

@@ -19,15 +19,27 @@ QByteArray WebMetrics::escapeLabel(const QString& value) {
 }
 
 void WebMetrics::countMessage(const QString& label) {
-    auto it = m_byLabel.find(label);
-    if (it == m_byLabel.end()) {
-        if (m_byLabel.size() >= kMaxLabels) {
-            ++m_byLabel[QStringLiteral("other")];
+    const std::lock_guard lock(m_stationMutex);
+    auto& byLabel = m_station.byLabel;
+    auto it = byLabel.find(label);
+    if (it == byLabel.end()) {
+        if (byLabel.size() >= kMaxLabels) {
+            ++byLabel[QStringLiteral("other")];
             return;
         }
-        it = m_byLabel.emplace(label, 0).first;
+        it = byLabel.emplace(label, 0).first;
     }
     ++it->second;
+}
+
+void WebMetrics::countRejected() {
+    const std::lock_guard lock(m_stationMutex);
+    ++m_station.rejected;
+}
+
+void WebMetrics::countLiveBacklogDrop(std::uint64_t frames) {
+    const std::lock_guard lock(m_stationMutex);
+    m_station.backlogDrops += frames;
 }
 
 void WebMetrics::observeRequest(const QString& route, int status, double seconds) {
@@ -43,16 +55,21 @@ void WebMetrics::observeRequest(const QString& route, int status, double seconds
 }
 
 QByteArray WebMetrics::render() const {
+    StationCounts station;
+    {
+        const std::lock_guard lock(m_stationMutex);
+        station = m_station;
+    }
     QByteArray out;
     out += "# HELP zarvex_messages_total Messages the station accepted, by label.\n"
            "# TYPE zarvex_messages_total counter\n";
-    for (const auto& [label, count] : m_byLabel) {
+    for (const auto& [label, count] : station.byLabel) {
         out += "zarvex_messages_total{label=\"" + escapeLabel(label) + "\"} " + QByteArray::number(count) + '\n';
     }
     out += "# HELP zarvex_rejected_texts_total Decoded texts the message core did not accept.\n"
            "# TYPE zarvex_rejected_texts_total counter\n"
            "zarvex_rejected_texts_total " +
-           QByteArray::number(m_rejected) + '\n';
+           QByteArray::number(station.rejected) + '\n';
     out += "# HELP zarvex_http_requests_total HTTP requests answered, by route and status.\n"
            "# TYPE zarvex_http_requests_total counter\n";
     for (const auto& [key, count] : m_requests) {
@@ -84,6 +101,12 @@ QByteArray WebMetrics::render() const {
            "# TYPE zarvex_live_dropped_clients_total counter\n"
            "zarvex_live_dropped_clients_total " +
            QByteArray::number(m_liveDrops) + '\n';
+    out += "# HELP zarvex_live_backlog_dropped_frames_total Frames no live client got: the server's thread "
+           "was too "
+           "far behind the station to take them.\n"
+           "# TYPE zarvex_live_backlog_dropped_frames_total counter\n"
+           "zarvex_live_backlog_dropped_frames_total " +
+           QByteArray::number(station.backlogDrops) + '\n';
     return out;
 }
 

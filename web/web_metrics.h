@@ -7,12 +7,18 @@
 // Label values are bounded: at most kMaxLabels distinct message labels are counted by name, the
 // rest as "other"; routes are the route patterns ("/api/aircraft/{key}/messages"), never raw
 // paths.
+//
+// The station's counts (messages, rejected texts, frames the server's thread was too far behind to
+// take) come from the station's thread while the server's thread renders the page: they are kept
+// under a lock held for a counter's increment or a copy, never while the page is written. The
+// rest is the server's own and touched on its thread only.
 
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace web {
@@ -25,7 +31,10 @@ public:
 
     // One accepted message (label as UTF-8), or one text the message core rejected.
     void countMessage(const QString& label);
-    void countRejected() { ++m_rejected; }
+    void countRejected();
+    // Frames of the live stream dropped before the server's thread took them (it was too far
+    // behind); every client missed them.
+    void countLiveBacklogDrop(std::uint64_t frames);
     void observeRequest(const QString& route, int status, double seconds);
     void setLiveClients(int count) { m_liveClients = count; }
     void countLiveFrame() { ++m_liveFrames; }
@@ -38,13 +47,18 @@ public:
     static QByteArray escapeLabel(const QString& value);
 
 private:
+    struct StationCounts {
+        std::map<QString, std::uint64_t> byLabel;
+        std::uint64_t rejected = 0;
+        std::uint64_t backlogDrops = 0;
+    };
     struct Latency {
         std::array<std::uint64_t, kBuckets.size()> buckets{};
         std::uint64_t count = 0;
         double sum = 0;
     };
-    std::map<QString, std::uint64_t> m_byLabel;
-    std::uint64_t m_rejected = 0;
+    mutable std::mutex m_stationMutex;
+    StationCounts m_station;
     std::map<QString, Latency> m_latency;
     std::map<std::pair<QString, int>, std::uint64_t> m_requests;
     int m_liveClients = 0;

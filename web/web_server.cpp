@@ -205,6 +205,7 @@ bool WebServer::start(const WebSettings& settings, QString* error) {
         }
     }
     m_settings = settings;
+    m_files.setTileOrigin(settings.tileOrigin);
     m_auth = std::make_unique<WebAuth>(settings.passwordHash, settings.tls());
     QString why;
     if (!m_http.listen(settings.address, settings.port, tls ? &*tls : nullptr, &why)) {
@@ -398,9 +399,10 @@ HttpResponse WebServer::status(const HttpRequest& request, const QStringList&) {
     if (!params.ok()) {
         return HttpResponse::error(400, params.error());
     }
-    QJsonObject object{{QStringLiteral("version"), QString::fromLatin1(feed::appVersion().data(),
-                                                                       qsizetype(feed::appVersion().size()))},
+    QJsonObject object{{QStringLiteral("version"),
+                        QString::fromLatin1(feed::appVersion().data(), qsizetype(feed::appVersion().size()))},
                        {QStringLiteral("login_required"), m_auth->required()},
+                       {QStringLiteral("map_tiles"), m_settings.mapTiles},
                        {QStringLiteral("live_clients"), m_live.clientCount()}};
     QJsonArray failing;
     if (m_station != nullptr) {

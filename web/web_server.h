@@ -7,7 +7,8 @@
 //   GET    /healthz                              {"status":"ok"} (no login needed)
 //   GET    /metrics                              Prometheus text
 //   POST   /api/login   POST /api/logout
-//   GET    /api/status                           card, messages today, outputs failing and why
+//   GET    /api/status                           card, messages today, outputs failing and why,
+//                                                 the map's tile URL ("map_tiles", "" for none)
 //   GET    /api/messages?q=&tail=&flight=&address=&label=&station=&from=&to=&limit=&before=
 //   GET    /api/messages/{id}
 //   GET    /api/aircraft?from=&to=&limit=
@@ -24,7 +25,9 @@
 // {"error":"..."} with 400 (the request), 401 (no session), 404, 405, 413 (too large), 429 (too
 // many logins), 503 (the archive is off). Times in answers are milliseconds since 1970 UTC.
 //
-// Runs on the station's thread; the archive's queries run on its own reading connection.
+// A single-threaded object: everything of it runs on the thread it was made on, the archive's
+// queries on the archive's reading connection. The station runs it on a thread of its own
+// (WebServerThread); tests run it on theirs.
 
 #include "web/http_adapter.h"
 #include "web/live_hub.h"
@@ -63,6 +66,8 @@ struct StationStatus {
     std::vector<OutputStatus> outputs;
 };
 
+// Asked on the server's thread: a station on another thread answers from a snapshot it keeps
+// under a lock.
 class StationView {
 public:
     virtual ~StationView() = default;
@@ -76,12 +81,9 @@ public:
     explicit WebServer(QObject* parent = nullptr);
     ~WebServer() override;
 
-    // Either may be null: archive routes answer 503, /api/status tells no outputs. The source is
-    // asked at each request (the archive may open or close while the server runs).
-    void setArchive(archive::Archive* archive) {
-        m_archive = [archive] { return archive; };
-    }
-    void setArchiveSource(std::function<archive::Archive*()> source) { m_archive = std::move(source); }
+    // Either may be null: archive routes answer 503, /api/status tells no outputs. Both must
+    // outlive the server's run; the station view is asked on the server's thread.
+    void setArchive(archive::Archive* archive) { m_archive = archive; }
     void setStation(const StationView* station) { m_station = station; }
     void setStaticFiles(const StaticFiles& files) { m_files = files; }
 
@@ -117,7 +119,7 @@ private:
     std::optional<HttpResponse> checkUpgrade(const HttpRequest& request);
     bool sameOrigin(const HttpRequest& request) const;
 
-    [[nodiscard]] archive::Archive* openArchive() const { return m_archive(); }
+    [[nodiscard]] archive::Archive* openArchive() const { return m_archive; }
 
     HttpResponse healthz(const HttpRequest&, const QStringList&);
     HttpResponse metricsPage(const HttpRequest&, const QStringList&);
@@ -139,7 +141,7 @@ private:
     StaticFiles m_files;
     std::unique_ptr<WebAuth> m_auth;
     WebSettings m_settings;
-    std::function<archive::Archive*()> m_archive = [] { return static_cast<archive::Archive*>(nullptr); };
+    archive::Archive* m_archive = nullptr;
     const StationView* m_station = nullptr;
     std::vector<Route> m_routes;
 };

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
 
 namespace web {
 
@@ -37,6 +38,61 @@ std::optional<QString> readText(QSettings& settings, const char* name, bool* not
 }
 
 } // namespace
+
+bool parseMapTiles(const QString& text, QString* origin, QString* why) {
+    if (text.size() > kMaxMapTilesLength) {
+        *why = QStringLiteral("longer than %1 characters").arg(kMaxMapTilesLength);
+        return false;
+    }
+    static const QString kPlaceholders[] = {QStringLiteral("{z}"), QStringLiteral("{x}"),
+                                            QStringLiteral("{y}")};
+    QString filled = text;
+    for (const QString& placeholder : kPlaceholders) {
+        if (!text.contains(placeholder)) {
+            *why = QStringLiteral("no %1 (a tile URL holds {z}, {x} and {y})").arg(placeholder);
+            return false;
+        }
+        filled.replace(placeholder, QStringLiteral("0"));
+    }
+    if (filled.contains(u'{') || filled.contains(u'}')) {
+        *why = QStringLiteral("a placeholder other than {z}, {x} and {y}");
+        return false;
+    }
+    const QUrl url(filled, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
+        *why = QStringLiteral("not an http:// or https:// URL");
+        return false;
+    }
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty()) {
+        *why = QStringLiteral("no host");
+        return false;
+    }
+    // The template's placeholders belong in the path or query: the origin is fixed.
+    const qsizetype authorityStart = text.indexOf(QStringLiteral("://")) + 3;
+    const qsizetype authorityEnd = text.indexOf(u'/', authorityStart);
+    if (text.mid(authorityStart, authorityEnd < 0 ? -1 : authorityEnd - authorityStart).contains(u'{')) {
+        *why = QStringLiteral("a placeholder in the host or port");
+        return false;
+    }
+    if (!url.userInfo().isEmpty()) {
+        *why = QStringLiteral("a user name or password in the URL");
+        return false;
+    }
+    if (url.hasFragment()) {
+        *why = QStringLiteral("a fragment (#...)");
+        return false;
+    }
+    if (host.contains(u':')) {
+        *why =
+            QStringLiteral("an IPv6 address (the pages' security policy cannot name one): use a host name");
+        return false;
+    }
+    *origin = scheme + QStringLiteral("://") + host +
+              (url.port() >= 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
+    return true;
+}
 
 bool parseListen(const QString& text, QHostAddress* address, quint16* port, QString* why) {
     const qsizetype colon = text.lastIndexOf(u':');
@@ -166,6 +222,26 @@ WebSettings readWebSettings(QSettings& settings) {
     }
     result.certificateFile = certificateFile;
     result.keyFile = keyFile;
+
+    const std::optional<QString> tiles = readText(settings, kMapTilesSetting, &notText);
+    const QString tilesText = tiles.value_or(QString()).trimmed();
+    const QString noTiles = QStringLiteral("; the map shows no tiles");
+    if (notText) {
+        result.problems << QStringLiteral(
+                               "%1 rejected: not a single value (quote a value that holds a comma)")
+                                   .arg(QLatin1String(kMapTilesSetting)) +
+                               noTiles;
+    } else if (!tilesText.isEmpty()) {
+        QString origin;
+        if (parseMapTiles(tilesText, &origin, &why)) {
+            result.mapTiles = tilesText;
+            result.tileOrigin = origin;
+        } else {
+            result.problems << QStringLiteral("%1 %2 rejected: %3")
+                                       .arg(QLatin1String(kMapTilesSetting), shown(tilesText), why) +
+                                   noTiles;
+        }
+    }
     return result;
 }
 

@@ -3,15 +3,17 @@
 // with a message; bodies and request lines beyond the limit refused with 413 before they are
 // read; garbage and too many connections closed; and the server answering normally afterwards.
 // Also the pages: files of the resource folder with their type and a strict security policy,
-// page routes answered with index.html, no way out of the folder.
+// page routes answered with index.html, no way out of the folder; the map's tile template
+// (WebMapTiles) checked, given in /api/status, and its one origin allowed for images.
 
 #include "tests/web/web_test_support.h"
 
 #include <QDir>
-#include <QJsonArray>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +40,9 @@ private slots:
     void pages_data();
     void pages();
     void portTakenIsAnError();
+    void mapTilesSettings_data();
+    void mapTilesSettings();
+    void mapTilesInStatusAndPolicy();
 
 private:
     QUrl url(const QString& path) const {
@@ -307,6 +312,110 @@ void WebRequestsTest::portTakenIsAnError() {
     QVERIFY2(error.contains(QStringLiteral("in use"), Qt::CaseInsensitive), qPrintable(error));
     QVERIFY(!second.isRunning());
     QVERIFY(second.url().isEmpty());
+}
+
+void WebRequestsTest::mapTilesSettings_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("origin");  // "" : no tiles
+    QTest::addColumn<QString>("problem"); // "" : none
+    const QVariant unset;
+    QTest::newRow("unset: no tiles") << unset << QString() << QString();
+    QTest::newRow("empty: no tiles") << QVariant(QString()) << QString() << QString();
+    QTest::newRow("https template") << QVariant(QStringLiteral("https://tiles.example/{z}/{x}/{y}.png"))
+                                    << QStringLiteral("https://tiles.example") << QString();
+    QTest::newRow("http with a port and a query")
+        << QVariant(QStringLiteral("http://Tiles.Example:8080/osm/{z}/{x}/{y}.png?style=dark"))
+        << QStringLiteral("http://tiles.example:8080") << QString();
+    QTest::newRow("an IPv4 address") << QVariant(QStringLiteral("http://192.0.2.7/{z}/{y}/{x}"))
+                                     << QStringLiteral("http://192.0.2.7") << QString();
+    QTest::newRow("no {y}") << QVariant(QStringLiteral("https://tiles.example/{z}/{x}.png")) << QString()
+                            << QStringLiteral("no {y}");
+    QTest::newRow("another scheme") << QVariant(QStringLiteral("ftp://tiles.example/{z}/{x}/{y}.png"))
+                                    << QString() << QStringLiteral("not an http:// or https:// URL");
+    QTest::newRow("a script URL") << QVariant(QStringLiteral("javascript:alert(1)//{z}{x}{y}")) << QString()
+                                  << QStringLiteral("not an http:// or https:// URL");
+    QTest::newRow("a subdomain placeholder")
+        << QVariant(QStringLiteral("https://{s}.tiles.example/{z}/{x}/{y}.png")) << QString()
+        << QStringLiteral("placeholder other than");
+    QTest::newRow("a placeholder in the host")
+        << QVariant(QStringLiteral("https://{z}.tiles.example/{z}/{x}/{y}.png")) << QString()
+        << QStringLiteral("in the host");
+    QTest::newRow("a user and password")
+        << QVariant(QStringLiteral("https://me:secret@tiles.example/{z}/{x}/{y}")) << QString()
+        << QStringLiteral("user name or password");
+    QTest::newRow("a policy injection")
+        << QVariant(QStringLiteral("https://tiles.example; script-src *;/{z}/{x}/{y}")) << QString()
+        << QStringLiteral("WebMapTiles");
+    QTest::newRow("no host") << QVariant(QStringLiteral("https:///{z}/{x}/{y}.png")) << QString()
+                             << QStringLiteral("WebMapTiles");
+    QTest::newRow("a list") << QVariant(
+                                   QStringList{QStringLiteral("https://a/{z}/{x}/{y}"), QStringLiteral("b")})
+                            << QString() << QStringLiteral("not a single value");
+    QTest::newRow("too long") << QVariant(QStringLiteral("https://tiles.example/{z}/{x}/{y}?") +
+                                          QString(3000, u'a'))
+                              << QString() << QStringLiteral("longer than 2048");
+}
+
+void WebRequestsTest::mapTilesSettings() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, origin);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    QSettings file(dir.filePath(QStringLiteral("Zarvex.ini")), QSettings::IniFormat);
+    if (value.isValid()) {
+        file.setValue(QLatin1String(web::kMapTilesSetting), value);
+    }
+    const web::WebSettings settings = web::readWebSettings(file);
+    // A bad template never turns the server off: the map runs without tiles.
+    QVERIFY(settings.enabled);
+    QVERIFY(settings.errors.isEmpty());
+    QCOMPARE(settings.tileOrigin, origin);
+    QCOMPARE(settings.mapTiles.isEmpty(), origin.isEmpty());
+    if (problem.isEmpty()) {
+        QVERIFY2(settings.problems.isEmpty(), qPrintable(settings.problems.join(u'\n')));
+    } else {
+        QCOMPARE(settings.problems.size(), 1);
+        const QString& line = settings.problems.front();
+        QVERIFY2(line.startsWith(QStringLiteral("WebMapTiles")) && line.contains(problem), qPrintable(line));
+        QVERIFY(line.endsWith(QStringLiteral("the map shows no tiles")));
+    }
+}
+
+void WebRequestsTest::mapTilesInStatusAndPolicy() {
+    const auto pageHead = [](quint16 port) {
+        const QByteArray answer = exchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        return answer.left(answer.indexOf("\r\n\r\n"));
+    };
+    QNetworkAccessManager manager;
+    // Without tiles: "" and images from this server only.
+    QCOMPARE(QJsonDocument::fromJson(send(manager, "GET", url(QStringLiteral("/api/status"))).body)
+                 .object()
+                 .value(QStringLiteral("map_tiles")),
+             QJsonValue(QString()));
+    QVERIFY(pageHead(m_server->port()).contains("; img-src 'self' data:; font-src"));
+
+    web::WebSettings settings = loopbackSettings();
+    settings.mapTiles = QStringLiteral("https://tiles.example:8443/{z}/{x}/{y}.png");
+    settings.tileOrigin = QStringLiteral("https://tiles.example:8443");
+    web::WebServer withTiles;
+    withTiles.setStaticFiles(web::StaticFiles(m_pages.path(), m_libraries.path()));
+    QString error;
+    QVERIFY2(withTiles.start(settings, &error), qPrintable(error));
+    const Reply status =
+        send(manager, "GET", QUrl(QStringLiteral("http://127.0.0.1:%1/api/status").arg(withTiles.port())));
+    QCOMPARE(QJsonDocument::fromJson(status.body).object().value(QStringLiteral("map_tiles")).toString(),
+             settings.mapTiles);
+    // That origin for images, and nothing else widened.
+    const QByteArray head = pageHead(withTiles.port());
+    QVERIFY2(head.contains(
+                 "; img-src 'self' data: https://tiles.example:8443; font-src 'self'; connect-src 'self' "
+                 "ws: wss:;"),
+             head.constData());
+    QCOMPARE(head.count("tiles.example"), 1);
+    // A 404 page carries the same policy.
+    const QByteArray missing =
+        exchange(withTiles.port(), "GET /js/missing.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY(missing.contains("img-src 'self' data: https://tiles.example:8443;"));
 }
 
 QTEST_MAIN(WebRequestsTest)
