@@ -70,19 +70,25 @@ export function tileHost(url) {
 const kTileFailuresBeforeGivingUp = 8;
 
 // The tiles of `url` under the coastlines (the tile pane lies below the overlay pane the coastline
-// canvas is in), shown at once; returns the layer for the layer control.
+// canvas is in); returns the layer for the layer control. The layer goes on the map once the
+// world's one tile of zoom 0 has loaded: where the tile server cannot be reached, the browser
+// then reports one failed request instead of one per tile in view.
 function tileLayer(L, map, url) {
   const layer = L.tileLayer(url, { maxZoom: 18, attribution: `Map tiles: ${tileHost(url)}` });
+  const unavailable = () => map.attributionControl.addAttribution('Map tiles could not be loaded');
   let loaded = 0;
   let failed = 0;
   layer.on('tileload', () => { ++loaded; });
   layer.on('tileerror', () => {
     if (++failed >= kTileFailuresBeforeGivingUp && loaded === 0 && map.hasLayer(layer)) {
       map.removeLayer(layer);
-      map.attributionControl.addAttribution('Map tiles could not be loaded');
+      unavailable();
     }
   });
-  layer.addTo(map);
+  const probe = new Image();
+  probe.addEventListener('load', () => layer.addTo(map));
+  probe.addEventListener('error', unavailable);
+  probe.src = L.Util.template(url, { z: 0, x: 0, y: 0, s: 'a', r: '' });
   return layer;
 }
 
