@@ -171,11 +171,8 @@ def first_page(driver, base, path):
 
 def map_figures(driver, base):
     """The map of the last 6 hours loaded once: the page's own measures of fetching and drawing
-    (performance.measure), the answers' sizes (resource timing) and the main thread's time."""
-    driver.execute_cdp_cmd("Performance.enable", {})
-    before = main_thread_seconds(driver)
+    (performance.measure) and the answers' sizes (resource timing)."""
     first_page(driver, base, "/map?hours=6")
-    after = main_thread_seconds(driver)
     figures = driver.execute_script("""
         const measure = (name) => performance.getEntriesByName(name, 'measure').at(-1)?.duration ?? NaN;
         const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/positions'));
@@ -186,8 +183,6 @@ def map_figures(driver, base):
                  wire: answers.reduce((n, e) => n + e.encodedBodySize, 0),
                  slowest: Math.max(0, ...answers.map((e) => e.duration)) };""")
     figures["tracks"] = figures["tracks"].split(", ")[-1]
-    figures["busy"] = after["TaskDuration"] - before["TaskDuration"]
-    figures["scripts"] = after["ScriptDuration"] - before["ScriptDuration"]
     return figures
 
 
@@ -298,7 +293,6 @@ def main():
         log(f"  drawn in {median('draw'):.0f} ms: laid out and painted in {median('paint'):.0f} ms, "
             f"shown with the next frame")
         log(f"baseline: the same count of points on a bare canvas {statistics.median(bare_canvas):.0f} ms (median of 3)")
-        log(f"map main thread while loading: {median('busy'):.2f} s busy, of it scripts {median('scripts'):.2f} s")
 
         first_page(driver, base, "/")
         idle = watch_frames(driver, 10)

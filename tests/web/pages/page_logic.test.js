@@ -14,7 +14,7 @@ const { queryTerms, toCsv, utcText, utcInputToSeconds, secondsToUtcInput, firstL
 const { pivot, outputsOf } = await load('page_stats.js');
 const { normalisePosition, trackKey, boundsOf } = await load('page_map.js');
 const { layoutTracks, PointGrid, mercatorX, mercatorY } = await load('position_layer.js');
-const { AlphaRaster } = await load('alpha_raster.js');
+const { AlphaRaster, ringMask } = await load('alpha_raster.js');
 const { tileHost } = await load('map_layers.js');
 const { sortAircraft, timelineOf, clockText } = await load('page_aircraft.js');
 const { nextPage } = await load('page_login.js');
@@ -164,36 +164,51 @@ test('the grid finds the same nearest point as a search of every point', () => {
 
 test('the raster: a line covers the pixels along it, however far outside its ends lie', () => {
   const raster = new AlphaRaster();
-  raster.reset(40, 30);
+  const make = (w, h) => ({ data: new Uint8ClampedArray(w * h * 4) });
+  const alphas = () => Array.from({ length: 40 * 30 }, (_, i) => raster.alphaAt(i));
+  raster.reset(40, 30, [10, 20, 30], make);
   // Horizontal through row 10 from far left to far right: every column of row 10 lit, nothing
-  // elsewhere but the row below (its share of the antialiasing, none here).
+  // elsewhere (the row below gets no share of the antialiasing here).
   raster.line(-1e7, 10, 1e7, 10, 200);
-  for (let x = 0; x < 40; ++x) assert.equal(raster.alpha[10 * 40 + x], 200, `column ${x}`);
-  assert.equal(raster.alpha.reduce((n, a) => n + (a > 0 ? 1 : 0), 0), 40);
-  raster.reset(40, 30);
+  for (let x = 0; x < 40; ++x) assert.equal(raster.alphaAt(10 * 40 + x), 200, `column ${x}`);
+  assert.equal(alphas().filter((a) => a > 0).length, 40);
+  assert.deepEqual([...raster.image.data.slice(4 * 400, 4 * 400 + 4)], [10, 20, 30, 200], 'in the ink');
+  raster.reset(40, 30, [10, 20, 30], make);
   // A steep line from (5, -1000) to (7, 1000): one or two pixels a row, near x = 6.
   raster.line(5, -1000, 7, 1000, 255);
   for (let y = 0; y < 30; ++y) {
     const lit = [];
-    for (let x = 0; x < 40; ++x) if (raster.alpha[y * 40 + x] > 0) lit.push(x);
+    for (let x = 0; x < 40; ++x) if (raster.alphaAt(y * 40 + x) > 0) lit.push(x);
     assert.ok(lit.length >= 1 && lit.length <= 2 && lit.every((x) => x >= 5 && x <= 7), `row ${y}: ${lit}`);
   }
-  raster.reset(40, 30);
+  raster.reset(40, 30, [10, 20, 30], make);
   raster.line(-50, -50, -10, 100, 255);
   raster.line(100, 5, 200, 5, 255);
-  assert.ok(raster.alpha.every((a) => a === 0), 'lines wholly outside leave nothing');
-  // Squares and stamps cut at the edges; the more opaque shape wins where two overlap.
+  assert.ok(alphas().every((a) => a === 0), 'lines wholly outside leave nothing');
+  // Squares cut at the edges; the more opaque shape wins where two overlap.
   raster.square(0, 0, 2, 100);
   raster.square(1, 1, 2, 50);
-  assert.equal(raster.alpha[0], 100);
-  assert.equal(raster.alpha[2 * 40 + 2], 50);
-  raster.stamp(Uint8Array.from([1, 2, 3, 4]), 2, 39, 29);
-  assert.equal(raster.alpha[29 * 40 + 39], 1);
-  raster.stamp(Uint8Array.from([9, 9, 9, 9]), 2, -1, -1);
-  assert.equal(raster.alpha[0], 100);
-  const image = raster.toImageData([10, 20, 30], (w, h) => ({ data: new Uint8ClampedArray(w * h * 4) }));
-  assert.deepEqual([...image.data.slice(0, 4)], [10, 20, 30, 100]);
-  assert.deepEqual([...image.data.slice(4 * (5 * 40 + 20), 4 * (5 * 40 + 20) + 4)], [0, 0, 0, 0]);
+  assert.equal(raster.alphaAt(0), 100);
+  assert.equal(raster.alphaAt(2 * 40 + 2), 50);
+  // A stamp cut at the edges, its colour over the ink.
+  raster.stamp(Uint8Array.from([0, 0, 0, 255]), 2, 39, 29, [200, 0, 0]);
+  assert.deepEqual([...raster.image.data.slice(-4)], [0, 0, 0, 0], 'the part inside the raster is transparent');
+  raster.stamp(Uint8Array.from([0, 0, 0, 255]), 2, -1, -1, [200, 0, 0]);
+  assert.deepEqual([...raster.image.data.slice(0, 4)], [200, 0, 0, 255]);
+  raster.stamp(Uint8Array.from([128]), 1, 1, 1, [200, 0, 0]);
+  const [r, g, b, a] = raster.image.data.slice(4 * 41, 4 * 41 + 4);
+  // Red at 128/255 over the ink at 100/255: "source over".
+  const top = 128 / 255;
+  const below = (100 / 255) * (1 - top);
+  const expected = [200 * top + 10 * below, 20 * below, 30 * below].map((c) => c / (top + below)).concat((top + below) * 255);
+  assert.ok([r, g, b, a].every((c, i) => Math.abs(c - expected[i]) <= 1), `half over the ink: ${[r, g, b, a]}`);
+});
+
+test('the ring of the latest position: an opaque edge round a half opaque disc', () => {
+  const mask = ringMask(6, 2, 16);
+  assert.equal(mask[8 * 16 + 8], 128, 'the middle');
+  assert.equal(mask[8 * 16 + 2], 255, 'on the edge');
+  assert.equal(mask[0], 0, 'a corner');
 });
 
 test('the host a tile URL names, for the attribution', () => {

@@ -1,9 +1,9 @@
-// A one-colour drawing of many lines and squares, made in a byte per pixel (its opacity) and
-// handed to a canvas as one image. Without a graphics card (a small station's browser, a phone
-// saving power, headless test browsers) the canvas rasterises each path it is given on the main
-// thread, and tens of thousands of them take seconds; here a line costs a step per pixel it
-// covers. Lines are antialiased (Xiaolin Wu's method); where two shapes overlap the more opaque
-// one shows.
+// A picture of many lines and squares in one colour (the ink), made straight into the pixels of an
+// ImageData that the canvas then takes at once. Without a graphics card (a small station's
+// browser, a phone saving power, headless test browsers) the canvas rasterises each path it is
+// given on the main thread, and tens of thousands of them take seconds; here a line costs a step
+// per pixel it covers. Lines are antialiased (Xiaolin Wu's method); where the ink's shapes overlap
+// the more opaque one shows. Shapes of another colour can be stamped over the ink.
 
 // The span of a line's parameter still inside while clipping (kept here: a line is drawn per step
 // of a track, tens of thousands at a time, and allocates nothing).
@@ -24,33 +24,46 @@ function narrow(p, q) {
   return true;
 }
 
+// A pixel is one 32-bit word of the ImageData's bytes (red, green, blue, opacity) in the machine's
+// byte order: where the opacity sits in the word, and a colour without opacity as a word.
+const kLittleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+const kAlphaShift = kLittleEndian ? 24 : 0;
+const colourWord = ([r, g, b]) => (kLittleEndian ? (b << 16) | (g << 8) | r : (r << 24) | (g << 16) | (b << 8)) >>> 0;
+
 export class AlphaRaster {
   constructor() {
     this.width = 0;
     this.height = 0;
-    this.alpha = new Uint8ClampedArray(0);
     this.image = null;
+    this.words = new Uint32Array(0);
+    this.ink = 0;
   }
 
-  // A clear raster of width x height pixels (the buffers are kept while the size stays).
-  reset(width, height) {
+  // A clear raster of width x height pixels drawing in `ink` ([r, g, b], 0..255); its ImageData
+  // is made by `createImageData` (the canvas's own, or a plain object for tests) when the size
+  // changes, and kept while it stays.
+  reset(width, height, ink, createImageData) {
     width = Math.max(1, Math.floor(width));
     height = Math.max(1, Math.floor(height));
-    if (width !== this.width || height !== this.height) {
+    if (width !== this.width || height !== this.height || !this.image) {
       this.width = width;
       this.height = height;
-      this.alpha = new Uint8ClampedArray(width * height);
-      this.image = null;
+      this.image = createImageData(width, height);
+      this.words = new Uint32Array(this.image.data.buffer, this.image.data.byteOffset, width * height);
     } else {
-      this.alpha.fill(0);
+      this.words.fill(0);
     }
+    this.ink = colourWord(ink);
   }
 
-  // Opacity `a` (0..255) at the pixel (x, y), whole numbers; nothing outside the raster.
-  plot(x, y, a) {
-    if (x < 0 || y < 0 || x >= this.width || y >= this.height) return;
-    const i = y * this.width + x;
-    if (a > this.alpha[i]) this.alpha[i] = a;
+  // The opacity (0..255) of pixel i.
+  alphaAt(i) {
+    return (this.words[i] >>> kAlphaShift) & 255;
+  }
+
+  // Ink of opacity `a` (0..255) at pixel index i, unless the pixel is more opaque already.
+  mark(i, a) {
+    if (a > ((this.words[i] >>> kAlphaShift) & 255)) this.words[i] = (this.ink | (a << kAlphaShift)) >>> 0;
   }
 
   // A filled square of side 2r centred on (x, y).
@@ -61,9 +74,7 @@ export class AlphaRaster {
     const y1 = Math.min(this.height, Math.round(y + r));
     for (let row = y0; row < y1; ++row) {
       const base = row * this.width;
-      for (let i = base + x0; i < base + x1; ++i) {
-        if (a > this.alpha[i]) this.alpha[i] = a;
-      }
+      for (let i = base + x0; i < base + x1; ++i) this.mark(i, a);
     }
   }
 
@@ -104,9 +115,7 @@ export class AlphaRaster {
     const gradient = u1 === u0 ? 0 : (v1 - v0) / (u1 - u0);
     const start = Math.round(u0);
     const end = Math.round(u1);
-    const alpha = this.alpha;
     const width = this.width;
-    // Along and across, in the raster's terms.
     const alongLimit = steep ? this.height : width;
     const acrossLimit = steep ? width : this.height;
     const alongStep = steep ? width : 1;
@@ -117,73 +126,60 @@ export class AlphaRaster {
       const row = Math.floor(v);
       const f = v - row;
       const base = u * alongStep + row * acrossStep;
-      if (row >= 0 && row < acrossLimit) {
-        const near = (a * (1 - f) + 0.5) | 0;
-        if (near > alpha[base]) alpha[base] = near;
-      }
-      if (row + 1 >= 0 && row + 1 < acrossLimit) {
-        const far = (a * f + 0.5) | 0;
-        if (far > alpha[base + acrossStep]) alpha[base + acrossStep] = far;
-      }
+      if (row >= 0 && row < acrossLimit) this.mark(base, (a * (1 - f) + 0.5) | 0);
+      if (row + 1 >= 0 && row + 1 < acrossLimit) this.mark(base + acrossStep, (a * f + 0.5) | 0);
     }
   }
 
-  // A shape given as a mask (side x side opacities, row by row) with its corner at the whole
-  // pixel (x, y).
-  stamp(mask, side, x, y) {
+  // A shape in colour [r, g, b] over what is drawn: `mask` holds its opacities (side x side, row
+  // by row), its corner at the whole pixel (x, y).
+  stamp(mask, side, x, y, [r, g, b]) {
     const columns = Math.min(side, this.width - x);
     const rows = Math.min(side, this.height - y);
-    for (let row = Math.max(0, -y); row < rows; ++row) {
-      const base = (y + row) * this.width + x;
-      for (let column = Math.max(0, -x); column < columns; ++column) {
-        const a = mask[row * side + column];
-        if (a > this.alpha[base + column]) this.alpha[base + column] = a;
-      }
-    }
-  }
-
-  // The raster as an ImageData in colour [r, g, b] (0..255), with `top` (another raster of the
-  // same size in a colour of its own, {raster, rgb}) over it when given; the ImageData is made
-  // once per size by `createImageData` (the canvas's own, or a plain object for tests).
-  toImageData([r, g, b], createImageData, top = null) {
-    if (!this.image) this.image = createImageData(this.width, this.height);
     const data = this.image.data;
-    const alpha = this.alpha;
-    const over = top?.raster.alpha;
-    const [R, G, B] = top?.rgb ?? [0, 0, 0];
-    // A pixel of the lower colour alone written as one 32-bit word, in the machine's byte order.
-    const words = new Uint32Array(data.buffer, data.byteOffset, alpha.length);
-    const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-    const colour = littleEndian ? (b << 16) | (g << 8) | r : (r << 24) | (g << 16) | (b << 8);
-    for (let i = 0, j = 0; i < alpha.length; ++i, j += 4) {
-      const below = alpha[i];
-      const above = over ? over[i] : 0;
-      if (above === 0) {
-        words[i] = below === 0 ? 0 : littleEndian ? colour | (below << 24) : colour | below;
-      } else {
-        // "Source over": the top's colour and opacity over what lies below.
+    for (let row = Math.max(0, -y); row < rows; ++row) {
+      for (let column = Math.max(0, -x); column < columns; ++column) {
+        const above = mask[row * side + column];
+        if (above === 0) continue;
+        // "Source over": the shape's colour and opacity over what lies below.
+        const j = 4 * ((y + row) * this.width + x + column);
         const a = above / 255;
-        const rest = (below / 255) * (1 - a);
+        const rest = (data[j + 3] / 255) * (1 - a);
         const total = a + rest;
-        data[j] = (R * a + r * rest) / total;
-        data[j + 1] = (G * a + g * rest) / total;
-        data[j + 2] = (B * a + b * rest) / total;
+        data[j] = (r * a + data[j] * rest) / total;
+        data[j + 1] = (g * a + data[j + 1] * rest) / total;
+        data[j + 2] = (b * a + data[j + 2] * rest) / total;
         data[j + 3] = total * 255;
       }
     }
-    return this.image;
   }
 }
 
-// A CSS colour ("#1f77b4", "rgb(31 119 180)", a name) as [r, g, b], read back through a canvas
-// of one pixel, so that whatever the stylesheet says works.
+// The opacities of a ring of `radius` pixels: a disc half opaque with an opaque edge `edge`
+// pixels wide, antialiased, on a square of side pixels centred on it.
+export function ringMask(radius, edge, side) {
+  const mask = new Uint8Array(side * side);
+  const centre = side / 2;
+  const clamp = (v) => Math.max(0, Math.min(1, v));
+  for (let row = 0; row < side; ++row) {
+    for (let column = 0; column < side; ++column) {
+      const d = Math.hypot(column + 0.5 - centre, row + 0.5 - centre);
+      const disc = clamp(radius - d + 0.5) * 0.5;
+      const ring = clamp(edge / 2 + 0.5 - Math.abs(d - radius));
+      mask[row * side + column] = Math.round(255 * Math.max(disc, ring));
+    }
+  }
+  return mask;
+}
+
+// A CSS colour ("#1f77b4", "rgb(31 119 180)", a name) as [r, g, b], as the browser computes it.
 export function rgbOf(colour) {
-  const canvas = document.createElement('canvas');
-  canvas.width = 1;
-  canvas.height = 1;
-  const g = canvas.getContext('2d', { willReadFrequently: true });
-  g.fillStyle = colour;
-  g.fillRect(0, 0, 1, 1);
-  const [r, gr, b] = g.getImageData(0, 0, 1, 1).data;
-  return [r, gr, b];
+  const probe = document.createElement('span');
+  probe.style.display = 'none';
+  probe.style.color = colour;
+  document.body.append(probe);
+  const computed = getComputedStyle(probe).color;
+  probe.remove();
+  const m = /rgba?\(\s*(\d+)[\s,]+(\d+)[\s,]+(\d+)/.exec(computed);
+  return m ? [Number(m[1]), Number(m[2]), Number(m[3])] : [0, 0, 0];
 }

@@ -98,7 +98,8 @@ export async function render(main) {
     // The canvas reaches the screen with the next frame.
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     performance.mark('map-shown');
-    summary.textContent = `${positions.length.toLocaleString('en-GB')} positions, ${drawn.tracks} tracks`;
+    summary.textContent = `${positions.length.toLocaleString('en-GB')} positions, ` +
+      `${drawn.tracks.toLocaleString('en-GB')} ${drawn.tracks === 1 ? 'track' : 'tracks'}`;
     // What the benchmark reads from the page's performance timeline: fetching (with reading the
     // answers), drawing (laying out and painting the canvas) and up to the frame that shows it.
     const fetchMs = performance.measure('map-fetch', 'map-start', 'map-fetched').duration;

@@ -2,9 +2,9 @@
 // track as a ring. A busy station has tens of thousands of positions in a few hours, and a Leaflet
 // object per position (a marker, a tooltip, a path on the shared renderer) costs milliseconds each
 // to make and to project again at every zoom; here a position is two numbers in a typed array, the
-// drawing is one path per kind, and the pointer finds its position through a grid of screen cells.
-
-import { AlphaRaster, rgbOf } from './alpha_raster.js';
+// picture is made a byte per pixel (alpha_raster.js) and handed to the canvas at once, and the
+// pointer finds its position through a grid of screen cells.
+import { AlphaRaster, ringMask, rgbOf } from './alpha_raster.js';
 
 // Web Mercator as Leaflet's default projection has it: the world is 256 pixels wide at zoom 0,
 // latitudes beyond ±85.0511° are clamped.
@@ -129,10 +129,11 @@ export function layoutTracks(positions, trackKey) {
 // more than half the world apart: it is not drawn across the whole map.
 const crossesAntimeridian = (x0, x1) => Math.abs(x1 - x0) > kWorldPixels / 2;
 
-// The layer: L.Layer.extend of this, made by positionLayer(L, ...). Options: colours (track and
-// latest), describe(p) for the tooltip and open(p) for a click.
+// The Leaflet layer (of the page's Leaflet, L) showing `layout`: tracks and positions in
+// trackColour, the latest ones in latestColour; describe(p) gives a position's tooltip, open(p)
+// is called on a click.
 export function positionLayer(L, layout, { trackColour, latestColour, describe, open }) {
-  const kPadding = 0.25; // of the view on each side, drawn ahead for panning
+  const kPadding = 0.1; // of the view on each side, drawn ahead for panning
   const kDotRadius = 2;
   const kLatestRadius = 6;
   const kPickPixels = 7;
@@ -155,7 +156,6 @@ export function positionLayer(L, layout, { trackColour, latestColour, describe, 
       this.dots = new PointGrid();
       this.rings = new PointGrid();
       this.raster = new AlphaRaster();
-      this.ringRaster = new AlphaRaster();
       this.trackRgb = rgbOf(trackColour);
       this.latestRgb = rgbOf(latestColour);
       this.tooltip = L.tooltip({ direction: 'top', offset: [0, -kLatestRadius] });
@@ -180,8 +180,10 @@ export function positionLayer(L, layout, { trackColour, latestColour, describe, 
       this.corner = map.containerPointToLayerPoint([-pad.x, -pad.y]).round();
       L.DomUtil.setPosition(this.canvas, this.corner);
       const ratio = Math.min(2, window.devicePixelRatio || 1);
-      this.canvas.width = Math.round(width * ratio);
-      this.canvas.height = Math.round(height * ratio);
+      // (A canvas is cleared whenever its size is set, even to the same; the picture below covers
+      // all of it.)
+      if (this.canvas.width !== Math.round(width * ratio)) this.canvas.width = Math.round(width * ratio);
+      if (this.canvas.height !== Math.round(height * ratio)) this.canvas.height = Math.round(height * ratio);
       this.canvas.style.width = `${width}px`;
       this.canvas.style.height = `${height}px`;
       const scale = 2 ** map.getZoom();
@@ -200,8 +202,9 @@ export function positionLayer(L, layout, { trackColour, latestColour, describe, 
 
       // Tracks and positions in one colour, rasterised here (see AlphaRaster) at the screen's
       // resolution, at most two device pixels to a CSS pixel.
+      const g = this.canvas.getContext('2d');
       const r = this.raster;
-      r.reset(this.canvas.width, this.canvas.height);
+      r.reset(this.canvas.width, this.canvas.height, this.trackRgb, (w, h) => g.createImageData(w, h));
       let start = 0;
       for (const end of trackEnds) {
         for (let i = start + 1; i < end; ++i) {
@@ -212,40 +215,14 @@ export function positionLayer(L, layout, { trackColour, latestColour, describe, 
         start = end;
       }
       for (let i = 0; i < count; ++i) r.square(this.xs[i] * ratio, this.ys[i] * ratio, kDotRadius * ratio, kDotOpacity);
-      // The latest position of each track: a ring over the rest, stamped from one drawn once (a
-      // path of thousands of circles is slow to fill and stroke without a graphics card).
-      const rings = this.ringRaster;
-      rings.reset(this.canvas.width, this.canvas.height);
-      const ring = this.ring(ratio);
-      const half = ring.side / 2;
-      for (let t = 0; t < latest.length; ++t) {
-        rings.stamp(ring.mask, ring.side, Math.round(this.latestXs[t] * ratio - half), Math.round(this.latestYs[t] * ratio - half));
-      }
-      const g = this.canvas.getContext('2d');
-      const top = { raster: rings, rgb: this.latestRgb };
-      g.putImageData(r.toImageData(this.trackRgb, (w, h) => g.createImageData(w, h), top), 0, 0);
-    },
-    // The ring as opacities: drawn once per pixel ratio on a canvas of its own and read back.
-    ring(ratio) {
-      if (this.ringMask?.ratio === ratio) return this.ringMask;
+      // The latest position of each track: a ring over the rest.
       const side = Math.ceil((2 * kLatestRadius + 4) * ratio);
-      const canvas = document.createElement('canvas');
-      canvas.width = side;
-      canvas.height = side;
-      const g = canvas.getContext('2d', { willReadFrequently: true });
-      g.setTransform(ratio, 0, 0, ratio, 0, 0);
-      g.beginPath();
-      g.arc(side / ratio / 2, side / ratio / 2, kLatestRadius, 0, 2 * Math.PI);
-      g.globalAlpha = 0.5;
-      g.fill();
-      g.globalAlpha = 1;
-      g.lineWidth = 2;
-      g.stroke();
-      const pixels = g.getImageData(0, 0, side, side).data;
-      const mask = new Uint8Array(side * side);
-      for (let i = 0; i < mask.length; ++i) mask[i] = pixels[4 * i + 3];
-      this.ringMask = { ratio, side, mask };
-      return this.ringMask;
+      if (this.ring?.side !== side) this.ring = { side, mask: ringMask(kLatestRadius * ratio, 2 * ratio, side) };
+      for (let t = 0; t < latest.length; ++t) {
+        r.stamp(this.ring.mask, side, Math.round(this.latestXs[t] * ratio - side / 2),
+          Math.round(this.latestYs[t] * ratio - side / 2), this.latestRgb);
+      }
+      g.putImageData(r.image, 0, 0);
     },
     // The position under the pointer: a latest one first (drawn on top and larger), else any.
     at(e) {
