@@ -7,8 +7,10 @@ measured in the same run:
                      document (index.html) fetched by the same browser
   page weight        bytes the browser fetched for each page (without the map's own data: the
                      coastline and airport layers and the positions); baseline: the two libraries
-  map                fetching and drawing --positions decoded positions (default 50,000) of the
-                     last hours; baseline: the same points drawn on a bare canvas
+  map                fetching and drawing --positions decoded positions (default 50,000, from
+                     --flights aircraft, default 1,000) of the last 6 hours, as the page's own
+                     performance measures give them, with the size of the positions' JSON;
+                     baseline: the same count of points drawn on a bare canvas
   Live               200 messages a second from the card simulator for 10 s: frames longer than
                      50 ms and long tasks in the browser's timeline; baseline: the same page idle
 
@@ -17,6 +19,7 @@ Nothing is asserted: the figures are printed.
 
 import argparse
 import json
+import math
 import os
 import random
 import re
@@ -53,26 +56,43 @@ def position_text(lat, lon):
     return text, back(int(a), a_tenths, lat), back(int(o), o_tenths, lon)
 
 
-def seed_file(path, messages, positions):
+def seed_file(path, messages, positions, flights):
     """The field's JSON lines: messages over the last 30 days, `positions` of them decoded position
-    reports of the last 6 hours on 500 flights."""
+    reports of the last 6 hours from `flights` aircraft, each flying a straight route of its own
+    (one flight number per aircraft, its reports in time order along the route)."""
     rng = random.Random(7)
     now = time.time()
+    per_flight = max(1, positions // flights)
+    routes = []
+    for k in range(flights):
+        lat, lon = 35 + rng.random() * 25, -30 + rng.random() * 60
+        heading = rng.random() * 2 * math.pi
+        # Five hours of flight each, all within the last six even when the import takes minutes;
+        # about 800 km/h (0.12 degrees of latitude a minute).
+        start = now - 5.5 * 3600 + rng.random() * 1800
+        step_s = 5 * 3600 / per_flight
+        routes.append((lat, lon, heading, start, step_s))
     with open(path, "w") as f:
         for i in range(messages):
             position = i < positions
-            t = now - (rng.random() * 6 * 3600 if position else rng.random() * 30 * 86400)
-            plane = rng.randrange(5000)
-            m = {"timestamp": round(t, 3), "station_id": "XX-ZRV1", "freq": 131.55, "level": -rng.randrange(5, 30),
+            plane = (i % flights) if position else rng.randrange(5000)
+            m = {"station_id": "XX-ZRV1", "freq": 131.55, "level": -rng.randrange(5, 30),
                  "error": 0, "mode": "2", "label": "H1" if position else rng.choice(LABELS), "block_id": "2",
-                 "tail": f"N{plane:04d}Z", "flight": f"ZX{plane % 500:04d}", "msgno": f"M{i % 100:02d}A",
+                 "tail": f"N{plane:04d}Z", "flight": f"ZX{plane:04d}", "msgno": f"M{i % 100:02d}A",
                  "text": " ".join(rng.choice(WORDS) for _ in range(rng.randrange(3, 12)))}
             if position:
-                lat = 40 + (plane % 500) * 0.04 + rng.random()
-                lon = -20 + (plane % 500) * 0.08 + rng.random()
+                lat0, lon0, heading, start, step_s = routes[plane]
+                n = i // flights
+                t = start + n * step_s
+                minutes = n * step_s / 60
+                lat = max(-80, min(80, lat0 + math.cos(heading) * 0.12 * minutes))
+                lon = (lon0 + math.sin(heading) * 0.12 * minutes / max(0.2, math.cos(math.radians(lat))) + 180) % 360 - 180
                 text, lat, lon = position_text(lat, lon)
                 m["text"] = f"#M1BPOS{text},FIX"
                 m["decoded"] = {"type": "position_report", "position": {"latitude": lat, "longitude": lon}}
+            else:
+                t = now - rng.random() * 30 * 86400
+            m = {"timestamp": round(t, 3), **m}
             f.write(json.dumps(m, separators=(",", ":")) + "\n")
 
 
@@ -149,6 +169,32 @@ def first_page(driver, base, path):
     return shown, weight, without_map
 
 
+def map_figures(driver, base):
+    """The map of the last 6 hours loaded once: the page's own measures of fetching and drawing
+    (performance.measure) and the answers' sizes (resource timing)."""
+    first_page(driver, base, "/map?hours=6")
+    figures = driver.execute_script("""
+        const measure = (name) => performance.getEntriesByName(name, 'measure').at(-1)?.duration ?? NaN;
+        const answers = performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/positions'));
+        const d = document.getElementById('map').dataset;
+        return { fetch: measure('map-fetch'), draw: measure('map-draw'), paint: measure('map-paint'),
+                 positions: Number(d.positions), tracks: document.getElementById('map-summary').textContent,
+                 requests: answers.length, json: answers.reduce((n, e) => n + e.decodedBodySize, 0),
+                 wire: answers.reduce((n, e) => n + e.encodedBodySize, 0),
+                 slowest: Math.max(0, ...answers.map((e) => e.duration)) };""")
+    figures["tracks"] = figures["tracks"].split(", ")[-1]
+    return figures
+
+
+def bare_canvas_ms(driver, count):
+    """Milliseconds to draw `count` dots on a bare canvas, one path each, and have them rasterised."""
+    return driver.execute_script("""
+        const c = document.createElement('canvas'); c.width = 1200; c.height = 600; document.body.append(c);
+        const g = c.getContext('2d'); const t0 = performance.now();
+        for (let i = 0; i < arguments[0]; ++i) { g.beginPath(); g.arc((i * 7919) % 1200, (i * 104729) % 600, 2.5, 0, 6.283); g.fill(); g.stroke(); }
+        g.getImageData(0, 0, 1, 1); const ms = performance.now() - t0; c.remove(); return ms;""", count)
+
+
 def main_thread_seconds(driver):
     """Seconds the page's main thread spent in tasks, scripts and layout so far (DevTools metrics)."""
     metrics = {m["name"]: m["value"] for m in driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
@@ -193,6 +239,7 @@ def main():
     parser.add_argument("--cardsim", required=True)
     parser.add_argument("--messages", type=int, default=1_000_000)
     parser.add_argument("--positions", type=int, default=50_000)
+    parser.add_argument("--flights", type=int, default=1_000, help="aircraft the positions come from")
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
     args = parser.parse_args()
@@ -201,9 +248,9 @@ def main():
     station = Station(args, work)
     driver = None
     try:
-        log(f"seeding {args.messages:,} messages ({args.positions:,} positions)")
+        log(f"seeding {args.messages:,} messages ({args.positions:,} positions of {args.flights:,} flights)")
         capture = os.path.join(work, "capture.jsonl")
-        seed_file(capture, args.messages, args.positions)
+        seed_file(capture, args.messages, args.positions, args.flights)
         card, m = station.run("-p", "0", name="cardsim", wait_for=r"listening on [\d.]+:(\d+)")
         card_port = int(m.group(1))
         station.settings(card_port)
@@ -234,21 +281,18 @@ def main():
                                                      "/usr/share/javascript/chart.js/chart.min.js"))
         log(f"baseline: Leaflet and Chart.js together {libraries / 1024:.0f} KB")
 
-        fetch_ms, draw_ms, shown = [], [], 0
-        for _ in range(3):
-            first_page(driver, base, "/map?hours=6")
-            data = driver.execute_script("const d = document.getElementById('map').dataset; return [d.fetchMs, d.drawMs, d.positions]")
-            fetch_ms.append(int(data[0]))
-            draw_ms.append(int(data[1]))
-            shown = int(data[2])
-        bare_canvas = driver.execute_script("""
-            const c = document.createElement('canvas'); c.width = 1200; c.height = 600; document.body.append(c);
-            const g = c.getContext('2d'); const t0 = performance.now();
-            for (let i = 0; i < arguments[0]; ++i) { g.beginPath(); g.arc((i * 7919) % 1200, (i * 104729) % 600, 2.5, 0, 6.283); g.fill(); g.stroke(); }
-            g.getImageData(0, 0, 1, 1); const ms = performance.now() - t0; c.remove(); return ms;""", shown)
-        log(f"\nmap: {shown:,} positions fetched in {statistics.median(fetch_ms)} ms and drawn in "
-            f"{statistics.median(draw_ms)} ms (median of 3); baseline: the same count of points on a bare canvas "
-            f"{bare_canvas:.0f} ms")
+        log("")
+        map_runs = [map_figures(driver, base) for _ in range(3)]
+        bare_canvas = [bare_canvas_ms(driver, map_runs[-1]["positions"]) for _ in range(3)]
+        median = lambda key: statistics.median(r[key] for r in map_runs)
+        last = map_runs[-1]
+        log(f"map: {last['positions']:,} positions in {last['tracks']}, median of 3, from the page's performance timeline:")
+        log(f"  fetched in {median('fetch'):.0f} ms: {last['requests']} answers of /api/positions, "
+            f"{last['json'] / 1e6:.1f} MB of JSON ({last['wire'] / 1e6:.1f} MB on the wire), the slowest "
+            f"{median('slowest'):.0f} ms")
+        log(f"  drawn in {median('draw'):.0f} ms: laid out and painted in {median('paint'):.0f} ms, "
+            f"shown with the next frame")
+        log(f"baseline: the same count of points on a bare canvas {statistics.median(bare_canvas):.0f} ms (median of 3)")
 
         first_page(driver, base, "/")
         idle = watch_frames(driver, 10)

@@ -47,10 +47,14 @@ LIVE_LATENCY_LIMIT_S = 1.0
 SEARCH_WORD = "ZEBRAFISH"
 SEARCH_WORD_FLIGHTS = {"SR0101", "SR0102", "SR0103"}
 TAIL = "N842UA"
-TAIL_MESSAGES = 4
-ARCHIVE_MESSAGES = 10
+TAIL_MESSAGES = 8
+# Its flights' OOOI times as the aircraft page must show them ("" for none).
+TAIL_FLIGHT_TIMES = {"UA0842": {"out": "09:05", "off": "09:16", "on": "", "in": ""},
+                     "UA0843": {"out": "14:02", "off": "", "on": "", "in": ""}}
+ARCHIVE_MESSAGES = 14
 TRACK_FLIGHT = "PX0700"
 LATEST_POSITION = (56 + 10.0 / 60, 13.0)  # N56 10.0 E013 00.0, the second of the track
+LATEST_POSITION_TEXT = "POSN56100E013000"
 ALERT_WORD = "ZEPHYRALERT"
 ALERT_TAIL = "D-ALRT"
 
@@ -159,6 +163,11 @@ class Run:
         request = urllib.request.Request(self.base + path, headers={"Cookie": self.cookie_header()})
         with opener.open(request, timeout=10) as response:
             return json.loads(response.read())
+
+    def api_text(self, path):
+        request = urllib.request.Request(self.base + path, headers={"Cookie": self.cookie_header()})
+        with urllib.request.urlopen(request, timeout=10) as response:
+            return response.read().decode("utf-8")
 
     def cookie_header(self):
         return "; ".join(f"{c['name']}={c['value']}" for c in self.driver.get_cookies())
@@ -329,6 +338,11 @@ class Run:
         ActionChains(self.driver).move_to_element_with_offset(container, int(x - w / 2), int(y - h / 2)).perform()
         tooltip = self.find(".leaflet-tooltip")
         check(TRACK_FLIGHT in tooltip.text, f"the marker at the latest position says {tooltip.text!r}")
+        # A click there opens its message.
+        ActionChains(self.driver).click().perform()
+        dialog = self.find("dialog[open]")
+        check(LATEST_POSITION_TEXT in dialog.text, f"a click on the latest position opened {dialog.text[:200]!r}")
+        dialog.find_element(By.CSS_SELECTOR, "button.close").click()
         ActionChains(self.driver).move_to_element_with_offset(container, int(-w / 2 + 5), int(-h / 2 + 5)).perform()
         self.settle_and_check("map")
 
@@ -340,6 +354,12 @@ class Run:
         self.open(f"/aircraft/{TAIL}")
         rows = self.driver.find_elements(By.CSS_SELECTOR, "#aircraft-messages .msg-row")
         check(len(rows) == TAIL_MESSAGES, f"{TAIL}'s page shows {len(rows)} messages")
+        shown = {}
+        for row in self.driver.find_elements(By.CSS_SELECTOR, "#aircraft-flights tbody tr"):
+            cells = {c.get_attribute("data-time"): c.text for c in row.find_elements(By.CSS_SELECTOR, "td[data-time]")}
+            shown[row.get_attribute("data-flight")] = {k: cells.get(k, "") for k in ("out", "off", "on", "in")}
+        for flight, times in TAIL_FLIGHT_TIMES.items():
+            check(shown.get(flight) == times, f"{TAIL}'s flight {flight} shows OOOI times {shown.get(flight)}, not {times}")
         self.settle_and_check("aircraft")
 
     def flow_stats(self):
@@ -347,8 +367,26 @@ class Run:
         check(len(self.driver.find_elements(By.CSS_SELECTOR, ".chart-box canvas")) == 4, "not every chart is drawn")
         self.settle_and_check("stats")
         self.open("/stats?by=label&bucket=hour&days=1&view=table")
-        text = self.find("#stats-by").text
-        check("5Z" in text, "the table view lacks the label 5Z")
+        # Per label: the table's hours add up to the archive's count of that label.
+        head = [th.text for th in self.driver.find_elements(By.CSS_SELECTOR, "#stats-by thead th")]
+        check("5Z" in head, f"the table view lacks the label 5Z: {head}")
+        column = head.index("5Z")
+        total = sum(int(row.find_elements(By.CSS_SELECTOR, "th, td")[column].text.replace(",", "") or 0)
+                    for row in self.driver.find_elements(By.CSS_SELECTOR, "#stats-by tbody tr"))
+        archived = len(self.archived(label="5Z"))
+        check(total == archived, f"the table view counts {total} 5Z messages, the archive {archived}")
+        # Per output: a row for each output of /metrics, with its numbers.
+        metrics = self.api_text("/metrics")
+        expected = {}
+        for name, outcome, value in re.findall(
+                r'^zarvex_output_messages_total\{output="([^"]*)",outcome="(\w+)"\} (\d+)$', metrics, re.M):
+            expected.setdefault(name, {})[outcome] = f"{int(value):,}"
+        check(expected, "the station reports no outputs in /metrics")
+        shown = {}
+        for row in self.driver.find_elements(By.CSS_SELECTOR, "#stats-outputs tbody tr"):
+            cells = [c.text for c in row.find_elements(By.CSS_SELECTOR, "th, td")]
+            shown[cells[0]] = {"delivered": cells[2], "missed": cells[3]}
+        check(shown == expected, f"the outputs table shows {shown}, /metrics says {expected}")
 
     def flow_alerts(self):
         self.open("/alerts")

@@ -2,9 +2,9 @@
 // /aircraft/<tail or address> shows one: its flights, OOOI times, decoded positions on a small map
 // and its messages, newest first.
 import * as api from './api.js';
-import { el, formatCount, timeElement, toMillis } from './format.js';
+import { el, formatCount, localText, timeElement, toMillis, utcText } from './format.js';
 import { fillRow, openMessage, rowsHead } from './message_view.js';
-import { createMap } from './map_layers.js';
+import { createMap, tileUrl } from './map_layers.js';
 import { drawPositions, normalisePosition } from './page_map.js';
 
 const kSorts = {
@@ -74,41 +74,70 @@ async function renderList(main) {
     el('p', { class: 'muted', text: `${formatCount(list.length)} aircraft.` }), el('div', { class: 'table-wrap' }, table));
 }
 
-// OOOI times (out, off, on, in) and flights out of an aircraft's messages.
+// The OOOI times of a flight and its estimated arrival: the feed's fields ("hhmm") and, for a
+// message archived without them, the decoded record's ("hh:mm" or "hh:mm:ss").
+export const kFlightTimes = [
+  { key: 'out', name: 'Out', feed: 'gtout', decoded: 'out_time' },
+  { key: 'off', name: 'Off', feed: 'wloff', decoded: 'off_time' },
+  { key: 'on', name: 'On', feed: 'wlin', decoded: 'on_time' },
+  { key: 'in', name: 'In', feed: 'gtin', decoded: 'in_time' },
+  { key: 'eta', name: 'ETA', feed: 'eta', decoded: 'eta' },
+];
+
+// "0914" or "09:14" (seconds dropped) as "09:14"; '' for anything else.
+export function clockText(value) {
+  const m = /^([01]\d|2[0-3]):?([0-5]\d)(?::[0-5]\d)?$/.exec(String(value ?? ''));
+  return m ? `${m[1]}:${m[2]}` : '';
+}
+
+// The flights of an aircraft's messages, the latest first, each with when it was heard and its
+// OOOI times and ETA: of each, the value of the newest message that gives it.
 export function timelineOf(messages) {
   const flights = new Map();
-  const oooi = [];
   for (const m of messages) {
     const t = toMillis(m.timestamp);
-    if (m.flight) {
-      const f = flights.get(m.flight) ?? { flight: m.flight, first: t, last: t, count: 0 };
-      f.first = Math.min(f.first, t);
-      f.last = Math.max(f.last, t);
-      ++f.count;
-      flights.set(m.flight, f);
-    }
-    const d = m.decoded ?? {};
-    for (const [field, name] of [['out_time', 'Out'], ['off_time', 'Off'], ['on_time', 'On'], ['in_time', 'In']]) {
-      if (d[field]) oooi.push({ name, time: d[field], flight: m.flight ?? '', at: t, id: m.id });
+    const name = m.flight || '';
+    const f = flights.get(name) ?? { flight: name, first: t, last: t, count: 0, times: {} };
+    f.first = Math.min(f.first, t);
+    f.last = Math.max(f.last, t);
+    ++f.count;
+    flights.set(name, f);
+    for (const { key, feed, decoded } of kFlightTimes) {
+      const value = clockText(m[feed]) || clockText(m.decoded?.[decoded]);
+      if (value && !(f.times[key]?.at >= t)) f.times[key] = { time: value, at: t, id: m.id };
     }
   }
-  return { flights: [...flights.values()].sort((a, b) => b.last - a.last), oooi };
+  return [...flights.values()].sort((a, b) => b.last - a.last);
+}
+
+function flightTable(flights) {
+  const cell = (f, key) => {
+    const v = f.times[key];
+    if (!v) return el('td', { class: 'muted', text: '—' });
+    const td = el('td', { text: v.time, 'data-time': key });
+    td.title = `reported ${utcText(v.at)} (${localText(v.at)})`;
+    return td;
+  };
+  return el('div', { class: 'table-wrap' }, el('table', { id: 'aircraft-flights' },
+    el('caption', { class: 'muted', text: 'OOOI times and ETA as reported (UTC), the latest of each.' }),
+    el('thead', {}, el('tr', {}, ...['Flight', 'Heard (UTC)', 'Messages', ...kFlightTimes.map((k) => k.name)]
+      .map((h) => el('th', { scope: 'col', text: h })))),
+    el('tbody', {}, ...flights.map((f) => el('tr', { 'data-flight': f.flight },
+      el('th', { scope: 'row', text: f.flight || 'no flight number' }),
+      el('td', {}, timeElement(f.first), ' – ', timeElement(f.last, utcText(f.first).slice(0, 10) !== utcText(f.last).slice(0, 10))),
+      el('td', { text: formatCount(f.count) }),
+      ...kFlightTimes.map(({ key }) => cell(f, key)))))));
 }
 
 async function renderOne(main, key) {
   main.append(el('h1', { text: `Aircraft ${key}` }));
   const first = await api.aircraftMessages(key, undefined, 500);
   const messages = first.messages;
-  const { flights, oooi } = timelineOf(messages);
-  const flightList = el('ul', { class: 'plain' }, ...flights.map((f) => el('li', {},
-    el('b', { text: f.flight }), timeElement(f.first), '–', timeElement(f.last), el('span', { class: 'muted', text: `${f.count} messages` }))));
-  const oooiTable = el('table', {}, el('tbody', {}, ...oooi.slice(0, 40).map((o) => el('tr', {},
-    el('th', { scope: 'row', text: o.name }), el('td', { text: `${o.time} UTC` }), el('td', { text: o.flight }),
-    el('td', {}, timeElement(o.at))))));
+  const flights = timelineOf(messages);
   const mapBox = el('div', { class: 'map small', id: 'aircraft-map', role: 'region', 'aria-label': 'Positions of this aircraft' });
   main.append(el('div', { class: 'grid2' },
-    el('section', { class: 'card' }, el('h2', { text: 'Flights' }), flights.length ? flightList : el('p', { class: 'muted', text: 'No flight number heard.' })),
-    el('section', { class: 'card' }, el('h2', { text: 'Out, off, on, in' }), oooi.length ? oooiTable : el('p', { class: 'muted', text: 'No OOOI report heard.' })),
+    el('section', { class: 'card' }, el('h2', { text: 'Flights' }),
+      flights.length ? flightTable(flights) : el('p', { class: 'muted', text: 'No message heard.' })),
     el('section', { class: 'card' }, el('h2', { text: 'Decoded positions' }), mapBox)));
 
   const rows = el('div', { class: 'results', role: 'list', id: 'aircraft-messages' });
@@ -139,9 +168,8 @@ async function renderOne(main, key) {
   const positions = messages.map((m) => m.decoded?.position &&
     normalisePosition({ ...m.decoded.position, timestamp: m.timestamp, tail: m.tail, flight: m.flight,
       altitude_ft: m.decoded.altitude_ft, id: m.id })).filter(Boolean);
-  const view = await createMap(mapBox, { airports: false });
-  const drawn = drawPositions(view, positions);
-  if (drawn.bounds.length) view.map.fitBounds(drawn.bounds, { padding: [20, 20], maxZoom: 6, animate: false });
+  const view = await createMap(mapBox, { airports: false, tiles: await tileUrl() });
+  drawPositions(view, positions);
 }
 
 export async function render(main) {

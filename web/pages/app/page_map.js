@@ -3,8 +3,9 @@
 // thousands of positions stay quick; the reference layers need no internet.
 import * as api from './api.js';
 import { el, localText, toMillis, utcText } from './format.js';
-import { createMap, dotsLayer, tileUrl } from './map_layers.js';
+import { createMap, tileUrl } from './map_layers.js';
 import { openMessage } from './message_view.js';
+import { layoutTracks, positionLayer } from './position_layer.js';
 
 const kHours = [1, 3, 6, 12, 24, 48, 168];
 
@@ -26,18 +27,8 @@ export function normalisePosition(p) {
   };
 }
 
-// Positions grouped into tracks, one per flight (per aircraft when the flight is unknown), each
-// in time order.
-export function tracksOf(positions) {
-  const tracks = new Map();
-  for (const p of positions) {
-    const key = `${p.flight || '-'}|${p.tail || '-'}`;
-    if (!tracks.has(key)) tracks.set(key, []);
-    tracks.get(key).push(p);
-  }
-  for (const t of tracks.values()) t.sort((a, b) => a.time - b.time);
-  return tracks;
-}
+// The track a position belongs to: its flight's, or its aircraft's when the flight is unknown.
+export const trackKey = (p) => `${p.flight || '-'}|${p.tail || '-'}`;
 
 function describe(p) {
   const who = [p.flight, p.tail].filter(Boolean).join(' / ') || 'unknown aircraft';
@@ -45,32 +36,37 @@ function describe(p) {
   return `${who}: ${utcText(p.time)} (${localText(p.time)})${alt}`;
 }
 
-// Draws `positions` on `view` ({map, L, renderer}); returns the layer group and the bounds.
-export function drawPositions(view, positions) {
-  const { L, renderer } = view;
-  const style = getComputedStyle(document.documentElement);
-  const track = style.getPropertyValue('--accent').trim();
-  const latest = style.getPropertyValue('--hit').trim();
-  const group = L.layerGroup();
-  const bounds = [];
-  const earlier = [];
-  const open = (p) => p.id !== undefined && openMessage(p.id);
-  for (const points of tracksOf(positions).values()) {
-    if (points.length > 1) {
-      L.polyline(points.map((p) => [p.lat, p.lon]), { renderer, color: track, weight: 1.5, opacity: 0.7, interactive: false })
-        .addTo(group);
-    }
-    for (const p of points) bounds.push([p.lat, p.lon]);
-    earlier.push(...points.slice(0, -1));
-    // The latest position of each track: a marker of its own.
-    const p = points[points.length - 1];
-    L.circleMarker([p.lat, p.lon], { renderer, radius: 6, weight: 2, color: latest, fillOpacity: 0.8 })
-      .bindTooltip(describe(p)).on('click', () => open(p)).addTo(group);
+// The south-west and north-east corners around `positions`; null when there are none.
+export function boundsOf(positions) {
+  if (!positions.length) return null;
+  let south = 90;
+  let west = 180;
+  let north = -90;
+  let east = -180;
+  for (const p of positions) {
+    south = Math.min(south, p.lat);
+    north = Math.max(north, p.lat);
+    west = Math.min(west, p.lon);
+    east = Math.max(east, p.lon);
   }
-  const Dots = dotsLayer(L, earlier, { colour: track, describe, open });
-  new Dots().addTo(group);
-  group.addTo(view.map);
-  return { group, bounds };
+  return [[south, west], [north, east]];
+}
+
+// Draws `positions` on `view` ({map, L}), the view first fitted around them (one drawing instead
+// of two); returns the layer and the count of tracks.
+export function drawPositions(view, positions) {
+  const style = getComputedStyle(document.documentElement);
+  const layout = layoutTracks(positions, trackKey);
+  const bounds = boundsOf(positions);
+  if (bounds) view.map.fitBounds(bounds, { padding: [20, 20], maxZoom: 6, animate: false });
+  const layer = positionLayer(view.L, layout, {
+    trackColour: style.getPropertyValue('--accent').trim(),
+    latestColour: style.getPropertyValue('--hit').trim(),
+    describe,
+    open: (p) => p.id !== undefined && openMessage(p.id),
+  });
+  layer.addTo(view.map);
+  return { layer, tracks: layout.trackEnds.length };
 }
 
 export async function render(main) {
@@ -90,21 +86,28 @@ export async function render(main) {
   let drawn;
   const load = async (h) => {
     summary.textContent = 'Loading…';
-    const started = performance.now();
+    for (const name of ['map-start', 'map-fetched', 'map-drawn', 'map-shown']) performance.clearMarks(name);
+    for (const name of ['map-fetch', 'map-draw', 'map-paint']) performance.clearMeasures(name);
+    performance.mark('map-start');
     const to = Math.ceil(Date.now() / 1000) + 1;
     const positions = (await api.positions(to - 1 - h * 3600, to)).map(normalisePosition).filter(Boolean);
-    const fetched = performance.now();
-    drawn?.group.remove();
+    performance.mark('map-fetched');
+    drawn?.layer.remove();
     drawn = drawPositions(view, positions);
-    if (drawn.bounds.length) view.map.fitBounds(drawn.bounds, { padding: [20, 20], maxZoom: 6, animate: false });
-    // Leaflet paints its canvas on the next animation frame: the drawing ends one frame later.
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    const tracks = tracksOf(positions).size;
-    summary.textContent = `${positions.length.toLocaleString('en-GB')} positions, ${tracks} tracks`;
-    // What the benchmark reads: positions shown, and the milliseconds to fetch and to draw them.
+    performance.mark('map-drawn');
+    // The canvas reaches the screen with the next frame.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    performance.mark('map-shown');
+    summary.textContent = `${positions.length.toLocaleString('en-GB')} positions, ` +
+      `${drawn.tracks.toLocaleString('en-GB')} ${drawn.tracks === 1 ? 'track' : 'tracks'}`;
+    // What the benchmark reads from the page's performance timeline: fetching (with reading the
+    // answers), drawing (laying out and painting the canvas) and up to the frame that shows it.
+    const fetchMs = performance.measure('map-fetch', 'map-start', 'map-fetched').duration;
+    const drawMs = performance.measure('map-draw', 'map-fetched', 'map-shown').duration;
+    performance.measure('map-paint', 'map-fetched', 'map-drawn');
     container.dataset.positions = String(positions.length);
-    container.dataset.fetchMs = String(Math.round(fetched - started));
-    container.dataset.drawMs = String(Math.round(performance.now() - fetched));
+    container.dataset.fetchMs = String(Math.round(fetchMs));
+    container.dataset.drawMs = String(Math.round(drawMs));
   };
   select.addEventListener('change', () => {
     const h = Number(select.value);
