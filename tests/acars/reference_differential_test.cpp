@@ -132,10 +132,8 @@ private:
 };
 
 void ReferenceDifferentialTest::initTestCase() {
-    const QString dir =
-        QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZARVEX_ACARS_REFERENCE"));
-    QVERIFY2(!dir.isEmpty() &&
-                 QFile::exists(dir + QStringLiteral("/node_modules/@airframes/acars-decoder/package.json")),
+    const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZARVEX_ACARS_REFERENCE"));
+    QVERIFY2(!dir.isEmpty() && QFile::exists(dir + QStringLiteral("/node_modules/@airframes/acars-decoder/package.json")),
              qPrintable(QStringLiteral("the reference decoder is not installed in \"") + dir +
                         QStringLiteral("\" (ZARVEX_ACARS_REFERENCE): run scripts/install-deps.sh")));
     for (FixtureSet& set : m_sets) {
@@ -167,29 +165,24 @@ void ReferenceDifferentialTest::fieldsAgreeExceptKnownDisagreements() {
     QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("\n") + unexpected.join(QStringLiteral("\n"))));
     for (const KnownDisagreement& entry : kKnown) {
         QVERIFY2(seenKnown.count({entry.textStart, entry.field}) == 1,
-                 qPrintable(QStringLiteral("listed disagreement no longer occurs: ") +
-                            QLatin1String(entry.textStart) + QStringLiteral(" ") +
-                            QLatin1String(entry.field)));
+                 qPrintable(QStringLiteral("listed disagreement no longer occurs: ") + QLatin1String(entry.textStart) +
+                            QStringLiteral(" ") + QLatin1String(entry.field)));
     }
 }
 
-void ReferenceDifferentialTest::compareFields(
-    const FixtureSet& set, QStringList& unexpected,
-    std::set<std::pair<std::string, std::string>>& seenKnown) const {
+void ReferenceDifferentialTest::compareFields(const FixtureSet& set, QStringList& unexpected,
+                                              std::set<std::pair<std::string, std::string>>& seenKnown) const {
     for (qsizetype i = 0; i < set.fixtures.size(); ++i) {
         const Fixture& fixture = set.fixtures[i];
         const QJsonObject& theirs = set.reference[i];
-        const auto ours =
-            acars::DecodeExtended(m_tables, fixture.label.toStdString(), fixture.text.toStdString());
+        const auto ours = acars::DecodeExtended(m_tables, fixture.label.toStdString(), fixture.text.toStdString());
         if (!ours || !theirs.value(QStringLiteral("decoded")).toBool()) {
             continue;
         }
         QStringList differing;
         if (ours->position && theirs.contains(QStringLiteral("latitude")) &&
-            (std::fabs(ours->position->latitude - theirs.value(QStringLiteral("latitude")).toDouble()) >
-                 0.002 ||
-             std::fabs(ours->position->longitude - theirs.value(QStringLiteral("longitude")).toDouble()) >
-                 0.002)) {
+            (std::fabs(ours->position->latitude - theirs.value(QStringLiteral("latitude")).toDouble()) > 0.002 ||
+             std::fabs(ours->position->longitude - theirs.value(QStringLiteral("longitude")).toDouble()) > 0.002)) {
             differing << QStringLiteral("position");
         }
         if (ours->altitudeFeet && theirs.contains(QStringLiteral("altitude")) &&
@@ -205,16 +198,12 @@ void ReferenceDifferentialTest::compareFields(
             differing << QStringLiteral("origin");
         }
         if (ours->destination && theirs.contains(QStringLiteral("destination")) &&
-            QString::fromStdString(ours->destination->code) !=
-                theirs.value(QStringLiteral("destination")).toString()) {
+            QString::fromStdString(ours->destination->code) != theirs.value(QStringLiteral("destination")).toString()) {
             differing << QStringLiteral("destination");
         }
         const std::pair<const char*, const std::optional<acars::TimeOfDay>*> times[] = {
-            {"out", &ours->outTime},
-            {"off", &ours->offTime},
-            {"on", &ours->onTime},
-            {"in", &ours->inTime},
-            {"eta", &ours->eta}};
+            {"out", &ours->outTime}, {"off", &ours->offTime}, {"on", &ours->onTime},
+            {"in", &ours->inTime},   {"eta", &ours->eta}};
         for (const auto& [name, time] : times) {
             const QString key = QString::fromLatin1(name);
             if (*time && theirs.contains(key) &&
@@ -235,8 +224,8 @@ void ReferenceDifferentialTest::compareFields(
                 }
             }
             if (!known) {
-                unexpected << set.name + QStringLiteral(": ") + fixture.label + QStringLiteral(" ") +
-                                  fixture.quoted + QStringLiteral(": ") + field;
+                unexpected << set.name + QStringLiteral(": ") + fixture.label + QStringLiteral(" ") + fixture.quoted +
+                                  QStringLiteral(": ") + field;
             }
         }
     }
