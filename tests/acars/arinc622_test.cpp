@@ -159,6 +159,9 @@ private slots:
     void decodesCpdlcMessages_data();
     void decodesCpdlcMessages();
     void takesThePositionOfACpdlcReport();
+    void timesAnAdscReportByTheReception_data();
+    void timesAnAdscReportByTheReception();
+    void takesTheDirectionOfTheBlock();
     void rendersThroughTheStage();
     void rendersAPartialRecordWithItsReason();
 };
@@ -404,6 +407,14 @@ void Arinc622Test::decodesAdscGroups_data() {
             << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", w.bytes()))
             << QByteArray("[basic_report] Basic report\n")
             << QByteArray("latitude out of range in Basic report");
+    }
+    {
+        BitWriter w;
+        putReport(w, 7, 10, 10, 30000, 3600.5); // 15 bits reach past the hour
+        QTest::newRow("report_time_beyond_the_hour")
+            << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", w.bytes()))
+            << QByteArray("[basic_report] Basic report\n")
+            << QByteArray("report time out of range in Basic report");
     }
     QTest::newRow("unknown_downlink_tag")
         << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", {3, 1, 99, 0}))
@@ -675,6 +686,79 @@ void Arinc622Test::takesThePositionOfACpdlcReport() {
     QCOMPARE(qRound(message->position->longitude * 1e4), 36417);
     QCOMPARE(message->altitudeFeet.value_or(0), 34000);
     QCOMPARE(message->temperatureCelsius.value_or(0), -61.0);
+}
+
+namespace {
+
+QByteArray timeText(const std::optional<acars::TimeOfDay>& time) {
+    if (!time) {
+        return {};
+    }
+    return QByteArray::number(time->hour).rightJustified(2, '0') + ':' +
+           QByteArray::number(time->minute).rightJustified(2, '0') + ':' +
+           QByteArray::number(time->second).rightJustified(2, '0');
+}
+
+acars::AcarsMessage blockOf(const char* label, const char* data, const char* hour, const char* bloc) {
+    acars::AcarsMessage message;
+    message.Label = label;
+    message.Data = data;
+    message.Hour = hour;
+    message.Bloc = bloc;
+    return message;
+}
+
+} // namespace
+
+// An ADS-C report carries seconds past the hour (396 s in the sample: 06:36) and the next
+// waypoint's time to go (1,090 s); the reception time gives the hour.
+void Arinc622Test::timesAnAdscReportByTheReception_data() {
+    QTest::addColumn<QByteArray>("hour"); // reception time, hhmmss.mmm
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<QByteArray>("nextWaypoint");
+    QTest::newRow("received_in_the_reports_hour")
+        << QByteArray("120800.000") << QByteArray("12:06:36") << QByteArray("12:24:46");
+    QTest::newRow("station_clock_a_little_behind")
+        << QByteArray("120500.000") << QByteArray("12:06:36") << QByteArray("12:24:46");
+    QTest::newRow("received_after_the_hour_turned")
+        << QByteArray("130100.000") << QByteArray("12:06:36") << QByteArray("12:24:46");
+    QTest::newRow("received_after_midnight")
+        << QByteArray("000100.000") << QByteArray("23:06:36") << QByteArray("23:24:46");
+    QTest::newRow("no_reception_time") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("reception_time_not_digits") << QByteArray("12:08:00") << QByteArray() << QByteArray();
+}
+
+void Arinc622Test::timesAnAdscReportByTheReception() {
+    QFETCH(QByteArray, hour);
+    QFETCH(QByteArray, report);
+    QFETCH(QByteArray, nextWaypoint);
+    const acars::ReferenceTables tables;
+    const auto record =
+        acars::DecodeExtended(tables, blockOf("B6", kAdscWaypointRoute, hour.constData(), "5"));
+    QVERIFY(record.has_value() && record->partialReason.empty());
+    QCOMPARE(timeText(record->reportTime), report);
+    QVERIFY(record->nextFix.has_value());
+    QCOMPARE(timeText(record->nextFix->time), nextWaypoint);
+    if (!report.isEmpty()) {
+        const QJsonObject json =
+            QJsonDocument::fromJson(QByteArray::fromStdString(acars::FormatDecodedJson(*record))).object();
+        QVERIFY2(json.contains("report_time"), acars::FormatDecodedJson(*record).c_str());
+    }
+}
+
+// Some receivers hand an H1 text without its "#M1B/BA " prefix; the block identifier (a digit:
+// sent by the aircraft) still tells how to read it.
+void Arinc622Test::takesTheDirectionOfTheBlock() {
+    const acars::ReferenceTables tables;
+    const char* const realWithoutPrefix = "USADCXA.AT1.N8560Z630C033200BD8B";
+    const auto withoutBlock = acars::DecodeExtended(tables, "H1", realWithoutPrefix);
+    QVERIFY(withoutBlock.has_value());
+    QCOMPARE(QByteArray::fromStdString(withoutBlock->partialReason), QByteArray("direction unknown"));
+
+    const auto downlink = acars::DecodeExtended(tables, blockOf("H1", realWithoutPrefix, "001250.000", "3"));
+    QVERIFY(downlink.has_value());
+    QCOMPARE(QByteArray::fromStdString(downlink->partialReason), QByteArray());
+    QVERIFY(QByteArray::fromStdString(acars::FormatDecodedSummary(*downlink)).contains("DM0 WILCO"));
 }
 
 // The stage's registry picks the family by label; the summary and the feed's JSON carry the
