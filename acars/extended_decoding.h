@@ -33,6 +33,8 @@ namespace acars {
 // stage recognises the content. Airport names come from the tables.
 std::optional<DecodedRecord> DecodeExtended(const ReferenceTables& tables, std::string_view Label,
                                             std::string_view Data);
+// The same with what the block adds: the reception time and the block identifier (an ADS-C
+// report's time of day, the direction of an ARINC 622 text without prefix).
 std::optional<DecodedRecord> DecodeExtended(const ReferenceTables& tables, const AcarsMessage& message);
 
 // The stage as the station runs it, after DecodeLabelContent: nothing when the setting

@@ -163,8 +163,8 @@ void addItem(Arinc622Group& group, std::string_view key, std::string_view captio
 // The values of a fixed layout group in field order (spare fields excluded), for the typed values.
 using Values = std::array<double, 8>;
 
-// Reads the fields of layout into group and values; false with reason set when the payload is cut
-// or a latitude lies beyond the poles.
+// Reads the fields of layout into group and values; false with reason set when the payload is cut,
+// a latitude lies beyond the poles or a time past the hour beyond the hour.
 bool readFields(BitReader& bits, std::span<const FieldLayout> fields, Arinc622Group& group, Values& values,
                 std::string& reason) {
     std::size_t index = 0;
@@ -212,6 +212,10 @@ bool readFields(BitReader& bits, std::span<const FieldLayout> fields, Arinc622Gr
             break;
         case Field::ReportTime:
             value = static_cast<double>(raw) / 8.0;
+            if (value >= 3600.0) { // 15 bits reach 4095.875 s
+                reason = "report time out of range in " + group.title;
+                return false;
+            }
             text = fixedText(value, 3);
             break;
         case Field::Tcas:

@@ -9,6 +9,9 @@
 //            and one an element, titled with the element's text ("UM20 CLIMB TO AND MAINTAIN FL350")
 //   typed    position, altitude, ground speed, temperature, wind of a report; the predicted
 //            route's next waypoint and the one after it; the flight id
+//   times    an ADS-C report gives its time as seconds past the hour and the next waypoint's as
+//            seconds to go from it: with the block's reception time they become the report's
+//            time of day and the next waypoint's (see reportTimeOfDay)
 //
 // The whole content is the envelope's (the CRC ends it), so the decoder reads the text as
 // received rather than the body the registry unwraps for the FMC families.
@@ -32,6 +35,28 @@ Waypoint routePoint(const Arinc622Waypoint& point) {
     return waypoint;
 }
 
+constexpr int kSecondsPerHour = 3600;
+constexpr int kSecondsPerDay = 24 * kSecondsPerHour;
+// A report is sent before it is received: a time past the hour later than the reception's by more
+// than this belongs to the hour before (a clock a little ahead of the station's is no such case).
+constexpr int kClockSkewSeconds = 120;
+
+TimeOfDay timeOfDay(int secondOfDay) {
+    secondOfDay = ((secondOfDay % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
+    return TimeOfDay{secondOfDay / kSecondsPerHour, secondOfDay / 60 % 60, secondOfDay % 60};
+}
+
+// The second of the day of a report made secondsPastHour past an hour and received at
+// receivedSecondOfDay: the reception's hour, or the one before when the report's minute has not
+// come yet in the reception's hour.
+int reportSecondOfDay(double secondsPastHour, int receivedSecondOfDay) {
+    const int past = static_cast<int>(secondsPastHour); // whole seconds: a time of day has no fraction
+    const int receivedHour = receivedSecondOfDay / kSecondsPerHour;
+    const int receivedPast = receivedSecondOfDay % kSecondsPerHour;
+    const int hour = past > receivedPast + kClockSkewSeconds ? receivedHour - 1 : receivedHour;
+    return hour * kSecondsPerHour + past;
+}
+
 std::optional<int> rounded(const std::optional<double>& value) {
     if (!value) {
         return std::nullopt;
@@ -47,7 +72,7 @@ void envelopeItem(DecodedRecord& record, std::string_view key, std::string_view 
 } // namespace
 
 bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record) {
-    auto message = DecodeArinc622(input.label, input.data);
+    auto message = DecodeArinc622(input.label, input.data, directionOfBlock(input.block.blockIdentifier));
     if (!message) {
         return false;
     }
@@ -84,6 +109,13 @@ bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record) {
     }
     if (message->waypointAfter) {
         record.fixAfter = routePoint(*message->waypointAfter);
+    }
+    if (message->secondsPastHour && input.block.receivedSecondOfDay) {
+        const int report = reportSecondOfDay(*message->secondsPastHour, *input.block.receivedSecondOfDay);
+        record.reportTime = timeOfDay(report);
+        if (record.nextFix && message->nextWaypoint->etaSeconds) {
+            record.nextFix->time = timeOfDay(report + *message->nextWaypoint->etaSeconds);
+        }
     }
     for (Arinc622Group& group : message->groups) {
         DecodedGroup decoded{std::move(group.key), std::move(group.title), {}};

@@ -376,6 +376,22 @@ std::string readProcedureName(Element& e) {
     return text;
 }
 
+// The outbound leg of a hold: a distance, or a time in tenths of a minute.
+std::string readLegType(Element& e) {
+    static constexpr std::array<Scaled, 2> kLegDistances{{
+        {"leg_dist_english", "Leg", "nm", 1, 999, 0.1, 1, "", " NM"},
+        {"leg_dist_metric", "Leg", "km", 1, 128, 1, 0, "", " KM"},
+    }};
+    const bool byTime = e.per.whole(0, 1, "leg type") == 1;
+    if (!byTime) {
+        return readScaledChoice(e, kLegDistances, "leg distance");
+    }
+    const auto tenths = e.per.whole(1, 99, "leg time");
+    const std::string minutes = fixedText(tenths / 10.0, 1);
+    item(e, "leg_time", "Leg time", minutes, true, "min");
+    return minutes + " MIN";
+}
+
 std::string readHoldClearance(Element& e) {
     const bool hasLeg = e.per.flag();
     std::string text = readPosition(e);
@@ -383,19 +399,7 @@ std::string readHoldClearance(Element& e) {
     text += ' ' + readScaledChoice(e, kDegrees, "degrees");
     text += ' ' + readDirection(e);
     if (hasLeg) {
-        static constexpr std::array<Scaled, 2> kLegDistances{{
-            {"leg_dist_english", "Leg", "nm", 1, 999, 0.1, 1, "", " NM"},
-            {"leg_dist_metric", "Leg", "km", 1, 128, 1, 0, "", " KM"},
-        }};
-        const bool byTime = e.per.whole(0, 1, "leg type") == 1;
-        if (byTime) {
-            const auto tenths = e.per.whole(1, 99, "leg time");
-            const std::string minutes = fixedText(tenths / 10.0, 1);
-            item(e, "leg_time", "Leg time", minutes, true, "min");
-            text += ' ' + minutes + " MIN";
-        } else {
-            text += ' ' + readScaledChoice(e, kLegDistances, "leg distance");
-        }
+        text += ' ' + readLegType(e);
     }
     return text;
 }
@@ -424,10 +428,10 @@ std::string readPublishedIdentifier(Element& e) {
     return text;
 }
 
-// One point or leg of a route: a fix, coordinates, the crossing of two bearings, a fix with
-// bearing and distance, an airway, or a named track with its points.
-std::string readRouteInformation(Element& e) {
-    const auto choice = e.per.whole(0, 5, "route information");
+// One point or leg of a route by its choice index: a fix, coordinates, the crossing of two
+// bearings, a fix with bearing and distance, an airway, or a named track with its points. The
+// first four are also the points a course is intercepted from.
+std::string readRouteChoice(Element& e, std::uint32_t choice) {
     std::string text;
     switch (choice) {
     case 0:
@@ -467,8 +471,177 @@ std::string readRouteInformation(Element& e) {
     }
 }
 
-// A route clearance: ten optional parts announced by presence bits; the last, additional route
-// information (along-track waypoints, holds, required times), is not read.
+std::string readRouteInformation(Element& e) {
+    return readRouteChoice(e, e.per.whole(0, 5, "route information"));
+}
+
+// --- additional route information --------------------------------------------------------------
+
+// An altitude with its tolerance: "AT OR ABOVE FL350".
+std::string readAtwAltitude(Element& e) {
+    static constexpr std::array<std::string_view, 3> kTolerances{"AT", "AT OR ABOVE", "AT OR BELOW"};
+    std::string text = readEnumeration(e, kTolerances, "alt_tolerance", "Tolerance");
+    return text + ' ' + readAltitude(e);
+}
+
+// One or two altitudes of a waypoint (a window when two).
+std::string readAtwAltitudes(Element& e) {
+    const auto count = e.per.whole(1, 2, "altitude count");
+    std::string text;
+    for (std::uint32_t i = 0; i < count && e.per.ok(); ++i) {
+        text += (i > 0 ? " " : "") + readAtwAltitude(e);
+    }
+    return text;
+}
+
+// Runs read count times (count itself read as a constrained number), each part's text after a
+// blank.
+template <typename Reader>
+std::string readSequence(Element& e, std::uint32_t maxCount, std::string_view what, Reader read) {
+    const auto count = e.per.whole(1, maxCount, what);
+    std::string text;
+    for (std::uint32_t i = 0; i < count && e.per.ok(); ++i) {
+        text += ' ' + read();
+    }
+    return text;
+}
+
+// A waypoint placed along the track a distance before (MINUS) or after (PLUS) a position, with
+// the speed and altitudes to keep there.
+std::string readAlongTrackWaypoint(Element& e) {
+    static constexpr std::array<std::string_view, 2> kSides{"PLUS", "MINUS"};
+    const bool hasSpeed = e.per.flag();
+    const bool hasAltitudes = e.per.flag();
+    std::string text = "ATW " + readPosition(e);
+    text += ' ' + readEnumeration(e, kSides, "atw_dist_tolerance", "Along track");
+    text += ' ' + readScaledChoice(e, kDistances, "distance");
+    if (hasSpeed) {
+        text += ' ' + readSpeed(e);
+    }
+    if (hasAltitudes) {
+        text += ' ' + readAtwAltitudes(e);
+    }
+    return text;
+}
+
+// Report at every crossing of a latitude or longitude, from the one given, every increment degrees.
+std::string readReportingPoints(Element& e) {
+    static constexpr std::array<std::string_view, 2> kNorthSouth{"N", "S"};
+    static constexpr std::array<std::string_view, 2> kEastWest{"E", "W"};
+    const bool hasIncrement = e.per.flag();
+    const bool byLongitude = e.per.whole(0, 1, "reporting points") == 1;
+    const std::string side = byLongitude ? readEnumeration(e, kEastWest, "rpt_lon_dir", "Lon dir")
+                                         : readEnumeration(e, kNorthSouth, "rpt_lat_dir", "Lat dir");
+    const auto degrees =
+        byLongitude ? e.per.whole(0, 180, "reporting longitude") : e.per.whole(0, 90, "reporting latitude");
+    item(e, byLongitude ? "rpt_lon_deg" : "rpt_lat_deg", byLongitude ? "Rpt lon" : "Rpt lat",
+         integerText(degrees), true, "deg");
+    std::string text = "REPORT " + integerText(degrees) + side;
+    if (hasIncrement) {
+        const auto increment = e.per.whole(1, 20, "degree increment");
+        item(e, "deg_increment", "Every", integerText(increment), true, "deg");
+        text += " EVERY " + integerText(increment) + " DEG";
+    }
+    return text;
+}
+
+std::string readInterceptCourseFrom(Element& e) {
+    std::string text = "INTERCEPT FROM " + readRouteChoice(e, e.per.whole(0, 3, "intercept course"));
+    return text + ' ' + readScaledChoice(e, kDegrees, "degrees");
+}
+
+// A hold at a waypoint; every part but the place is optional, announced by seven presence bits.
+std::string readHoldAtWaypoint(Element& e) {
+    std::array<bool, 7> present{};
+    for (bool& bit : present) {
+        bit = e.per.flag();
+    }
+    std::string text = "HOLD AT " + readPosition(e);
+    if (present[0]) {
+        text += " MIN " + readSpeed(e);
+    }
+    if (present[1]) {
+        text += ' ' + readAtwAltitude(e);
+    }
+    if (present[2]) {
+        text += " MAX " + readSpeed(e);
+    }
+    if (present[3]) {
+        text += ' ' + readDirection(e);
+    }
+    if (present[4]) {
+        text += ' ' + readScaledChoice(e, kDegrees, "degrees");
+    }
+    if (present[5]) {
+        text += " EFC " + readTime(e, "efc_time", "EFC");
+    }
+    if (present[6]) {
+        text += ' ' + readLegType(e);
+    }
+    return text;
+}
+
+std::string readWaypointSpeedAltitude(Element& e) {
+    const bool hasSpeed = e.per.flag();
+    const bool hasAltitudes = e.per.flag();
+    std::string text = "AT " + readPosition(e);
+    if (hasSpeed) {
+        text += ' ' + readSpeed(e);
+    }
+    if (hasAltitudes) {
+        text += ' ' + readAtwAltitudes(e);
+    }
+    return text;
+}
+
+// A required time of arrival at a position, with its tolerance in tenths of a minute.
+std::string readRequiredTimeOfArrival(Element& e) {
+    static constexpr std::array<std::string_view, 3> kTolerances{"AT", "AT OR AFTER", "AT OR BEFORE"};
+    const bool hasTolerance = e.per.flag();
+    std::string text = "RTA " + readPosition(e);
+    const std::string time = readTime(e, "rta_time", "RTA");
+    text += ' ' + readEnumeration(e, kTolerances, "rta_time_tolerance", "RTA tolerance") + ' ' + time;
+    if (hasTolerance) {
+        const auto tenths = e.per.whole(1, 150, "RTA tolerance");
+        const std::string minutes = fixedText(tenths / 10.0, 1);
+        item(e, "rta_tolerance", "RTA within", minutes, true, "min");
+        text += " WITHIN " + minutes + " MIN";
+    }
+    return text;
+}
+
+// Additional route information: six optional parts announced by presence bits, in this order.
+std::string readRouteInformationAdditional(Element& e) {
+    std::array<bool, 6> present{};
+    for (bool& bit : present) {
+        bit = e.per.flag();
+    }
+    std::string text;
+    if (present[0]) {
+        text += readSequence(e, 8, "along-track waypoints", [&e] { return readAlongTrackWaypoint(e); });
+    }
+    if (present[1]) {
+        text += ' ' + readReportingPoints(e);
+    }
+    if (present[2]) {
+        text += readSequence(e, 4, "intercept courses", [&e] { return readInterceptCourseFrom(e); });
+    }
+    if (present[3]) {
+        text += readSequence(e, 8, "holds", [&e] { return readHoldAtWaypoint(e); });
+    }
+    if (present[4]) {
+        text += readSequence(e, 32, "waypoint speeds and altitudes",
+                             [&e] { return readWaypointSpeedAltitude(e); });
+    }
+    if (present[5]) {
+        text +=
+            readSequence(e, 32, "required times of arrival", [&e] { return readRequiredTimeOfArrival(e); });
+    }
+    return text.empty() ? text : text.substr(1);
+}
+
+// A route clearance: ten optional parts announced by presence bits, the last the additional route
+// information.
 std::string readRouteClearance(Element& e) {
     std::array<bool, 10> present{};
     for (bool& bit : present) {
@@ -524,9 +697,71 @@ std::string readRouteClearance(Element& e) {
         add("", route);
     }
     if (present[9] && e.per.ok()) {
-        e.per.fail("additional route information not decoded");
+        add("", readRouteInformationAdditional(e));
     }
     return text;
+}
+
+// --- predeparture clearance (UM73) ---------------------------------------------------------------
+
+// The aircraft's equipment as the flight plan's letters: approach aids on board, the
+// communication and navigation equipment serviceable (up to 16), and the transponder.
+std::string readAircraftEquipment(Element& e) {
+    static constexpr std::string_view kComNavLetters = "ACDEFGHILMOPRTUV";
+    static constexpr std::string_view kTransponderLetters = "NACXPIS";
+    const bool hasStatus = e.per.flag();
+    const bool approachAids = e.per.flag();
+    item(e, "comnav_approach_avail", "Appr aids", approachAids ? "true" : "false");
+    std::string letters;
+    if (hasStatus) {
+        const auto count = e.per.whole(1, 16, "equipment count");
+        for (std::uint32_t i = 0; i < count && e.per.ok(); ++i) {
+            letters += kComNavLetters[e.per.whole(0, 15, "equipment")];
+        }
+        item(e, "comnav_equipment", "Equipment", letters);
+    }
+    const char transponder = kTransponderLetters[e.per.whole(0, 6, "transponder")];
+    item(e, "ssr_equipment", "Transponder", std::string(1, transponder));
+    return letters + '/' + transponder;
+}
+
+// The clearance a crew gets before departure: flight, type and equipment, the expected departure
+// time, the route clearance, an altitude restriction, the departure frequency, the squawk and
+// the revision of the clearance.
+std::string readPredepartureClearance(Element& e) {
+    const bool hasType = e.per.flag();
+    const bool hasEquipment = e.per.flag();
+    const bool hasAltitude = e.per.flag();
+    std::string text = e.per.text(2, 7, "flight identification");
+    item(e, "flight_id", "Flight", text);
+    if (e.per.ok()) {
+        e.message.flightId = text;
+    }
+    if (hasType) {
+        const std::string type = e.per.text(2, 5, "aircraft type");
+        item(e, "aircraft_type", "Type", type);
+        text += ' ' + type;
+    }
+    if (hasEquipment) {
+        text += ' ' + readAircraftEquipment(e);
+    }
+    text += " EDCT " + readTime(e, "edct", "EDCT");
+    text += " CLEARED " + readRouteClearance(e);
+    if (hasAltitude) {
+        text += " MAINTAIN " + readAltitude(e);
+    }
+    const auto khz = e.per.whole(117000, 138000, "departure frequency");
+    const std::string mhz = fixedText(khz / 1000.0, 3);
+    item(e, "dep_freq", "Dep freq", mhz, true, "MHz");
+    text += " DEP FREQ " + mhz + " MHZ";
+    std::string squawk;
+    for (int i = 0; i < 4; ++i) {
+        squawk += static_cast<char>('0' + e.per.whole(0, 7, "beacon code"));
+    }
+    item(e, "beacon_code", "Code", squawk);
+    const auto revision = e.per.whole(1, 16, "clearance revision");
+    item(e, "pdc_revision", "Revision", integerText(revision), true);
+    return text + " SQUAWK " + squawk + " REVISION " + integerText(revision);
 }
 
 // The position report of element DM48: current position, time and altitude, then optional parts
@@ -745,8 +980,10 @@ std::string readParameter(Element& e, char letter) {
         return readScaledChoice(e, kDistances, "distance");
     case 'R':
         return readRouteClearance(e);
+    case 'L':
+        return readPredepartureClearance(e);
     default:
-        e.per.fail("predeparture clearance not decoded");
+        e.per.fail("unknown parameter");
         return {};
     }
 }

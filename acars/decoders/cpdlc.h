@@ -4,10 +4,10 @@
 // message is a header (message number, optional reference number, optional time stamp) and one to
 // five message elements; an element is a number (0..182 up, 0..128 down) and the parameters its
 // number implies. PER writes no lengths or tags for fixed parts, so the elements after the first
-// can only be found by reading every parameter before them: each element is read whole, and a
-// part this decoder does not read (a predeparture clearance, the additional information of a
-// route clearance: along-track waypoints, holds, required times) ends the decoding with the
-// reason.
+// can only be found by reading every parameter before them: each element is read whole, down to
+// a predeparture clearance and a route clearance's additional information (along-track
+// waypoints, reporting points, intercept courses, holds, speeds and altitudes at waypoints,
+// required times of arrival), and the first fault ends the decoding with its reason.
 
 #include "acars/decoders/arinc622_record.h"
 

@@ -103,9 +103,9 @@ bool registryHasLabel(std::string_view label) {
 }
 
 bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std::string_view data,
-                      DecodedRecord& record) {
+                      DecodedRecord& record, const BlockContext& block) {
     std::string storage;
-    DecodeInput input{tables, label, data, data, {}};
+    DecodeInput input{tables, label, data, data, {}, block};
     FmcText fmc;
     if (isFmcLabel(label)) {
         fmc = unwrapFmcText(data, storage);

@@ -6,9 +6,19 @@
 #include "acars/decoders/decoded_record.h"
 #include "acars/reference_tables.h"
 
+#include <optional>
 #include <string_view>
 
 namespace acars::decoders {
+
+// What the ACARS block says besides its label and text, when the caller has the block: when it
+// was received (seconds of the UTC day) and its block identifier (a digit on a downlink, a letter
+// on an uplink; blank when unknown). Families whose texts leave the hour or the direction out
+// (ADS-C report times, ARINC 622 texts without prefix) take them from here.
+struct BlockContext {
+    std::optional<int> receivedSecondOfDay;
+    char blockIdentifier = ' ';
+};
 
 // What a decoder is handed. For label "H1" (texts of the flight management computer and of the
 // ARINC 622 applications) the registry unwraps the text once: body is the content without its
@@ -20,6 +30,7 @@ struct DecodeInput {
     std::string_view data; // the content as received
     std::string_view body;
     std::string_view sublabel; // "M1" of "#M1B"; empty without one
+    BlockContext block;
 };
 
 // Fills record and returns true when the content is the family's; false leaves the record to be
@@ -39,7 +50,7 @@ struct DecoderEntry {
 // Runs the first entry whose label and prefix match and whose decoder accepts the content (then
 // the next, in the table's order); false when none does.
 bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std::string_view data,
-                      DecodedRecord& record);
+                      DecodedRecord& record, const BlockContext& block = {});
 
 // Some entry of the registry is for this label: a message of any other label costs no record.
 bool registryHasLabel(std::string_view label);

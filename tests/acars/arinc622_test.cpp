@@ -122,12 +122,17 @@ QByteArray itemsOf(const Arinc622Message& message) {
     return out;
 }
 
-// Public sample texts (libacars's documentation and examples).
+// Public sample texts (libacars's documentation and examples) and texts of real traffic
+// (data/real_traffic.tsv: the aircraft's WILCO and connection confirmation on VDL2, a ground
+// station's cancellation of all contracts on HFDL).
 const char* const kAdscBasicEarth = "#M1B/B6 LHWE1YA.ADS.N572UP07263B5872A048C9F21C1F0E5B88D700000239";
 const char* const kAdscWaypointRoute =
     "/LPAFAYA.ADS.VQ-BPJ1423CCA85D2D090886301D0D24C7D0704309088442255CC87CE2C90880DF97";
 const char* const kAdscFourGroups =
     "/BOMASAI.ADS.VT-ANB072501A070A988CA73248F0E5DC10200000F5EE1ABC000102B885E0A19F5";
+const char* const kRealWilco = "#M1B/BA USADCXA.AT1.N322UP6820011500D1E4";
+const char* const kRealConnectConfirm = "#M1B/BA USADCXA.CC1.N438WN610403F34910E7DE";
+const char* const kRealCancelContracts = "/YVRE2YA.ADS.B-200601742E\r\n";
 const char* const kCpdlcContact = "/AKLCDYA.AT1.9V-SVG21D0755D84AD067448398722949A7521C8AB4A1C8EAB5CE393";
 const char* const kCpdlcConnect = "- #MD/AA ATLTWXA.CR1.N856DN203A3AA8E5C1A9323EDD";
 const char* const kCpdlcReport =
@@ -154,6 +159,9 @@ private slots:
     void decodesCpdlcMessages_data();
     void decodesCpdlcMessages();
     void takesThePositionOfACpdlcReport();
+    void timesAnAdscReportByTheReception_data();
+    void timesAnAdscReportByTheReception();
+    void takesTheDirectionOfTheBlock();
     void rendersThroughTheStage();
     void rendersAPartialRecordWithItsReason();
 };
@@ -371,6 +379,10 @@ void Arinc622Test::decodesAdscGroups_data() {
                    "[cancel_contract] Cancel contract\ncontract_num=1\n")
             << QByteArray();
     }
+    QTest::newRow("real_cancel_all_contracts")
+        << QByteArray("A6") << QByteArray(kRealCancelContracts)
+        << QByteArray("[cancel_all_contracts] Cancel all contracts and terminate connection\n")
+        << QByteArray();
     QTest::newRow("disconnect_request")
         << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "DIS", ".N123AB", {0x80}))
         << QByteArray("[reason] Disconnect reason\nreason_code=8\nreason_text=normal disconnect\n")
@@ -395,6 +407,14 @@ void Arinc622Test::decodesAdscGroups_data() {
             << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", w.bytes()))
             << QByteArray("[basic_report] Basic report\n")
             << QByteArray("latitude out of range in Basic report");
+    }
+    {
+        BitWriter w;
+        putReport(w, 7, 10, 10, 30000, 3600.5); // 15 bits reach past the hour
+        QTest::newRow("report_time_beyond_the_hour")
+            << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", w.bytes()))
+            << QByteArray("[basic_report] Basic report\n")
+            << QByteArray("report time out of range in Basic report");
     }
     QTest::newRow("unknown_downlink_tag")
         << QByteArray("B6") << QByteArray::fromStdString(envelope("KZAKCYA", "ADS", ".N123AB", {3, 1, 99, 0}))
@@ -475,6 +495,13 @@ void Arinc622Test::decodesCpdlcMessages_data() {
                "AT 04:58 FL400\nDIRECT REFSO EST 0535\n")
         << QByteArray("msg_id=1 timestamp=05:13:34") << QByteArray();
 
+    QTest::newRow("real_wilco_on_h1")
+        << QByteArray("H1") << QByteArray(kRealWilco) << QByteArray("WILCO\n")
+        << QByteArray("msg_id=16 msg_ref=16 timestamp=00:04:21") << QByteArray();
+    QTest::newRow("real_connect_confirm_with_version")
+        << QByteArray("H1") << QByteArray(kRealConnectConfirm) << QByteArray("1\n")
+        << QByteArray("msg_id=2 msg_ref=2 timestamp=00:15:51") << QByteArray();
+
     // Built: header with a reference number and no time stamp, three elements.
     {
         BitWriter w;
@@ -522,12 +549,69 @@ void Arinc622Test::decodesCpdlcMessages_data() {
             << QByteArray("msg_id=5") << QByteArray();
     }
     {
+        // No public sample carries one: built from the module's structure, part by part.
         BitWriter w;
         w.put(0, 1).put(0, 1).put(0, 1).whole(5, 0, 63).whole(80, 0, 182);
-        w.put(0, 9).put(1, 1).put(0, 16);
-        QTest::newRow("additional_route_information_is_not_read")
+        w.put(0b0100000001, 10).text("RJAA", 4, 4); // destination and additional information
+        w.put(0b111111, 6);                         // all six additional parts
+        w.whole(1, 1, 8).put(1, 1).put(1, 1).whole(0, 0, 4).text("GORLO", 1, 5); // along track
+        w.whole(1, 0, 1).whole(0, 0, 1).whole(200, 0, 9999).whole(6, 0, 7).whole(82, 61, 92);
+        w.whole(2, 1, 2).whole(1, 0, 2).whole(6, 0, 7).whole(330, 30, 600);
+        w.whole(2, 0, 2).whole(6, 0, 7).whole(370, 30, 600);
+        w.put(1, 1).whole(1, 0, 1).whole(0, 0, 1).whole(150, 0, 180).whole(10, 1, 20); // reporting
+        w.whole(1, 1, 4).whole(0, 0, 3).put(0, 1).text("OTR", 1, 5).whole(0, 0, 1).whole(270, 1, 360);
+        w.whole(1, 1, 8).put(0b0001111, 7).whole(0, 0, 4).text("SMOLT", 1, 5); // hold
+        w.whole(1, 0, 10).whole(0, 0, 1).whole(90, 1, 360).whole(15, 0, 23).whole(20, 0, 59);
+        w.whole(1, 0, 1).whole(15, 1, 99);
+        w.whole(1, 1, 32)
+            .put(1, 1)
+            .put(0, 1)
+            .whole(2, 0, 4)
+            .text("RJAA", 4, 4)
+            .whole(0, 0, 7)
+            .whole(25, 7, 38);
+        w.whole(1, 1, 32).put(1, 1).whole(0, 0, 4).text("CUPID", 1, 5); // required time of arrival
+        w.whole(16, 0, 23).whole(5, 0, 59).whole(1, 0, 2).whole(20, 1, 150);
+        QTest::newRow("route_clearance_with_additional_information")
+            << QByteArray("AA") << uplink(w.bytes())
+            << QByteArray("CLEARED TO RJAA ATW GORLO MINUS 20.0 NM M0.82 AT OR ABOVE FL330 AT OR BELOW FL370 "
+                          "REPORT 150E EVERY 10 DEG INTERCEPT FROM OTR 270 DEG HOLD AT SMOLT RIGHT 90 DEG "
+                          "EFC 15:20 1.5 MIN AT RJAA 250 KT RTA CUPID AT OR AFTER 16:05 WITHIN 2.0 MIN\n")
+            << QByteArray("msg_id=5") << QByteArray();
+    }
+    {
+        BitWriter w;
+        w.put(0, 1).put(0, 1).put(0, 1).whole(5, 0, 63).whole(80, 0, 182);
+        w.put(0b0000000001, 10).put(0b100000, 6).whole(1, 1, 8);
+        QTest::newRow("cut_inside_additional_information")
             << QByteArray("AA") << uplink(w.bytes()) << QByteArray("CLEARED [routeclearance]\n")
-            << QByteArray("msg_id=5") << QByteArray("additional route information not decoded");
+            << QByteArray("msg_id=5") << QByteArray("cut inside position");
+    }
+    {
+        // No public sample carries one: built from the module's structure, part by part.
+        BitWriter w;
+        w.put(0, 1).put(0, 1).put(0, 1).whole(9, 0, 63).whole(73, 0, 182);
+        w.put(0b111, 3).text("UAL123", 2, 7).text("B738", 2, 5); // type, equipment, altitude
+        w.put(1, 1).put(1, 1).whole(3, 1, 16).whole(2, 0, 15).whole(5, 0, 15).whole(12, 0, 15).whole(6, 0, 6);
+        w.whole(14, 0, 23).whole(35, 0, 59);                           // EDCT
+        w.put(0b1111000000, 10).text("KSFO", 4, 4).text("KLAX", 4, 4); // route clearance
+        w.whole(28, 1, 36).whole(0, 0, 3).put(1, 1).whole(2, 0, 2).text("SSTIK4", 1, 6).text("SNS", 1, 5);
+        w.whole(0, 0, 7).whole(500, 0, 2500).whole(135100, 117000, 138000);
+        w.whole(4, 0, 7).whole(2, 0, 7).whole(7, 0, 7).whole(1, 0, 7).whole(2, 1, 16);
+        QTest::newRow("predeparture_clearance")
+            << QByteArray("AA") << uplink(w.bytes())
+            << QByteArray(
+                   "UAL123 B738 DGR/S EDCT 14:35 CLEARED FROM KSFO TO KLAX RWY 28L SSTIK4 DEPARTURE SNS "
+                   "MAINTAIN 5000 FT DEP FREQ 135.100 MHZ SQUAWK 4271 REVISION 2\n")
+            << QByteArray("msg_id=9") << QByteArray();
+    }
+    {
+        BitWriter w;
+        w.put(0, 1).put(0, 1).put(0, 1).whole(9, 0, 63).whole(73, 0, 182);
+        w.put(0, 3).text("AB12", 2, 7).whole(14, 0, 23).whole(35, 0, 59).put(0, 10).put(32000, 15);
+        QTest::newRow("predeparture_frequency_out_of_range")
+            << QByteArray("AA") << uplink(w.bytes()) << QByteArray("[predepartureclearance]\n")
+            << QByteArray("msg_id=9") << QByteArray("departure frequency out of range");
     }
     {
         BitWriter w;
@@ -602,6 +686,79 @@ void Arinc622Test::takesThePositionOfACpdlcReport() {
     QCOMPARE(qRound(message->position->longitude * 1e4), 36417);
     QCOMPARE(message->altitudeFeet.value_or(0), 34000);
     QCOMPARE(message->temperatureCelsius.value_or(0), -61.0);
+}
+
+namespace {
+
+QByteArray timeText(const std::optional<acars::TimeOfDay>& time) {
+    if (!time) {
+        return {};
+    }
+    return QByteArray::number(time->hour).rightJustified(2, '0') + ':' +
+           QByteArray::number(time->minute).rightJustified(2, '0') + ':' +
+           QByteArray::number(time->second).rightJustified(2, '0');
+}
+
+acars::AcarsMessage blockOf(const char* label, const char* data, const char* hour, const char* bloc) {
+    acars::AcarsMessage message;
+    message.Label = label;
+    message.Data = data;
+    message.Hour = hour;
+    message.Bloc = bloc;
+    return message;
+}
+
+} // namespace
+
+// An ADS-C report carries seconds past the hour (396 s in the sample: 06:36) and the next
+// waypoint's time to go (1,090 s); the reception time gives the hour.
+void Arinc622Test::timesAnAdscReportByTheReception_data() {
+    QTest::addColumn<QByteArray>("hour"); // reception time, hhmmss.mmm
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<QByteArray>("nextWaypoint");
+    QTest::newRow("received_in_the_reports_hour")
+        << QByteArray("120800.000") << QByteArray("12:06:36") << QByteArray("12:24:46");
+    QTest::newRow("station_clock_a_little_behind")
+        << QByteArray("120500.000") << QByteArray("12:06:36") << QByteArray("12:24:46");
+    QTest::newRow("received_after_the_hour_turned")
+        << QByteArray("130100.000") << QByteArray("12:06:36") << QByteArray("12:24:46");
+    QTest::newRow("received_after_midnight")
+        << QByteArray("000100.000") << QByteArray("23:06:36") << QByteArray("23:24:46");
+    QTest::newRow("no_reception_time") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("reception_time_not_digits") << QByteArray("12:08:00") << QByteArray() << QByteArray();
+}
+
+void Arinc622Test::timesAnAdscReportByTheReception() {
+    QFETCH(QByteArray, hour);
+    QFETCH(QByteArray, report);
+    QFETCH(QByteArray, nextWaypoint);
+    const acars::ReferenceTables tables;
+    const auto record =
+        acars::DecodeExtended(tables, blockOf("B6", kAdscWaypointRoute, hour.constData(), "5"));
+    QVERIFY(record.has_value() && record->partialReason.empty());
+    QCOMPARE(timeText(record->reportTime), report);
+    QVERIFY(record->nextFix.has_value());
+    QCOMPARE(timeText(record->nextFix->time), nextWaypoint);
+    if (!report.isEmpty()) {
+        const QJsonObject json =
+            QJsonDocument::fromJson(QByteArray::fromStdString(acars::FormatDecodedJson(*record))).object();
+        QVERIFY2(json.contains("report_time"), acars::FormatDecodedJson(*record).c_str());
+    }
+}
+
+// Some receivers hand an H1 text without its "#M1B/BA " prefix; the block identifier (a digit:
+// sent by the aircraft) still tells how to read it.
+void Arinc622Test::takesTheDirectionOfTheBlock() {
+    const acars::ReferenceTables tables;
+    const char* const realWithoutPrefix = "USADCXA.AT1.N8560Z630C033200BD8B";
+    const auto withoutBlock = acars::DecodeExtended(tables, "H1", realWithoutPrefix);
+    QVERIFY(withoutBlock.has_value());
+    QCOMPARE(QByteArray::fromStdString(withoutBlock->partialReason), QByteArray("direction unknown"));
+
+    const auto downlink = acars::DecodeExtended(tables, blockOf("H1", realWithoutPrefix, "001250.000", "3"));
+    QVERIFY(downlink.has_value());
+    QCOMPARE(QByteArray::fromStdString(downlink->partialReason), QByteArray());
+    QVERIFY(QByteArray::fromStdString(acars::FormatDecodedSummary(*downlink)).contains("DM0 WILCO"));
 }
 
 // The stage's registry picks the family by label; the summary and the feed's JSON carry the

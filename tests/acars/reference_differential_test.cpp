@@ -1,9 +1,11 @@
 // The extended decoding stage against the field's reference decoder (npm @airframes/acars-decoder,
 // installed into tests/acars/reference-decoder by scripts/install-deps.sh) over a fixture set of
-// public texts (data/public_texts.tsv). Where both decode a field they must agree, except in the
-// known disagreements listed below, each with the reason this station's reading is the right one;
-// a listed disagreement that no longer occurs fails too, so the list stays true. The counts of
-// texts each decodes outside the design's decoders are printed.
+// texts: the reference decoder's own test texts (data/public_texts.tsv) and an hour of real traffic
+// received on VHF, VDL2 and HFDL (data/real_traffic.tsv), which is not biased to what either
+// decoder reads. Where both decode a field they must agree, except in the known disagreements
+// listed below, each with the reason this station's reading is the right one; a listed
+// disagreement that occurs in no fixture set fails too, so the list stays true. The counts of
+// texts each decodes outside the design's decoders are printed for each set.
 
 #include "acars/extended_decoding.h"
 #include "acars/label_decoders.h"
@@ -24,6 +26,16 @@ struct Fixture {
     QByteArray label;
     QByteArray text;   // as the card gives it
     QByteArray quoted; // as the fixture file writes it
+};
+
+// One fixture file with the reference decoder's reading of each of its texts. A set whose
+// disagreements are not yet sorted into the list below has them printed rather than failed.
+struct FixtureSet {
+    QString name;
+    QString path;
+    bool agreementChecked;
+    QList<Fixture> fixtures;
+    QList<QJsonObject> reference;
 };
 
 // A field on which the two decoders differ for one text, and why this station is right.
@@ -108,37 +120,61 @@ private slots:
     void countsTextsDecodedOutsideTheDesign();
 
 private:
+    void countTexts(const FixtureSet& set);
+    void compareFields(const FixtureSet& set, QStringList& unexpected,
+                       std::set<std::pair<std::string, std::string>>& seenKnown) const;
+
     const acars::ReferenceTables m_tables = acars::testing::builtInTables(true);
-    QList<Fixture> m_fixtures;
-    QList<QJsonObject> m_reference;
+    QList<FixtureSet> m_sets{
+        {QStringLiteral("public texts"), QStringLiteral(ZARVEX_ACARS_FIXTURES), true, {}, {}},
+        {QStringLiteral("real traffic"), QStringLiteral(ZARVEX_ACARS_REAL_TRAFFIC), false, {}, {}},
+    };
 };
 
 void ReferenceDifferentialTest::initTestCase() {
-    const QString fixturePath = QStringLiteral(ZARVEX_ACARS_FIXTURES);
-    m_fixtures = loadFixtures(fixturePath);
-    QVERIFY2(m_fixtures.size() > 100, qPrintable(QStringLiteral("no fixtures in ") + fixturePath));
     const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZARVEX_ACARS_REFERENCE"));
     QVERIFY2(!dir.isEmpty() && QFile::exists(dir + QStringLiteral("/node_modules/@airframes/acars-decoder/package.json")),
              qPrintable(QStringLiteral("the reference decoder is not installed in \"") + dir +
                         QStringLiteral("\" (ZARVEX_ACARS_REFERENCE): run scripts/install-deps.sh")));
-    QProcess node;
-    node.start(QStringLiteral("node"), {dir + QStringLiteral("/decode.mjs"), fixturePath});
-    QVERIFY2(node.waitForFinished(120000), "the reference decoder did not finish");
-    QVERIFY2(node.exitCode() == 0, node.readAllStandardError().left(400).constData());
-    for (const QByteArray& line : node.readAllStandardOutput().split('\n')) {
-        if (!line.isEmpty()) {
-            m_reference.push_back(QJsonDocument::fromJson(line).object());
+    for (FixtureSet& set : m_sets) {
+        set.fixtures = loadFixtures(set.path);
+        QVERIFY2(set.fixtures.size() > 100, qPrintable(QStringLiteral("no fixtures in ") + set.path));
+        QProcess node;
+        node.start(QStringLiteral("node"), {dir + QStringLiteral("/decode.mjs"), set.path});
+        QVERIFY2(node.waitForFinished(120000), "the reference decoder did not finish");
+        QVERIFY2(node.exitCode() == 0, node.readAllStandardError().left(400).constData());
+        for (const QByteArray& line : node.readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty()) {
+                set.reference.push_back(QJsonDocument::fromJson(line).object());
+            }
         }
+        QCOMPARE(set.reference.size(), set.fixtures.size());
     }
-    QCOMPARE(m_reference.size(), m_fixtures.size());
 }
 
 void ReferenceDifferentialTest::fieldsAgreeExceptKnownDisagreements() {
     QStringList unexpected;
     std::set<std::pair<std::string, std::string>> seenKnown;
-    for (qsizetype i = 0; i < m_fixtures.size(); ++i) {
-        const Fixture& fixture = m_fixtures[i];
-        const QJsonObject& theirs = m_reference[i];
+    for (const FixtureSet& set : m_sets) {
+        QStringList disagreements;
+        compareFields(set, set.agreementChecked ? unexpected : disagreements, seenKnown);
+        for (const QString& disagreement : disagreements) {
+            qInfo("disagreement not yet sorted: %s", qPrintable(disagreement));
+        }
+    }
+    QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("\n") + unexpected.join(QStringLiteral("\n"))));
+    for (const KnownDisagreement& entry : kKnown) {
+        QVERIFY2(seenKnown.count({entry.textStart, entry.field}) == 1,
+                 qPrintable(QStringLiteral("listed disagreement no longer occurs: ") + QLatin1String(entry.textStart) +
+                            QStringLiteral(" ") + QLatin1String(entry.field)));
+    }
+}
+
+void ReferenceDifferentialTest::compareFields(const FixtureSet& set, QStringList& unexpected,
+                                              std::set<std::pair<std::string, std::string>>& seenKnown) const {
+    for (qsizetype i = 0; i < set.fixtures.size(); ++i) {
+        const Fixture& fixture = set.fixtures[i];
+        const QJsonObject& theirs = set.reference[i];
         const auto ours = acars::DecodeExtended(m_tables, fixture.label.toStdString(), fixture.text.toStdString());
         if (!ours || !theirs.value(QStringLiteral("decoded")).toBool()) {
             continue;
@@ -188,39 +224,41 @@ void ReferenceDifferentialTest::fieldsAgreeExceptKnownDisagreements() {
                 }
             }
             if (!known) {
-                unexpected << fixture.label + QStringLiteral(" ") + fixture.quoted + QStringLiteral(": ") + field;
+                unexpected << set.name + QStringLiteral(": ") + fixture.label + QStringLiteral(" ") + fixture.quoted +
+                                  QStringLiteral(": ") + field;
             }
         }
-    }
-    QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("\n") + unexpected.join(QStringLiteral("\n"))));
-    for (const KnownDisagreement& entry : kKnown) {
-        QVERIFY2(seenKnown.count({entry.textStart, entry.field}) == 1,
-                 qPrintable(QStringLiteral("listed disagreement no longer occurs: ") + QLatin1String(entry.textStart) +
-                            QStringLiteral(" ") + QLatin1String(entry.field)));
     }
 }
 
 void ReferenceDifferentialTest::countsTextsDecodedOutsideTheDesign() {
+    for (const FixtureSet& set : m_sets) {
+        countTexts(set);
+    }
+}
+
+void ReferenceDifferentialTest::countTexts(const FixtureSet& set) {
     int outside = 0;
     int ours = 0;
     int theirs = 0;
     int both = 0;
-    for (qsizetype i = 0; i < m_fixtures.size(); ++i) {
-        const std::string label = m_fixtures[i].label.toStdString();
-        const std::string text = m_fixtures[i].text.toStdString();
+    for (qsizetype i = 0; i < set.fixtures.size(); ++i) {
+        const std::string label = set.fixtures[i].label.toStdString();
+        const std::string text = set.fixtures[i].text.toStdString();
         if (acars::isHandled(acars::extractLabelContent(m_tables, label, text))) {
             continue; // the design's own decoders read it
         }
         ++outside;
         const bool oursDecoded = acars::DecodeExtended(m_tables, label, text).has_value();
-        const bool theirsDecoded = m_reference[i].value(QStringLiteral("decoded")).toBool();
+        const bool theirsDecoded = set.reference[i].value(QStringLiteral("decoded")).toBool();
         ours += oursDecoded ? 1 : 0;
         theirs += theirsDecoded ? 1 : 0;
         both += oursDecoded && theirsDecoded ? 1 : 0;
     }
-    qInfo("texts outside the design's decoders: %d; decoded by ours: %d, by the reference: %d, by both: %d "
-          "(ratio %.2f)",
-          outside, ours, theirs, both, theirs > 0 ? double(ours) / theirs : 0.0);
+    qInfo("%s: %lld texts, %d outside the design's decoders; decoded by ours: %d, by the reference: %d, "
+          "by both: %d (ratio %.2f)",
+          qPrintable(set.name), static_cast<long long>(set.fixtures.size()), outside, ours, theirs, both,
+          theirs > 0 ? double(ours) / theirs : 0.0);
     QVERIFY(ours > 0);
 }
 

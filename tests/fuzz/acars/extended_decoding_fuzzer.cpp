@@ -1,7 +1,9 @@
 // libFuzzer entry: any bytes as the label and content of a message through the extended decoding
 // stage, its summary and its JSON form. The first two bytes are the label, chosen from the labels
 // the stage decodes when the first byte is below 0x80 (so that the fuzzer spends its time inside
-// the decoders) and taken as they are otherwise; the rest is the content. A record's JSON must be
+// the decoders) and taken as they are otherwise; the rest is the content. A chosen label's
+// second byte gives the block a reception time and a block identifier (ADS-C report times,
+// the direction of ARINC 622 texts). A record's JSON must be
 // valid UTF-8 with no raw control characters, its positions and times in range, and a partial
 // record must say why; the target checks all of it itself.
 
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,14 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    std::string label;
+    acars::AcarsMessage block;
+    block.Data.assign(reinterpret_cast<const char*>(data + 2), size - 2);
+    std::optional<acars::DecodedRecord> record;
     if (data[0] < 0x80) {
-        label = kLabels[data[0] % kLabels.size()];
+        block.Label = kLabels[data[0] % kLabels.size()];
+        const int hour = data[1] % 24;
+        const int minute = data[1] % 60;
+        block.Hour = {static_cast<char>('0' + hour / 10), static_cast<char>('0' + hour % 10),
+                      static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
+        block.Hour += "00.000";
+        block.Bloc = std::string(1, (data[1] & 0x80) != 0 ? static_cast<char>('A' + data[1] % 26)
+                                                          : static_cast<char>('0' + data[1] % 10));
+        record = acars::DecodeExtended(tables(), block);
     } else {
-        label.assign(reinterpret_cast<const char*>(data), 2);
+        block.Label.assign(reinterpret_cast<const char*>(data), 2);
+        record = acars::DecodeExtended(tables(), block.Label, block.Data);
     }
-    const std::string content(reinterpret_cast<const char*>(data + 2), size - 2);
-    const auto record = acars::DecodeExtended(tables(), label, content);
     if (!record) {
         return 0;
     }
@@ -83,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          time->second >= -1 && time->second <= 59);
     };
     if (!validTime(record->reportTime) || !validTime(record->eta) || !validTime(record->outTime) ||
-        !validTime(record->offTime) || !validTime(record->onTime) || !validTime(record->inTime)) {
+        !validTime(record->offTime) || !validTime(record->onTime) || !validTime(record->inTime) ||
+        (record->nextFix && !validTime(record->nextFix->time))) {
         std::abort();
     }
     return 0;
