@@ -2,8 +2,6 @@
 
 #include "station/archive_output.h"
 #include "station/card_text.h"
-#include "station/registry.h"
-#include "station/station.h"
 #include "web/web_settings.h"
 
 #include <QDateTime>
@@ -33,8 +31,7 @@ WebOutput::~WebOutput() {
     stop();
 }
 
-QString WebOutput::start(QString* url, QStringList* notes) {
-    QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, Station::AppKey);
+QString WebOutput::start(QSettings& key, QString* url, QStringList* notes) {
     const web::WebSettings settings = web::readWebSettings(key);
     *notes = settings.notes;
     if (!settings.enabled && settings.errors.isEmpty()) {
