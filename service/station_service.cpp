@@ -295,18 +295,17 @@ void StationService::onHour() {
     const QString period = m_options.statsIntervalMs == kMsPerHour
                                ? QStringLiteral("hour")
                                : QStringLiteral("%1 ms").arg(m_options.statsIntervalMs);
-    logInfo(
-        QStringLiteral("last %1: %2 received, %3 accepted, %4 stored, %5 logged, %6 fed, %7 sent to the "
-                       "broker, %8 published; missed: %9")
-            .arg(period)
-            .arg(hour.received)
-            .arg(hour.accepted)
-            .arg(at(hour.taken, station::Output::Store))
-            .arg(at(hour.taken, station::Output::Log))
-            .arg(at(hour.taken, station::Output::Feed))
-            .arg(at(hour.taken, station::Output::Mqtt))
-            .arg(at(hour.taken, station::Output::DBus))
-            .arg(missed.join(QStringLiteral(", "))));
+    logInfo(QStringLiteral("last %1: %2 received, %3 accepted, %4 stored, %5 logged, %6 fed, %7 sent to the "
+                           "broker, %8 published; missed: %9")
+                .arg(period)
+                .arg(hour.received)
+                .arg(hour.accepted)
+                .arg(at(hour.taken, station::Output::Store))
+                .arg(at(hour.taken, station::Output::Log))
+                .arg(at(hour.taken, station::Output::Feed))
+                .arg(at(hour.taken, station::Output::Mqtt))
+                .arg(at(hour.taken, station::Output::DBus))
+                .arg(missed.join(QStringLiteral(", "))));
     const qint64 day = QDateTime::currentMSecsSinceEpoch() / kMsPerDay;
     if (day != m_day) {
         m_day = day;

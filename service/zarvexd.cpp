@@ -38,12 +38,14 @@ namespace {
 // --archive-import: the capture's lines into the archive the settings name, the station not run.
 int importIntoArchive(const QString& fileName) {
     // Never opened when it is not a file: a FIFO in its place would hold the import for ever.
-    if (const QString refused = station::Registry::openProblem(station::Station::AppKey); !refused.isEmpty()) {
+    QString refused;
+    const std::unique_ptr<QSettings> settings =
+        station::Registry::openKey(station::Station::AppKey, &refused);
+    if (!refused.isEmpty()) {
         service::logError(QStringLiteral("settings file %1 %2: nothing is imported")
                               .arg(station::Registry::fileName(station::Station::AppKey), refused));
         return kExitConfig;
     }
-    const std::unique_ptr<QSettings> settings = station::Registry::openKey(station::Station::AppKey);
     const archive::ArchiveSettings archiveSettings = archive::readArchiveSettings(*settings);
     for (const QString& problem : archiveSettings.errors) {
         service::logWarning(QStringLiteral("archive: ") + problem);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace station {
 
@@ -152,8 +153,11 @@ QString Registry::openProblem(const QString& sAppName) {
     return notASettingsFile(fileName(sAppName));
 }
 
-std::unique_ptr<QSettings> Registry::openKey(const QString& sAppName) {
-    if (!safeToOpen(sAppName)) {
+std::unique_ptr<QSettings> Registry::openKey(const QString& sAppName, QString* refused) {
+    if (QString why = openProblem(sAppName); !why.isEmpty()) {
+        if (refused != nullptr) {
+            *refused = std::move(why);
+        }
         // No file name: QSettings reads nothing and refuses every write.
         return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
     }

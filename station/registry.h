@@ -52,9 +52,10 @@ public:
     // within that bound. Every read and write here checks it first; fileProblem includes it.
     static QString openProblem(const QString& sAppName);
     // The settings for readers that take a QSettings of their own (the feed's, the web server's,
-    // the archive's): the file's, or, when openProblem refuses the file, settings over no file at
-    // all, where every value is absent (its default) and nothing can be written.
-    static std::unique_ptr<QSettings> openKey(const QString& sAppName);
+    // the archive's): the file's, or, when openProblem refuses the file (its words in `refused`),
+    // settings over no file at all, where every value is absent (its default) and nothing can be
+    // written.
+    static std::unique_ptr<QSettings> openKey(const QString& sAppName, QString* refused = nullptr);
 };
 
 } // namespace station

@@ -17,7 +17,8 @@ std::optional<std::int16_t> readInt16Setting(const QString& appKey, const QStrin
 }
 
 QString settingsFileProblemLine(const QString& appKey, const QString& why) {
-    return QStringLiteral("settings file %1 %2; every setting takes its default").arg(Registry::fileName(appKey), why);
+    return QStringLiteral("settings file %1 %2; every setting takes its default")
+        .arg(Registry::fileName(appKey), why);
 }
 
 namespace {

@@ -39,7 +39,8 @@ void reportSpool(const SpoolReport& spool, StartUpReport& report) {
         return;
     }
     if (spool.requeued != 0 || spool.alreadyStored != 0) {
-        report.spoolNotes << QStringLiteral("store spool %1: %2 messages the last run did not store are stored now%3")
+        report.spoolNotes << QStringLiteral(
+                                 "store spool %1: %2 messages the last run did not store are stored now%3")
                                  .arg(file)
                                  .arg(spool.requeued)
                                  .arg(spool.alreadyStored != 0
@@ -48,7 +49,8 @@ void reportSpool(const SpoolReport& spool, StartUpReport& report) {
     }
     if (spool.missedUnreported != 0) {
         report.spoolProblems
-            << QStringLiteral("store spool %1: the last run ended without reporting %2 messages missed by the store")
+            << QStringLiteral(
+                   "store spool %1: the last run ended without reporting %2 messages missed by the store")
                    .arg(file)
                    .arg(spool.missedUnreported);
     }
@@ -97,10 +99,11 @@ StartUpReport Station::startUp(LogMode logMode) {
     m_state.ExtendedDecoding = m_settings.extendedDecoding;
     // The feed, the web server and the archive read their values through QSettings: never from a
     // file that is not one (a FIFO in its place would hold the start-up until a writer came).
-    if (const QString refused = Registry::openProblem(AppKey); !refused.isEmpty()) {
+    QString refused;
+    const std::unique_ptr<QSettings> key = Registry::openKey(AppKey, &refused);
+    if (!refused.isEmpty()) {
         report.settingsFileRefused = settingsFileProblemLine(AppKey, refused);
     }
-    const std::unique_ptr<QSettings> key = Registry::openKey(AppKey);
     startFeed(*key, report);
     m_host.settingsRead(m_settings);
     store::FillReferenceTables(store::referenceTables());

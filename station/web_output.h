@@ -32,9 +32,10 @@ public:
     WebOutput(OutputHealth& health, ArchiveOutput& archive, QObject* parent = nullptr);
     ~WebOutput() override;
 
-    // Reads its settings from `key` (the station's, Registry::openKey) and starts the server. Returns "" when it runs or is off by the
-    // settings' choice; otherwise why not (also reported to the health channel). `url` gets the
-    // server's address while it runs; `notes` what is worth saying once.
+    // Reads its settings from `key` (the station's, Registry::openKey) and starts the server.
+    // Returns "" when it runs or is off by the settings' choice; otherwise why not (also reported
+    // to the health channel). `url` gets the server's address while it runs; `notes` what is
+    // worth saying once.
     QString start(QSettings& key, QString* url, QStringList* notes);
     void stop();
 

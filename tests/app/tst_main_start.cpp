@@ -20,15 +20,16 @@ constexpr int kChildTimeoutMs = 300000;
 constexpr const char* kChildMark = "ZARVEX_TEST_SETTINGS_CHILD";
 
 std::string rowLine(std::uint64_t id, const std::string& data) {
-    return StoreSpool::encodeRow(
-        StoreSpool::Row{id, store::PlaneRow{"261217", "101530.250", "2", ".N417ZX", "ZX0417", "H1", "3", "M01A", data}});
+    return StoreSpool::encodeRow(StoreSpool::Row{
+        id, store::PlaneRow{"261217", "101530.250", "2", ".N417ZX", "ZX0417", "H1", "3", "M01A", data}});
 }
 
 // Rows in the store's Planes table; -1 while it cannot be read.
 int storeRows(const QString& fileName) {
     sqlite3* db = nullptr;
     int rows = -1;
-    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
         sqlite3_stmt* count = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Planes;", -1, &count, nullptr) == SQLITE_OK &&
             sqlite3_step(count) == SQLITE_ROW) {
@@ -69,7 +70,8 @@ private slots:
         QTest::addColumn<QByteArray>("kind");
         QTest::addColumn<QString>("problem");
         QTest::newRow("a FIFO") << QByteArray("fifo") << QStringLiteral("is a FIFO, not a regular file");
-        QTest::newRow("a device") << QByteArray("device") << QStringLiteral("is a device, not a regular file");
+        QTest::newRow("a device") << QByteArray("device")
+                                  << QStringLiteral("is a device, not a regular file");
         QTest::newRow("a folder") << QByteArray("folder") << QStringLiteral("is a folder");
         QTest::newRow("a file beyond any settings file's size")
             << QByteArray("huge") << QStringLiteral("more than a settings file may hold");
@@ -95,8 +97,8 @@ private slots:
             // A card configured, where nothing can read it: the window must not take it.
             QFile huge(file);
             QVERIFY(huge.open(QIODevice::WriteOnly));
-            huge.write("[General]\nCardNumber=1\nFeedUdpTarget=127.0.0.1:9\nHostName=" + QByteArray(70 * 1024, 'h') +
-                       "\n");
+            huge.write("[General]\nCardNumber=1\nFeedUdpTarget=127.0.0.1:9\nHostName=" +
+                       QByteArray(70 * 1024, 'h') + "\n");
         }
         const qint64 sizeBefore = QFileInfo(file).size();
         app::main w(testenv::noBus());

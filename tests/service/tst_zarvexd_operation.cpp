@@ -441,8 +441,8 @@ void TstZarvexdOperation::statisticsLinesAddUpToWhatEachOutputHolds() {
     e2e::Sandbox sandbox;
     QVERIFY(sandbox.isValid());
     const QList<e2e::RecordedText> texts = e2e::recording(e2e::RecordingOptions{}, kTexts);
-    const auto accepted =
-        quint64(std::count_if(texts.begin(), texts.end(), [](const e2e::RecordedText& text) { return text.accepted; }));
+    const auto accepted = quint64(std::count_if(texts.begin(), texts.end(),
+                                                [](const e2e::RecordedText& text) { return text.accepted; }));
     QVERIFY(accepted > 0 && accepted < quint64(kTexts));
     cardsim::ServerOptions options = e2e::defaultServerOptions();
     options.recording = e2e::textsOf(texts);
@@ -461,7 +461,8 @@ void TstZarvexdOperation::statisticsLinesAddUpToWhatEachOutputHolds() {
     }
 
     Zarvexd zarvexd(sandbox);
-    QVERIFY(zarvexd.start(servicetest::fastTiming() << QStringLiteral("--stats-interval-ms") << QStringLiteral("500")));
+    QVERIFY(zarvexd.start(servicetest::fastTiming()
+                          << QStringLiteral("--stats-interval-ms") << QStringLiteral("500")));
     const QString period = QStringLiteral("500 ms");
     const auto complete = [&] {
         const Statistics sum = statistics(zarvexd.log(), period);
