@@ -152,6 +152,11 @@ void main::Form_Load() {
     // Start-up notes share panel 2 until the first message takes it; what was rejected also goes
     // to standard error, once each.
     QStringList notes;
+    if (!report.settingsFileRefused.isEmpty()) {
+        // Not a value the user mistyped: the whole file is not one, and a menu start has no
+        // standard error to read.
+        notes << report.settingsFileRefused;
+    }
     if (!report.publishing && !report.publishingOff.isEmpty()) {
         notes << QStringLiteral("D-Bus publishing off: ") + report.publishingOff;
     }
@@ -168,6 +173,11 @@ void main::Form_Load() {
     }
     for (const QString& problem : report.archiveProblems) {
         qWarning("archive: %s", qUtf8Printable(problem));
+    }
+    // What the last run left in the store's spool: stored now, or counted as missed.
+    notes << report.spoolNotes << report.spoolProblems;
+    for (const QString& problem : report.spoolProblems) {
+        qWarning("%s", qUtf8Printable(problem));
     }
     if (!report.archiveOn && !report.archiveError.isEmpty()) {
         // The window's layout stays as the design has it: the archive is told in the notes.

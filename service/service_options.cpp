@@ -17,6 +17,7 @@ struct IntegerOption {
     int minimum;
     int maximum;
     int ServiceOptions::*field;
+    bool hidden = false; // for the tests: not in --help
 };
 
 const IntegerOption kIntegerOptions[] = {
@@ -31,6 +32,8 @@ const IntegerOption kIntegerOptions[] = {
      &ServiceOptions::sequencePauseMs},
     {"als-ms", "How long the card's ALS runs while configuring, in ms (default 10100).", 0, 10 * 60 * 1000,
      &ServiceOptions::alsMs},
+    {"stats-interval-ms", "Statistics line every N ms instead of each full UTC hour.", 100, kHourMs,
+     &ServiceOptions::statsIntervalMs, true},
 };
 
 QString fromView(std::string_view text) {
@@ -83,8 +86,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("FILE"));
     parser.addOption(archiveImport);
     for (const IntegerOption& option : kIntegerOptions) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
-                                            QString::fromLatin1(option.help), QStringLiteral("ms")));
+        QCommandLineOption entry(QString::fromLatin1(option.name), QString::fromLatin1(option.help),
+                                 QStringLiteral("ms"));
+        if (option.hidden) {
+            entry.setFlags(QCommandLineOption::HiddenFromHelp);
+        }
+        parser.addOption(entry);
     }
 
     CommandLine result;

@@ -14,8 +14,13 @@
 //   --archive-import FILE     load a capture of JSON lines (ours, acarsdec's) into the archive
 //                             ("-": standard input), report, and exit without running the station
 //
-// The last two keep the card's configuration sequence at its usual pace unless a test or a
-// particular card asks otherwise.
+// The pause and the ALS time keep the card's configuration sequence at its usual pace unless a
+// test or a particular card asks otherwise.
+//
+// One option is for the tests alone and is left out of --help (service/README.md names it):
+//
+//   --stats-interval-ms N     the statistics line every N ms, at multiples of N since 1970,
+//                             instead of at each full UTC hour (3600000)
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +34,7 @@ struct ServiceOptions {
     int confirmTimeoutMs = 120 * 1000;
     int sequencePauseMs = 600;
     int alsMs = 10100;
+    int statsIntervalMs = 60 * 60 * 1000;
     QString archiveImport; // "" : run the station
 };
 

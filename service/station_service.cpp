@@ -240,42 +240,6 @@ bool StationService::start(QString* error) {
     return true;
 }
 
-namespace {
-
-// What the store's spool brought from the last run: rows stored now, or counted as missed.
-void logSpool(const station::SpoolReport& spool) {
-    const QString file = QString::fromLocal8Bit(spool.file.c_str());
-    if (!spool.error.empty()) {
-        logWarning(QStringLiteral(
-                       "store spool off: %1; messages queued for the store are lost if the station is killed")
-                       .arg(QString::fromLocal8Bit(spool.error.c_str())));
-        return;
-    }
-    if (spool.requeued != 0 || spool.alreadyStored != 0) {
-        logInfo(QStringLiteral("store spool %1: %2 messages the last run did not store are stored now%3")
-                    .arg(file)
-                    .arg(spool.requeued)
-                    .arg(spool.alreadyStored != 0 ? QStringLiteral(" (1 more was in the store already)")
-                                                  : QString()));
-    }
-    if (spool.missedUnreported != 0) {
-        logWarning(QStringLiteral(
-                       "store spool %1: the last run ended without reporting %2 messages missed by the store")
-                       .arg(file)
-                       .arg(spool.missedUnreported));
-    }
-    if (spool.damagedLines != 0) {
-        logWarning(
-            QStringLiteral(
-                "store spool %1: %2 damaged lines skipped, %2 messages missed at most (the first: \"%3\")")
-                .arg(file)
-                .arg(spool.damagedLines)
-                .arg(QString::fromLatin1(spool.firstDamage.c_str())));
-    }
-}
-
-} // namespace
-
 StationService::Counts StationService::Counts::operator-(const Counts& earlier) const {
     Counts difference;
     difference.received = received - earlier.received;
@@ -311,8 +275,9 @@ StationService::Counts StationService::counts() {
 
 void StationService::scheduleHour() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 interval = m_options.statsIntervalMs;
     // A little past the hour, so the timer's own slack never lands it just before.
-    m_hourTimer.start(int(kMsPerHour - now % kMsPerHour + 50));
+    m_hourTimer.start(int(interval - now % interval + 50));
 }
 
 void StationService::onHour() {
@@ -326,17 +291,21 @@ void StationService::onHour() {
     for (std::size_t i = 0; i < station::kOutputCount; ++i) {
         missed << QStringLiteral("%1 %2").arg(station::outputName(station::Output(i))).arg(hour.missed[i]);
     }
-    logInfo(
-        QStringLiteral("last hour: %1 received, %2 accepted, %3 stored, %4 logged, %5 fed, %6 sent to the "
-                       "broker, %7 published; missed: %8")
-            .arg(hour.received)
-            .arg(hour.accepted)
-            .arg(at(hour.taken, station::Output::Store))
-            .arg(at(hour.taken, station::Output::Log))
-            .arg(at(hour.taken, station::Output::Feed))
-            .arg(at(hour.taken, station::Output::Mqtt))
-            .arg(at(hour.taken, station::Output::DBus))
-            .arg(missed.join(QStringLiteral(", "))));
+    // The tests' shorter interval names itself.
+    const QString period = m_options.statsIntervalMs == kMsPerHour
+                               ? QStringLiteral("hour")
+                               : QStringLiteral("%1 ms").arg(m_options.statsIntervalMs);
+    logInfo(QStringLiteral("last %1: %2 received, %3 accepted, %4 stored, %5 logged, %6 fed, %7 sent to the "
+                           "broker, %8 published; missed: %9")
+                .arg(period)
+                .arg(hour.received)
+                .arg(hour.accepted)
+                .arg(at(hour.taken, station::Output::Store))
+                .arg(at(hour.taken, station::Output::Log))
+                .arg(at(hour.taken, station::Output::Feed))
+                .arg(at(hour.taken, station::Output::Mqtt))
+                .arg(at(hour.taken, station::Output::DBus))
+                .arg(missed.join(QStringLiteral(", "))));
     const qint64 day = QDateTime::currentMSecsSinceEpoch() / kMsPerDay;
     if (day != m_day) {
         m_day = day;
@@ -422,8 +391,11 @@ void StationService::logStartUp(const station::StartUpReport& report, const QStr
         break;
     case station::StartUpReport::Store::Opened:
         logInfo(QStringLiteral("store opened: %1%2").arg(report.storeFile, report.storeTag));
-        if (report.spool) {
-            logSpool(*report.spool);
+        for (const QString& note : report.spoolNotes) {
+            logInfo(note);
+        }
+        for (const QString& problem : report.spoolProblems) {
+            logWarning(problem);
         }
         break;
     }

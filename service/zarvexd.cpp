@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 using service::kExitBroken;
 using service::kExitConfig;
@@ -36,9 +37,16 @@ namespace {
 
 // --archive-import: the capture's lines into the archive the settings name, the station not run.
 int importIntoArchive(const QString& fileName) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, station::Registry::kOrganisation,
-                       station::Station::AppKey);
-    const archive::ArchiveSettings archiveSettings = archive::readArchiveSettings(settings);
+    // Never opened when it is not a file: a FIFO in its place would hold the import for ever.
+    QString refused;
+    const std::unique_ptr<QSettings> settings =
+        station::Registry::openKey(station::Station::AppKey, &refused);
+    if (!refused.isEmpty()) {
+        service::logError(QStringLiteral("settings file %1 %2: nothing is imported")
+                              .arg(station::Registry::fileName(station::Station::AppKey), refused));
+        return kExitConfig;
+    }
+    const archive::ArchiveSettings archiveSettings = archive::readArchiveSettings(*settings);
     for (const QString& problem : archiveSettings.errors) {
         service::logWarning(QStringLiteral("archive: ") + problem);
     }

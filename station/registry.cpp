@@ -14,6 +14,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace station {
 
@@ -21,7 +22,7 @@ const QString Registry::kOrganisation = QStringLiteral("Tollaris Software");
 
 namespace {
 
-std::unique_ptr<QSettings> openKey(const QString& sAppName) {
+std::unique_ptr<QSettings> fileKey(const QString& sAppName) {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation,
                                        sAppName);
 }
@@ -59,7 +60,7 @@ QString notASettingsFile(const QString& path) {
 // Whether the settings file may be handed to QSettings: it is absent or a regular file of a
 // bounded size.
 bool safeToOpen(const QString& sAppName) {
-    return notASettingsFile(Registry::fileName(sAppName)).isEmpty();
+    return Registry::openProblem(sAppName).isEmpty();
 }
 
 // The stored value of `name`, or an invalid variant when the file is unreadable or the value absent.
@@ -67,7 +68,7 @@ QVariant queryValue(const QString& sAppName, const QString& name) {
     if (!safeToOpen(sAppName)) {
         return {};
     }
-    const auto key = openKey(sAppName);
+    const auto key = fileKey(sAppName);
     if (key->status() != QSettings::NoError) {
         return {};
     }
@@ -78,7 +79,7 @@ bool storeValue(const QString& sAppName, const QString& name, const QVariant& va
     if (!safeToOpen(sAppName)) {
         return false;
     }
-    const auto key = openKey(sAppName);
+    const auto key = fileKey(sAppName);
     if (key->status() != QSettings::NoError || !key->isWritable()) {
         return false;
     }
@@ -148,6 +149,21 @@ QString Registry::fileName(const QString& sAppName) {
     return folder + kOrganisation + QLatin1Char('/') + sAppName + QStringLiteral(".ini");
 }
 
+QString Registry::openProblem(const QString& sAppName) {
+    return notASettingsFile(fileName(sAppName));
+}
+
+std::unique_ptr<QSettings> Registry::openKey(const QString& sAppName, QString* refused) {
+    if (QString why = openProblem(sAppName); !why.isEmpty()) {
+        if (refused != nullptr) {
+            *refused = std::move(why);
+        }
+        // No file name: QSettings reads nothing and refuses every write.
+        return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    }
+    return fileKey(sAppName);
+}
+
 QString Registry::fileProblem(const QString& sAppName) {
     const QString path = fileName(sAppName);
     if (const QString what = notASettingsFile(path); !what.isEmpty()) {
@@ -167,7 +183,7 @@ QString Registry::fileProblem(const QString& sAppName) {
     if (!regular) {
         return QStringLiteral("is not a regular file");
     }
-    if (openKey(sAppName)->status() == QSettings::FormatError) {
+    if (fileKey(sAppName)->status() == QSettings::FormatError) {
         return QStringLiteral("is not a settings file that can be read");
     }
     return {};

@@ -10,7 +10,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+class QSettings;
 
 namespace station {
 
@@ -42,6 +45,17 @@ public:
     static QString fileProblem(const QString& sAppName);
     // The value of `name` as the file holds it, for reports; nullopt when nothing is stored.
     static std::optional<QString> storedText(const QString& sAppName, const QString& name);
+
+    // Why the settings file is never handed to QSettings, which would wait on a FIFO until a writer
+    // came and read a device or a huge file for ever: a FIFO, device, socket or folder in its
+    // place, or a file over kMaxSettingsFileBytes. Empty when the file is absent or a regular file
+    // within that bound. Every read and write here checks it first; fileProblem includes it.
+    static QString openProblem(const QString& sAppName);
+    // The settings for readers that take a QSettings of their own (the feed's, the web server's,
+    // the archive's): the file's, or, when openProblem refuses the file (its words in `refused`),
+    // settings over no file at all, where every value is absent (its default) and nothing can be
+    // written.
+    static std::unique_ptr<QSettings> openKey(const QString& sAppName, QString* refused = nullptr);
 };
 
 } // namespace station

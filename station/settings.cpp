@@ -16,6 +16,11 @@ std::optional<std::int16_t> readInt16Setting(const QString& appKey, const QStrin
     return static_cast<std::int16_t>(value);
 }
 
+QString settingsFileProblemLine(const QString& appKey, const QString& why) {
+    return QStringLiteral("settings file %1 %2; every setting takes its default")
+        .arg(Registry::fileName(appKey), why);
+}
+
 namespace {
 
 // Values from the file are cut in reports, control characters escaped: a settings file can hold
@@ -71,8 +76,7 @@ Settings Settings::read(const QString& appKey, QStringList* problems) {
     if (problems != nullptr) {
         const QString why = Registry::fileProblem(appKey);
         if (!why.isEmpty()) {
-            problems->append(QStringLiteral("settings file %1 %2; every setting takes its default")
-                                 .arg(Registry::fileName(appKey), why));
+            problems->append(settingsFileProblemLine(appKey, why));
             return s;
         }
     }

@@ -37,6 +37,10 @@ struct Settings {
     void writeCardSettings(const QString& appKey) const;
 };
 
+// The problem line for a settings file that cannot be read at all, `why` in Registry::fileProblem's
+// words: "settings file <path> is a FIFO, not a regular file; every setting takes its default".
+QString settingsFileProblemLine(const QString& appKey, const QString& why);
+
 // Reads a 16-bit number ("X", "Y"): nullopt when the stored number does not fit 16 bits;
 // `def` when nothing usable is stored.
 std::optional<std::int16_t> readInt16Setting(const QString& appKey, const QString& name, std::int32_t def);

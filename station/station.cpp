@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace station {
@@ -26,6 +27,42 @@ QString absolute(const QString& fileName) {
 
 const QString kLiveItem = QStringLiteral("LiveItem");
 const QString kLiveData = QStringLiteral("LiveData");
+
+// What the store's spool brought from the last run, in the words of both front ends.
+void reportSpool(const SpoolReport& spool, StartUpReport& report) {
+    const QString file = QString::fromLocal8Bit(spool.file.c_str());
+    if (!spool.error.empty()) {
+        report.spoolProblems << QStringLiteral(
+                                    "store spool off: %1; messages queued for the store are lost if the "
+                                    "station is killed")
+                                    .arg(QString::fromLocal8Bit(spool.error.c_str()));
+        return;
+    }
+    if (spool.requeued != 0 || spool.alreadyStored != 0) {
+        report.spoolNotes << QStringLiteral(
+                                 "store spool %1: %2 messages the last run did not store are stored now%3")
+                                 .arg(file)
+                                 .arg(spool.requeued)
+                                 .arg(spool.alreadyStored != 0
+                                          ? QStringLiteral(" (1 more was in the store already)")
+                                          : QString());
+    }
+    if (spool.missedUnreported != 0) {
+        report.spoolProblems
+            << QStringLiteral(
+                   "store spool %1: the last run ended without reporting %2 messages missed by the store")
+                   .arg(file)
+                   .arg(spool.missedUnreported);
+    }
+    if (spool.damagedLines != 0) {
+        report.spoolProblems
+            << QStringLiteral(
+                   "store spool %1: %2 damaged lines skipped, %2 messages missed at most (the first: \"%3\")")
+                   .arg(file)
+                   .arg(spool.damagedLines)
+                   .arg(QString::fromLatin1(spool.firstDamage.c_str()));
+    }
+}
 
 } // namespace
 
@@ -60,7 +97,14 @@ StartUpReport Station::startUp(LogMode logMode) {
     startPublishing(report);
     m_settings = Settings::read(AppKey, &report.settingsProblems);
     m_state.ExtendedDecoding = m_settings.extendedDecoding;
-    startFeed(report);
+    // The feed, the web server and the archive read their values through QSettings: never from a
+    // file that is not one (a FIFO in its place would hold the start-up until a writer came).
+    QString refused;
+    const std::unique_ptr<QSettings> key = Registry::openKey(AppKey, &refused);
+    if (!refused.isEmpty()) {
+        report.settingsFileRefused = settingsFileProblemLine(AppKey, refused);
+    }
+    startFeed(*key, report);
     m_host.settingsRead(m_settings);
     store::FillReferenceTables(store::referenceTables());
     openStore(report);
@@ -77,14 +121,13 @@ StartUpReport Station::startUp(LogMode logMode) {
             m_health.down(Output::Log, report.logFile, why);
         }
     }
-    startArchive(report);
+    startArchive(*key, report);
     // The web server reads the archive: it starts once the archive is open.
-    report.webError = m_web.start(&report.webUrl, &report.webNotes, &report.settingsProblems);
+    report.webError = m_web.start(*key, &report.webUrl, &report.webNotes, &report.settingsProblems);
     return report;
 }
 
-void Station::startArchive(StartUpReport& report) {
-    QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, AppKey);
+void Station::startArchive(QSettings& key, StartUpReport& report) {
     const archive::ArchiveSettings settings = archive::readArchiveSettings(key);
     report.archiveProblems = settings.errors;
     if (!settings.enabled()) {
@@ -117,8 +160,7 @@ void Station::startPublishing(StartUpReport& report) {
     }
 }
 
-void Station::startFeed(StartUpReport& report) {
-    QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, AppKey);
+void Station::startFeed(QSettings& key, StartUpReport& report) {
     const feed::FeedSettings settings = feed::readFeedSettings(key);
     // A value stored but not taken leaves its part of the feed off: the feed says which and why.
     report.feedProblems = settings.errors;
@@ -209,7 +251,8 @@ void Station::openStore(StartUpReport& report) {
     report.store = StartUpReport::Store::Opened;
     // Beside the store, whatever its kind: what the last run could not store is stored now.
     const QString spool = absolute(QString::fromStdString(baseName + ".spool"));
-    report.spool = m_storeWriter.openSpool(spool.toLocal8Bit().toStdString(), m_state.DBType, m_state.DBName);
+    reportSpool(m_storeWriter.openSpool(spool.toLocal8Bit().toStdString(), m_state.DBType, m_state.DBName),
+                report);
 }
 
 QString Station::storePath() const {

@@ -43,6 +43,8 @@
 #include <optional>
 #include <string>
 
+class QSettings;
+
 namespace station {
 
 // What a front end lends the station.
@@ -64,6 +66,9 @@ public:
 struct StartUpReport {
     // Settings values (or the file) that could not be taken, one line each.
     QStringList settingsProblems;
+    // The settings file's line, also among settingsProblems, when the file was not read at all: a
+    // FIFO, device or folder in its place, or a file over the bound. Every setting took its default.
+    QString settingsFileRefused;
 
     bool publishing = false;
     QString publishingOff; // why not, when not publishing
@@ -81,8 +86,10 @@ struct StartUpReport {
     QString storeFile; // full path, when opened or failed
     QString storeTag;  // " (SQLite DB)" or " (JET DB)"
     QString storeError;
-    // What the store's spool held from the last run, when the store opened.
-    std::optional<SpoolReport> spool;
+    // What the store's spool brought from the last run, when the store opened, one line each:
+    // rows stored now (notes); rows counted as missed, or the spool off with its reason (problems).
+    QStringList spoolNotes;
+    QStringList spoolProblems;
 
     // The web server: its address while it runs; why not when it could not start ("" when it
     // runs or is off by the settings); what is worth saying once.
@@ -178,9 +185,9 @@ public:
 
 private:
     void startPublishing(StartUpReport& report);
-    void startFeed(StartUpReport& report);
+    void startFeed(QSettings& key, StartUpReport& report);
     void openStore(StartUpReport& report);
-    void startArchive(StartUpReport& report);
+    void startArchive(QSettings& key, StartUpReport& report);
     void countMissedByDownOutputs(const acars::MessageRecord& record);
     [[nodiscard]] QString storePath() const;
 

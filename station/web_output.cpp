@@ -2,8 +2,6 @@
 
 #include "station/archive_output.h"
 #include "station/card_text.h"
-#include "station/registry.h"
-#include "station/station.h"
 #include "web/web_settings.h"
 
 #include <QDateTime>
@@ -36,8 +34,7 @@ WebOutput::~WebOutput() {
     stop();
 }
 
-QString WebOutput::start(QString* url, QStringList* notes, QStringList* problems) {
-    QSettings key(QSettings::IniFormat, QSettings::UserScope, Registry::kOrganisation, Station::AppKey);
+QString WebOutput::start(QSettings& key, QString* url, QStringList* notes, QStringList* problems) {
     const web::WebSettings settings = web::readWebSettings(key);
     *notes = settings.notes;
     *problems << settings.problems;

@@ -25,6 +25,8 @@
 #include <array>
 #include <mutex>
 
+class QSettings;
+
 namespace station {
 
 class ArchiveOutput;
@@ -36,11 +38,12 @@ public:
     WebOutput(OutputHealth& health, ArchiveOutput& archive, QObject* parent = nullptr);
     ~WebOutput() override;
 
-    // Reads the settings and starts the server, with the archive as it is now (start it after the
-    // archive). Returns "" when it runs or is off by the settings' choice; otherwise why not (also
-    // reported to the health channel). `url` gets the server's address while it runs; `notes`
-    // what is worth saying once; `problems` the settings values not taken that leave it running.
-    QString start(QString* url, QStringList* notes, QStringList* problems);
+    // Reads its settings from `key` (the station's, Registry::openKey) and starts the server, with
+    // the archive as it is now (start it after the archive). Returns "" when it runs or is off by
+    // the settings' choice; otherwise why not (also reported to the health channel). `url` gets the
+    // server's address while it runs; `notes` what is worth saying once; `problems` the settings
+    // values not taken that leave it running.
+    QString start(QSettings& key, QString* url, QStringList* notes, QStringList* problems);
     // Stops the server and joins its thread; before the archive stops.
     void stop();
 

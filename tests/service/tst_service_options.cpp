@@ -19,12 +19,14 @@ private slots:
         QCOMPARE(line.options.confirmTimeoutMs, 120000);
         QCOMPARE(line.options.sequencePauseMs, 600);
         QCOMPARE(line.options.alsMs, 10100);
+        QCOMPARE(line.options.statsIntervalMs, 3600000);
     }
 
     void takesEveryOption() {
         const CommandLine line = service::parseCommandLine(
             {"zarvexd", "--config-dir", "/etc/zarvexd", "--reconnect-min-ms", "100", "--reconnect-max-ms",
-             "400", "--confirm-timeout-ms", "300", "--sequence-pause-ms", "0", "--als-ms", "50"});
+             "400", "--confirm-timeout-ms", "300", "--sequence-pause-ms", "0", "--als-ms", "50",
+             "--stats-interval-ms", "1000"});
         QCOMPARE(line.action, CommandLine::Action::Run);
         QCOMPARE(line.options.configDir, QStringLiteral("/etc/zarvexd"));
         QCOMPARE(line.options.reconnectMinMs, 100);
@@ -32,6 +34,7 @@ private slots:
         QCOMPARE(line.options.confirmTimeoutMs, 300);
         QCOMPARE(line.options.sequencePauseMs, 0);
         QCOMPARE(line.options.alsMs, 50);
+        QCOMPARE(line.options.statsIntervalMs, 1000);
     }
 
     void refusesABadCommandLine_data() {
@@ -51,6 +54,8 @@ private slots:
             << QStringList{"--reconnect-max-ms", "3600001"} << "--reconnect-max-ms";
         QTest::newRow("number beyond 32 bits")
             << QStringList{"--confirm-timeout-ms", "99999999999"} << "--confirm-timeout-ms";
+        QTest::newRow("statistics more often than ten times a second")
+            << QStringList{"--stats-interval-ms", "99"} << "--stats-interval-ms";
         QTest::newRow("maximum wait below the minimum")
             << QStringList{"--reconnect-min-ms", "500", "--reconnect-max-ms", "400"} << "must not be below";
     }
@@ -68,6 +73,8 @@ private slots:
         const CommandLine help = service::parseCommandLine({"zarvexd", "--help"});
         QCOMPARE(help.action, CommandLine::Action::ShowHelp);
         QVERIFY(help.text.contains(QStringLiteral("--config-dir")));
+        // The statistics interval is the tests' own: an administrator's help does not offer it.
+        QVERIFY(!help.text.contains(QStringLiteral("stats-interval")));
         QCOMPARE(service::parseCommandLine({"zarvexd", "--version"}).action,
                  CommandLine::Action::ShowVersion);
     }

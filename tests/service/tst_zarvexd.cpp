@@ -2,7 +2,8 @@
 // recording; it reaches the server again by itself when the server is killed and restarted on the
 // same port; SIGTERM and SIGINT end it in order (the card disconnected, every message it received
 // in the log, the log closed); the log mode follows its setting; settings without a card keep it
-// from starting; a card that never reports itself is given up and tried again.
+// from starting, and a settings file that is not one keeps an archive import from starting too; a
+// card that never reports itself is given up and tried again.
 //
 // What the store and the log must hold is worked out by the end-to-end harness's book
 // (ChainCheck) from the recording, text by text.
@@ -369,6 +370,17 @@ void TstZarvexd::refusesToRunWithoutAUsableCard() {
     // Nothing was opened or created.
     QVERIFY(!QFile::exists(sandbox.filePath("Zarvex.db")));
     QVERIFY(!QFile::exists(sandbox.filePath("Zarvex.txt")));
+    if (instead.isEmpty()) {
+        return;
+    }
+    // An import reads the archive's settings from the same file: refused the same way, before it
+    // reads a line of its input.
+    Zarvexd import(sandbox);
+    QVERIFY(import.start({QStringLiteral("--archive-import"), QStringLiteral("-")}));
+    QVERIFY2(import.exitsWith(78), qPrintable(import.log()));
+    QVERIFY2(import.log().contains(sandbox.settingsFile() + u' ' + why + QStringLiteral(": nothing is imported")),
+             qPrintable(import.log()));
+    QVERIFY(!QFile::exists(sandbox.filePath("ZarvexArchive.db")));
 }
 
 void TstZarvexd::givesUpACardThatNeverReportsItselfAndTriesAgain() {

@@ -3,18 +3,22 @@
 // in the journal's form when JOURNAL_STREAM names it; READY=1, STATUS=, WATCHDOG=1 and STOPPING=1
 // on the unit's notify socket; settings keys it does not know warned of with the nearest known
 // one, values out of bounds taking their defaults; one line for each feed client's arrival and
-// end.
+// end; the statistics lines, whose counts add up to what the simulator sent and each output holds.
 
+#include "station/output_health.h"
 #include "tests/e2e/recording_generator.h"
 #include "tests/e2e/station.h"
+#include "tests/feed/feed_test_support.h"
 #include "tools/card_server.h"
 #include "zarvexd_process.h"
 
 #include <QDir>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -120,6 +124,57 @@ private:
     QList<QByteArray> m_messages;
 };
 
+// The statistics lines of a service log, added up: what the station received and accepted, what
+// each output took, and what each output missed (by its name in the line).
+struct Statistics {
+    int lines = 0;
+    quint64 received = 0;
+    quint64 accepted = 0;
+    quint64 stored = 0;
+    quint64 logged = 0;
+    quint64 fed = 0;
+    quint64 sentToBroker = 0;
+    quint64 published = 0;
+    QMap<QString, quint64> missed;
+    quint64 missedBy(const QString& output) const { return missed.value(output); }
+    quint64 missedByAll() const {
+        quint64 sum = 0;
+        for (const quint64 count : missed) {
+            sum += count;
+        }
+        return sum;
+    }
+};
+
+Statistics statistics(const QString& log, const QString& period) {
+    static const QRegularExpression item(QStringLiteral("^(.+) (\\d+)$"));
+    const QRegularExpression line(QStringLiteral("last %1: (\\d+) received, (\\d+) accepted, (\\d+) stored, "
+                                                 "(\\d+) logged, (\\d+) fed, (\\d+) sent to the broker, "
+                                                 "(\\d+) published; missed: ([^\\n]*)\\n")
+                                      .arg(QRegularExpression::escape(period)));
+    Statistics sum;
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        ++sum.lines;
+        sum.received += match.captured(1).toULongLong();
+        sum.accepted += match.captured(2).toULongLong();
+        sum.stored += match.captured(3).toULongLong();
+        sum.logged += match.captured(4).toULongLong();
+        sum.fed += match.captured(5).toULongLong();
+        sum.sentToBroker += match.captured(6).toULongLong();
+        sum.published += match.captured(7).toULongLong();
+        for (const QString& output : match.captured(8).split(QStringLiteral(", "))) {
+            const QRegularExpressionMatch counted = item.match(output);
+            if (counted.hasMatch()) {
+                sum.missed[counted.captured(1)] += counted.captured(2).toULongLong();
+            } else {
+                sum.missed[QStringLiteral("unreadable: ") + output] += 1;
+            }
+        }
+    }
+    return sum;
+}
+
 } // namespace
 
 class TstZarvexdOperation : public QObject {
@@ -134,6 +189,8 @@ private slots:
     void settingsProblemsAreWarnedOnceWithTheirFix();
     void aHugeHostNameIsRefusedAndNeverPrintedWhole();
     void feedClientsGetOneLineEachWay();
+    void statisticsLinesAddUpToWhatEachOutputHolds_data();
+    void statisticsLinesAddUpToWhatEachOutputHolds();
 };
 
 void TstZarvexdOperation::logFileBegunAnewWhenMovedOrDeleted_data() {
@@ -372,6 +429,77 @@ void TstZarvexdOperation::feedClientsGetOneLineEachWay() {
     QCOMPARE(log.count(disconnected), kClients);
     QVERIFY2(!log.contains(QStringLiteral("held back")), qPrintable(log));
     QCOMPARE(log.count(QStringLiteral("feed client")), 0);
+}
+
+void TstZarvexdOperation::statisticsLinesAddUpToWhatEachOutputHolds_data() {
+    QTest::addColumn<bool>("storeBroken"); // a folder where the store goes
+    QTest::newRow("every output working") << false;
+    QTest::newRow("no store: every accepted text missed by the store") << true;
+}
+
+// The hourly line, every half second here: over the lines, the texts received are the ones the
+// simulator sent, those accepted the ones its recording holds as sound, and each output's count is
+// what that output holds (log blocks, store rows, feed datagrams) or what it missed.
+void TstZarvexdOperation::statisticsLinesAddUpToWhatEachOutputHolds() {
+    QFETCH(bool, storeBroken);
+    constexpr int kTexts = 60;
+    e2e::Sandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QList<e2e::RecordedText> texts = e2e::recording(e2e::RecordingOptions{}, kTexts);
+    const auto accepted = quint64(std::count_if(texts.begin(), texts.end(),
+                                                [](const e2e::RecordedText& text) { return text.accepted; }));
+    QVERIFY(accepted > 0 && accepted < quint64(kTexts));
+    cardsim::ServerOptions options = e2e::defaultServerOptions();
+    options.recording = e2e::textsOf(texts);
+    options.messagesPerSecond = 40; // a second and a half: the texts span several lines
+    options.port = 0;
+    cardsim::CardServer server(options);
+    QString why;
+    QVERIFY2(server.listen(&why), qPrintable(why));
+    feedtest::Listener feedReader;
+    QVERIFY(feedReader.bind());
+    servicetest::writeSettings(
+        sandbox, server.serverPort(), 1,
+        {{QStringLiteral("FeedUdpTarget"), QStringLiteral("127.0.0.1:%1").arg(feedReader.port())}});
+    if (storeBroken) {
+        QVERIFY(QDir().mkdir(sandbox.filePath("Zarvex.db")));
+    }
+
+    Zarvexd zarvexd(sandbox);
+    QVERIFY(zarvexd.start(servicetest::fastTiming()
+                          << QStringLiteral("--stats-interval-ms") << QStringLiteral("500")));
+    const QString period = QStringLiteral("500 ms");
+    const auto complete = [&] {
+        const Statistics sum = statistics(zarvexd.log(), period);
+        return sum.received == quint64(kTexts) && sum.logged == accepted && sum.fed == accepted &&
+               sum.stored + sum.missedBy(QStringLiteral("store")) == accepted;
+    };
+    QVERIFY2(e2e::Station::waitUntil(complete, kWaitMs), qPrintable(zarvexd.log()));
+    // A line more: nothing is counted twice once the texts are through.
+    const int lines = statistics(zarvexd.log(), period).lines;
+    QVERIFY2(zarvexd.waitForCount(QStringLiteral("last 500 ms: "), lines + 1), qPrintable(zarvexd.log()));
+    QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
+
+    const Statistics sum = statistics(zarvexd.log(), period);
+    QVERIFY2(sum.lines >= 3, qPrintable(zarvexd.log()));
+    QCOMPARE(sum.received, quint64(kTexts));
+    QCOMPARE(sum.accepted, accepted);
+    QCOMPARE(sum.logged, quint64(logBlocks(sandbox.filePath("Zarvex.txt"))));
+    QCOMPARE(sum.logged, accepted);
+    QCOMPARE(sum.fed, quint64(feedReader.datagrams().size()));
+    QCOMPARE(sum.fed, accepted);
+    QCOMPARE(sum.sentToBroker, quint64(0)); // no broker configured
+    QCOMPARE(sum.published, quint64(0));    // no session bus
+    if (storeBroken) {
+        QCOMPARE(sum.stored, quint64(0));
+        QCOMPARE(sum.missedBy(QStringLiteral("store")), accepted);
+    } else {
+        QCOMPARE(sum.stored, quint64(storeRows(sandbox.filePath("Zarvex.db"))));
+        QCOMPARE(sum.stored, accepted);
+    }
+    // Every output is named, and none but the store ever missed a message.
+    QCOMPARE(sum.missed.size(), qsizetype(station::kOutputCount));
+    QCOMPARE(sum.missedByAll(), sum.missedBy(QStringLiteral("store")));
 }
 
 QTEST_GUILESS_MAIN(TstZarvexdOperation)
