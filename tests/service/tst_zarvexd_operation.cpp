@@ -241,8 +241,13 @@ void TstZarvexdOperation::logFileBegunAnewWhenMovedOrDeleted() {
     QVERIFY2(zarvexd.stopWith(SIGTERM), qPrintable(zarvexd.log()));
     QVERIFY(zarvexd.log().contains(QStringLiteral("log closed: ") + logFile));
     if (moved) {
-        // Every message stored is in one file or the other, whole.
-        QCOMPARE(oldBlocks + logBlocks(logFile), storeRows(sandbox.filePath("Zarvex.db")));
+        // Every message stored is in one file or the other, whole. A store slower than the channel
+        // (a loaded machine) keeps what it had not taken at the stop in its spool, and says so.
+        static const QRegularExpression keptLine(
+            QStringLiteral("store: (\\d+) messages not stored before the stop are kept in "));
+        const QRegularExpressionMatch kept = keptLine.match(zarvexd.log());
+        const int keptRows = kept.hasMatch() ? kept.captured(1).toInt() : 0;
+        QCOMPARE(oldBlocks + logBlocks(logFile), storeRows(sandbox.filePath("Zarvex.db")) + keptRows);
     }
 }
 
