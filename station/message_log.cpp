@@ -23,6 +23,10 @@ constexpr qint64 kMsPerHour = 3600 * 1000;
 constexpr qint64 kMsPerDay = 24 * kMsPerHour;
 // How often the file at the name is compared with the one written to.
 constexpr qint64 kCheckIntervalMs = 1000;
+
+// The record buffer is kept from record to record up to this size; a bigger one (a card text of
+// megabytes) is given back once written.
+constexpr std::size_t kKeptRecordBytes = 64 * 1024;
 // Rotated files of one period: "<name>.<period>", then ".1" up to this.
 constexpr int kMaxRotatedSuffix = 999;
 
@@ -314,9 +318,20 @@ std::optional<QString> MessageLog::writeRecord(std::string_view block) {
         return std::nullopt;
     }
     m_record.clear();
+    // Its exact size at once: a buffer that grew by doubling would hold a big record's old and
+    // new halves at the same time.
+    const auto high = std::count_if(block.begin(), block.end(), [](char c) { return (c & 0x80) != 0; });
+    m_record.reserve(block.size() + std::size_t(high) + 2);
     acars::appendLatin1AsUtf8(m_record, block);
     m_record += "\r\n";
+    std::optional<QString> failure = writeBuiltRecord();
+    if (m_record.capacity() > kKeptRecordBytes) {
+        std::string().swap(m_record);
+    }
+    return failure;
+}
 
+std::optional<QString> MessageLog::writeBuiltRecord() {
     if (monotonicMs() - m_lastCheckMs >= kCheckIntervalMs) {
         checkFile();
     } else if ((m_rotation.every == LogRotation::Every::Day ||

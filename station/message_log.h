@@ -108,6 +108,8 @@ public:
     void checkFile();
 
 private:
+    // Writes m_record, built by writeRecord.
+    std::optional<QString> writeBuiltRecord();
     bool openFile(QString* error);
     void adoptFile(int fd);
     bool sameFileAtName() const;

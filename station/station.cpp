@@ -327,7 +327,8 @@ void Station::setVisible(acars::MessageField field, bool visible) {
 void Station::setText(acars::MessageText box, std::string_view text) {
     m_host.messageFields().setText(box, text);
     const bool data = box == acars::MessageText::LiveData;
-    const bool sent = m_publisher.setItem(data ? kLiveData : kLiveItem, fromCardText(text));
+    const bool sent =
+        m_publisher.setCardItem(data ? kLiveData : kLiveItem, QByteArrayView(text.data(), qsizetype(text.size())));
     // One message, one count: the formatted text stands for the message.
     if (!data || !m_publisher.isPublishing()) {
         return;
