@@ -121,7 +121,10 @@ bool DbusPublisher::setCardItem(const QString& item, QByteArrayView latin1) {
     }
     // The last text's megabytes go before the next one's are taken.
     *target = Item{};
-    *target = Item{latin1.toByteArray(), {}, true};
+    // An array over bytes it does not own (no capacity of its own) is copied all the same.
+    const bool offered = m_offered != nullptr && m_offered->constData() == latin1.data() &&
+                         m_offered->size() == latin1.size() && m_offered->capacity() >= m_offered->size();
+    *target = Item{offered ? *m_offered : latin1.toByteArray(), {}, true};
     return !m_publishing || announce(item, target->value());
 }
 

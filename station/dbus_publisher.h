@@ -55,6 +55,9 @@ public:
     // The same for the card's 8-bit text (one byte, one Latin-1 character), which the item keeps as
     // it is: a text of megabytes is turned into a D-Bus string only while it is announced or read.
     bool setCardItem(const QString& item, QByteArrayView latin1);
+    // The card text being handled (null when none): an item set to these very bytes shares them
+    // rather than taking a copy.
+    void offerCardText(const QByteArray* text) { m_offered = text; }
 
     QString liveItem() const { return m_liveItem.value(); }
     QString liveData() const { return m_liveData.value(); }
@@ -96,6 +99,7 @@ private:
     QHash<QString, Client> m_clients; // by unique bus name; present while the link is open
     Item m_liveItem;
     Item m_liveData;
+    const QByteArray* m_offered = nullptr;
     bool m_publishing = false;
 };
 

@@ -239,7 +239,9 @@ bool Station::advanceLogMode(QString* error) {
 
 acars::MessageRecord Station::OnCardDataText(const QString& Channel, bool Error, QByteArray& Text) {
     const bool big = std::size_t(Text.size()) >= kBigTextBytes;
+    m_publisher.offerCardText(&Text); // LiveItem shares the text's bytes
     acars::MessageRecord record = m_textHandler.handle(Channel, Error, Text);
+    m_publisher.offerCardText(nullptr);
     m_archive.archiveRecord(record, Channel, Error, m_levelNow);
     countMissedByDownOutputs(record);
     m_web.countRecord(record);
