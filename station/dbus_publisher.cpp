@@ -102,7 +102,9 @@ QString busString(QString text) {
 } // namespace
 
 QString DbusPublisher::Item::value() const {
-    return isLatin1 ? busString(fromCardText(std::string_view(latin1.constData(), std::size_t(latin1.size())))) : text;
+    return isLatin1
+               ? busString(fromCardText(std::string_view(latin1.constData(), std::size_t(latin1.size()))))
+               : text;
 }
 
 bool DbusPublisher::setItem(const QString& item, const QString& text) {

@@ -337,7 +337,7 @@ std::optional<QString> MessageLog::writeRecord(std::string_view block) {
         rotate(0);
         sized = ::fstat(m_fd, &before) == 0;
     }
-    std::size_t written = 0;  // bytes of the record in the file
+    std::size_t written = 0;   // bytes of the record in the file
     std::size_t converted = 0; // bytes of the block taken
     bool ended = false;        // the CR LF taken
     std::optional<QString> failure;
@@ -358,7 +358,8 @@ std::optional<QString> MessageLog::writeRecord(std::string_view block) {
     return failure;
 }
 
-std::optional<QString> MessageLog::writePiece(std::size_t& written, std::size_t total, std::optional<off_t> start) {
+std::optional<QString> MessageLog::writePiece(std::size_t& written, std::size_t total,
+                                              std::optional<off_t> start) {
     const char* data = m_record.data();
     std::size_t left = m_record.size();
     while (left > 0) {

@@ -1,7 +1,6 @@
 #include "station/store_writer.h"
 
 #include "station/process_memory.h"
-
 #include "store/database.h"
 
 #include <iterator>
