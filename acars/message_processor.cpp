@@ -125,8 +125,11 @@ MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& sta
         }
     }
 
-    state.LogBlock.clear();
-    appendLogBlock(state.LogBlock, message, state.DecodedText.empty() ? extendedSummary : state.DecodedText);
+    // The last block goes before this one is made: a big message's is not held twice.
+    state.LogBlock = SharedText();
+    std::string block;
+    appendLogBlock(block, message, state.DecodedText.empty() ? extendedSummary : state.DecodedText);
+    state.LogBlock = SharedText(std::move(block));
     record.logBlock = state.LogBlock;
     record.logged = isLogged(state, message.Label);
     record.liveText = FormatLiveText(message);

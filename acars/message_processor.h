@@ -12,6 +12,7 @@
 #include "acars/acars_context.h"
 #include "acars/acars_message.h"
 #include "acars/extended_decoding.h"
+#include "acars/shared_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +37,8 @@ struct MessageRecord {
     // The design's own decode of the content (ATIS request, squitter, tagged lines) as a record,
     // for the outputs that render records (the feed); nullopt when its decoders left it undecoded.
     std::optional<DecodedRecord> design;
-    std::string logBlock;
+    // The log block, shared with the window state's LogBlock.
+    SharedText logBlock;
     // The formatted output text (FormatLiveText), which LiveData carries.
     std::string liveText;
     // The message passes the window's label and aircraft filters.

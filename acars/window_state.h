@@ -3,6 +3,8 @@
 // instance and hands it to every call; the message logic keeps nothing of its own between
 // messages.
 
+#include "acars/shared_text.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,8 +21,8 @@ struct WindowState {
     // Summary that the label content decoders wrote for the last accepted message; each piece
     // ends with CR LF.
     std::string DecodedText;
-    // Log block of the last accepted message.
-    std::string LogBlock;
+    // Log block of the last accepted message (the one its record carries).
+    SharedText LogBlock;
     // Empty, or the label a message must carry to be shown in the window.
     std::string labelFilter;
     // Empty, or the 7-character registration a message must carry to be shown in the window.

@@ -444,7 +444,7 @@ void CardSession::receiveArrival() {
     const QPointer<CardSession> alive(this);
     const std::shared_ptr<Core> core = m_core; // outlives this session if a handler destroys it
     while (m_connected) {
-        const std::optional<Frame> frame = m_receive.ExtractFrame();
+        std::optional<Frame> frame = m_receive.ExtractFrame();
         if (!frame) {
             // An unfinished data frame stays for the next arrival; its header already names the
             // sequence number our requests follow.
@@ -455,7 +455,7 @@ void CardSession::receiveArrival() {
             }
             break;
         }
-        handleFrame(*frame);
+        handleFrame(std::move(*frame));
         if (alive.isNull()) {
             return;
         }
@@ -463,7 +463,7 @@ void CardSession::receiveArrival() {
     notifyWaits();
 }
 
-void CardSession::handleFrame(const Frame& frame) {
+void CardSession::handleFrame(Frame frame) {
     switch (frame.header.sequence) {
     case SeqKeepAlive:
     case SeqIdleKeepAlive:
@@ -477,12 +477,15 @@ void CardSession::handleFrame(const Frame& frame) {
         break;
     }
     m_state.LastSequence = frame.header.sequence;
-    const std::optional<QByteArray> message = m_reassembly.ReassembleMessage(frame);
+    std::optional<QByteArray> message = m_reassembly.ReassembleMessage(frame);
     if (!message) {
         return;
     }
+    // The message is the handler's alone from here: it lets the bytes go before the host handles
+    // what they held.
+    frame.payload = QByteArray();
     const QPointer<CardSession> alive(this);
-    const QByteArray reply = m_core->handler.HandleMessage(*message, frame.header.sequence);
+    const QByteArray reply = m_core->handler.HandleMessage(std::move(*message), frame.header.sequence);
     // Events of the message reach the host before its reply leaves.
     if (!alive.isNull()) {
         SendBytes(reply);

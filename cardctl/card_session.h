@@ -138,7 +138,7 @@ private:
     void SendBytes(const QByteArray& bytes);
     void sendRequest(const QByteArray& body);
     void sendSettings(const QByteArray& body); // nothing when every setting was left out
-    void handleFrame(const Frame& frame);
+    void handleFrame(Frame frame);
     // The one road of every protocol violation: the detail cut short and signalled.
     void reportViolation(ProtocolViolationKind kind, const QString& detail);
     void raiseEvent(CardEvent event);

@@ -247,7 +247,16 @@ void ReplyHandler::incomplete(const QString& element) {
 
 // --- Binary messages --------------------------------------------------------------------------
 
+QByteArray ReplyHandler::HandleMessage(QByteArray&& message, qint32 sequence) {
+    QByteArray owned = std::move(message);
+    return handleMessage(owned, sequence, &owned);
+}
+
 QByteArray ReplyHandler::HandleMessage(QByteArrayView message, qint32 sequence) {
+    return handleMessage(message, sequence, nullptr);
+}
+
+QByteArray ReplyHandler::handleMessage(QByteArrayView message, qint32 sequence, QByteArray* givenUp) {
     m_cancelled = false;
     const auto code = DecodeInt32(message, 0);
     if (!code) {
@@ -283,7 +292,7 @@ QByteArray ReplyHandler::HandleMessage(QByteArrayView message, qint32 sequence) 
         break;
     }
     if ((*code & XmlCodeMask) == XmlCodeMask) {
-        LoadXmlMessage(body);
+        loadXml(body, givenUp);
         return {};
     }
     m_state.EnumerationDone = true;
@@ -958,6 +967,10 @@ void ReplyHandler::ReaderDeleter::operator()(QXmlStreamReader* reader) const {
 }
 
 void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
+    loadXml(xml, nullptr);
+}
+
+void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
     // Readers check an element's attributes against each other, so their work grows with the
     // square of the count: an element with very many is refused like a document nested too deeply.
     const DocumentShape shape = documentShape(xml);
@@ -1007,6 +1020,9 @@ void ReplyHandler::LoadXmlMessage(QByteArrayView xml) {
     // character) is let go first rather than held through the host's own copies.
     if (std::none_of(plan.begin(), plan.end(), [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
         document = QString();
+    }
+    if (givenUp != nullptr) {
+        *givenUp = QByteArray(); // `xml` is not read again
     }
     for (Step& step : plan) {
         if (m_cancelled) {

@@ -80,6 +80,10 @@ public:
 
     // Handles one complete message; returns the reply frame to send after it, or an empty array.
     QByteArray HandleMessage(QByteArrayView message, qint32 sequence);
+    // The same for a message the caller gives up: the bytes of a document are let go once it has
+    // parsed, before its events are raised, so that a decoded text of megabytes is not held a
+    // second time (as the document) while the host handles it.
+    QByteArray HandleMessage(QByteArray&& message, qint32 sequence);
 
     // The XML part of a message (the bytes after the code), parsed and walked.
     void LoadXmlMessage(QByteArrayView xml);
@@ -90,6 +94,10 @@ public:
     void setPlainDocumentShortcut(bool on) { m_plainShortcut = on; }
 
 private:
+    // `givenUp`: the array holding the message when the caller gave it up (else null), cleared
+    // once the document has parsed.
+    QByteArray handleMessage(QByteArrayView message, qint32 sequence, QByteArray* givenUp);
+    void loadXml(QByteArrayView xml, QByteArray* givenUp);
     bool ParseServerInformation(QByteArrayView body);
     // The steps of a parsed document (reply_handler.cpp), run in the order of the walk.
     void runCards(CardsStep& step);

@@ -331,22 +331,25 @@ QByteArray UnescapeText(QByteArray text, bool hexEscapes) {
     if (!text.contains('~')) {
         return text;
     }
-    // Both passes write into one buffer of the text's size through a plain pointer: the output is
-    // never longer than the input.
+    // Both passes write through a plain pointer into the text's own buffer (copied first only when
+    // another array shares it): the output is never longer than the input and the write position
+    // never passes the read position, so a text of megabytes is decoded without a second one.
     const qsizetype n = text.size();
-    QByteArray out(n, Qt::Uninitialized);
+    QByteArray out = std::move(text);
     char* const begin = out.data();
     char* o = begin;
 
     // "~cr;" then "~lf;": neither replacement can form or break the other word, so one pass
     // does both.
     {
-        const char* in = text.constData();
+        const char* in = begin;
         const char* const end = in + n;
         while (in < end) {
             const auto* tilde = static_cast<const char*>(std::memchr(in, '~', size_t(end - in)));
             const char* stop = tilde == nullptr ? end : tilde;
-            std::memcpy(o, in, size_t(stop - in));
+            if (o != in) {
+                std::memmove(o, in, size_t(stop - in));
+            }
             o += stop - in;
             in = stop;
             if (in == end) {

@@ -1,5 +1,7 @@
 #include "station/dbus_publisher.h"
 
+#include "station/card_text.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
@@ -90,18 +92,45 @@ void DbusPublisher::stop() {
     m_bus.unregisterObject(kPath);
 }
 
+namespace {
+// D-Bus strings cannot hold U+0000, and a NUL from line noise would cut the item short there:
+// it travels as U+2400 (the symbol for NUL), one character for one, so nothing after it is lost.
+QString busString(QString text) {
+    text.replace(QChar(u'\0'), QChar(0x2400));
+    return text;
+}
+} // namespace
+
+QString DbusPublisher::Item::value() const {
+    return isLatin1
+               ? busString(fromCardText(std::string_view(latin1.constData(), std::size_t(latin1.size()))))
+               : text;
+}
+
 bool DbusPublisher::setItem(const QString& item, const QString& text) {
-    // D-Bus strings cannot hold U+0000, and a NUL from line noise would cut the item short there:
-    // it travels as U+2400 (the symbol for NUL), one character for one, so nothing after it is lost.
-    QString value = text;
-    value.replace(QChar(u'\0'), QChar(0x2400));
-    if (item == kLiveItem) {
-        m_liveItem = value;
-    } else if (item == kLiveData) {
-        m_liveData = value;
-    } else {
+    Item* const target = item == kLiveItem ? &m_liveItem : item == kLiveData ? &m_liveData : nullptr;
+    if (target == nullptr) {
         return false;
     }
+    *target = Item{{}, busString(text), false};
+    return announce(item, target->text);
+}
+
+bool DbusPublisher::setCardItem(const QString& item, QByteArrayView latin1) {
+    Item* const target = item == kLiveItem ? &m_liveItem : item == kLiveData ? &m_liveData : nullptr;
+    if (target == nullptr) {
+        return false;
+    }
+    // The last text's megabytes go before the next one's are taken.
+    *target = Item{};
+    // An array over bytes it does not own (no capacity of its own) is copied all the same.
+    const bool offered = m_offered != nullptr && m_offered->constData() == latin1.data() &&
+                         m_offered->size() == latin1.size() && m_offered->capacity() >= m_offered->size();
+    *target = Item{offered ? *m_offered : latin1.toByteArray(), {}, true};
+    return !m_publishing || announce(item, target->value());
+}
+
+bool DbusPublisher::announce(const QString& item, const QString& value) {
     if (!m_publishing) {
         return true;
     }
@@ -119,7 +148,7 @@ QString DbusPublisher::Request(const QString& item) {
     if (calledFromDBus()) {
         openLink(message().service());
     }
-    return item == kLiveItem ? m_liveItem : m_liveData;
+    return item == kLiveItem ? liveItem() : liveData();
 }
 
 void DbusPublisher::Advise(const QString& item) {

@@ -14,6 +14,8 @@
 // name other than the two above is answered with the D-Bus error "Zarvex.ACARS.Error.UnknownItem".
 // Without a session bus (or when the name is taken) nothing is published and start() says why.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QHash>
@@ -50,9 +52,15 @@ public:
     // Sets an item's text and announces the change. `item` is "LiveItem" or "LiveData". False
     // when the announcement could not be handed to the bus (the connection is gone).
     bool setItem(const QString& item, const QString& value);
+    // The same for the card's 8-bit text (one byte, one Latin-1 character), which the item keeps as
+    // it is: a text of megabytes is turned into a D-Bus string only while it is announced or read.
+    bool setCardItem(const QString& item, QByteArrayView latin1);
+    // The card text being handled (null when none): an item set to these very bytes shares them
+    // rather than taking a copy.
+    void offerCardText(const QByteArray* text) { m_offered = text; }
 
-    QString liveItem() const { return m_liveItem; }
-    QString liveData() const { return m_liveData; }
+    QString liveItem() const { return m_liveItem.value(); }
+    QString liveData() const { return m_liveData.value(); }
 
 public slots:
     Q_SCRIPTABLE QString Request(const QString& item);
@@ -69,6 +77,13 @@ private:
     struct Client {
         QSet<QString> advised;
     };
+    // An item's text: the card's bytes as they came, or a text set as such.
+    struct Item {
+        QByteArray latin1;
+        QString text;
+        bool isLatin1 = false;
+        [[nodiscard]] QString value() const;
+    };
 
     static bool isItem(const QString& item);
     // Answers an unknown item with a D-Bus error; true when the item is known.
@@ -76,12 +91,15 @@ private:
     void openLink(const QString& client);
     void closeLink(const QString& client);
     void onClientGone(const QString& client);
+    // Tells the bus of an item's new value; true when there is no bus to tell.
+    bool announce(const QString& item, const QString& value);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
     QHash<QString, Client> m_clients; // by unique bus name; present while the link is open
-    QString m_liveItem;
-    QString m_liveData;
+    Item m_liveItem;
+    Item m_liveData;
+    const QByteArray* m_offered = nullptr;
     bool m_publishing = false;
 };
 

@@ -23,6 +23,12 @@ constexpr qint64 kMsPerHour = 3600 * 1000;
 constexpr qint64 kMsPerDay = 24 * kMsPerHour;
 // How often the file at the name is compared with the one written to.
 constexpr qint64 kCheckIntervalMs = 1000;
+
+// A record leaves in pieces of at most this many bytes of the block (in UTF-8 up to twice as many),
+// so that a card text of megabytes is never held a second time whole in UTF-8. The buffer of the
+// pieces is kept from record to record up to kKeptRecordBytes.
+constexpr std::size_t kRecordPieceBytes = 256 * 1024;
+constexpr std::size_t kKeptRecordBytes = 2 * kRecordPieceBytes + 2;
 // Rotated files of one period: "<name>.<period>", then ".1" up to this.
 constexpr int kMaxRotatedSuffix = 999;
 
@@ -313,9 +319,9 @@ std::optional<QString> MessageLog::writeRecord(std::string_view block) {
     if (m_fd < 0) {
         return std::nullopt;
     }
-    m_record.clear();
-    acars::appendLatin1AsUtf8(m_record, block);
-    m_record += "\r\n";
+    // The record's size in UTF-8 (each byte above 127 takes two), its CR LF included.
+    const auto high = std::count_if(block.begin(), block.end(), [](char c) { return (c & 0x80) != 0; });
+    const std::size_t total = block.size() + std::size_t(high) + 2;
 
     if (monotonicMs() - m_lastCheckMs >= kCheckIntervalMs) {
         checkFile();
@@ -327,35 +333,59 @@ std::optional<QString> MessageLog::writeRecord(std::string_view block) {
     struct stat before {};
     bool sized = ::fstat(m_fd, &before) == 0;
     if (sized && m_rotation.every == LogRotation::Every::Size && before.st_size > 0 &&
-        before.st_size + qint64(m_record.size()) > m_rotation.bytes) {
+        before.st_size + qint64(total) > m_rotation.bytes) {
         rotate(0);
         sized = ::fstat(m_fd, &before) == 0;
     }
+    std::size_t written = 0;   // bytes of the record in the file
+    std::size_t converted = 0; // bytes of the block taken
+    bool ended = false;        // the CR LF taken
+    std::optional<QString> failure;
+    while (!ended && !failure) {
+        m_record.clear();
+        const std::size_t take = std::min(kRecordPieceBytes, block.size() - converted);
+        acars::appendLatin1AsUtf8(m_record, block.substr(converted, take));
+        converted += take;
+        if (converted == block.size()) {
+            m_record += "\r\n";
+            ended = true;
+        }
+        failure = writePiece(written, total, sized ? std::optional<off_t>(before.st_size) : std::nullopt);
+    }
+    if (m_record.capacity() > kKeptRecordBytes) {
+        std::string().swap(m_record);
+    }
+    return failure;
+}
+
+std::optional<QString> MessageLog::writePiece(std::size_t& written, std::size_t total,
+                                              std::optional<off_t> start) {
     const char* data = m_record.data();
     std::size_t left = m_record.size();
     while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, left);
-        if (written < 0 && errno == EINTR) {
+        const ssize_t count = ::write(m_fd, data, left);
+        if (count < 0 && errno == EINTR) {
             continue;
         }
-        if (written <= 0) {
-            const int number = written < 0 ? errno : ENOSPC;
-            const bool partly = left < m_record.size();
+        if (count <= 0) {
+            const int number = count < 0 ? errno : ENOSPC;
+            const bool partly = written > 0;
             // Half a record would read as a damaged block: the file goes back to where it began.
-            if (partly && sized) {
-                while (::ftruncate(m_fd, before.st_size) < 0 && errno == EINTR) {
+            if (partly && start) {
+                while (::ftruncate(m_fd, *start) < 0 && errno == EINTR) {
                 }
             }
             QString why = systemError(number);
             if (partly) {
                 why += QStringLiteral(" (after %1 of the record's %2 bytes; the part was taken back)")
-                           .arg(m_record.size() - left)
-                           .arg(m_record.size());
+                           .arg(written)
+                           .arg(total);
             }
             return why;
         }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+        data += count;
+        left -= static_cast<std::size_t>(count);
+        written += static_cast<std::size_t>(count);
     }
     return std::nullopt;
 }

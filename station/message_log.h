@@ -5,9 +5,10 @@
 // as the UTF-8 form of its Latin-1 character, so no byte is lost and any editor reads the file.
 //
 // A record is written whole or not at all: it leaves in one write (repeated only for what the
-// system took in part), and when the disk fills up or the file may grow no further in the middle
-// of a record, the file is cut back to where the record began, so a reader never meets half a
-// record. The caller hears of every record that did not reach the file, with the reason.
+// system took in part; a record of megabytes in writes of a few hundred kilobytes), and when the
+// disk fills up or the file may grow no further in the middle of a record, the file is cut back to
+// where the record began, so a reader never meets half a record. The caller hears of every record
+// that did not reach the file, with the reason.
 //
 // The file stays the one at its name: when it is moved or deleted under the station (logrotate
 // without copytruncate, an operator), the log notices within a second (checkFile, called each
@@ -108,6 +109,9 @@ public:
     void checkFile();
 
 private:
+    // Writes m_record, one piece of a record of `total` bytes of which `written` are in the file
+    // (counted on); a failure takes the record's part back to `start` (when known) and says why.
+    std::optional<QString> writePiece(std::size_t& written, std::size_t total, std::optional<off_t> start);
     bool openFile(QString* error);
     void adoptFile(int fd);
     bool sameFileAtName() const;

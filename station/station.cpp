@@ -283,7 +283,9 @@ bool Station::advanceLogMode(QString* error) {
 
 acars::MessageRecord Station::OnCardDataText(const QString& Channel, bool Error, QByteArray& Text) {
     const bool big = std::size_t(Text.size()) >= kBigTextBytes;
+    m_publisher.offerCardText(&Text); // LiveItem shares the text's bytes
     acars::MessageRecord record = m_textHandler.handle(Channel, Error, Text);
+    m_publisher.offerCardText(nullptr);
     m_archive.archiveRecord(record, Channel, Error, m_levelNow);
     countMissedByDownOutputs(record);
     m_web.countRecord(record);
@@ -371,7 +373,8 @@ void Station::setVisible(acars::MessageField field, bool visible) {
 void Station::setText(acars::MessageText box, std::string_view text) {
     m_host.messageFields().setText(box, text);
     const bool data = box == acars::MessageText::LiveData;
-    const bool sent = m_publisher.setItem(data ? kLiveData : kLiveItem, fromCardText(text));
+    const bool sent =
+        m_publisher.setCardItem(data ? kLiveData : kLiveItem, QByteArrayView(text.data(), qsizetype(text.size())));
     // One message, one count: the formatted text stands for the message.
     if (!data || !m_publisher.isPublishing()) {
         return;

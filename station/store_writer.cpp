@@ -1,5 +1,6 @@
 #include "station/store_writer.h"
 
+#include "station/process_memory.h"
 #include "store/database.h"
 
 #include <iterator>
@@ -288,7 +289,16 @@ std::chrono::nanoseconds StoreWriter::idleTime() const {
 void StoreWriter::run() {
     const store::LockWait lockWait{store::LockWait::kDefaultLimit, &m_giveUp, &m_lockWaiting};
     std::unique_lock lock(m_mutex);
+    bool wroteBigRow = false;
     for (;;) {
+        if (wroteBigRow) {
+            // The row's megabytes (and SQLite's copies of them, made on this thread) are freed by
+            // now: they go back to the system rather than stay with this thread's heap.
+            wroteBigRow = false;
+            lock.unlock();
+            returnFreeMemory();
+            lock.lock();
+        }
         if (m_queue.empty() && !m_stopping) {
             const auto waitStart = std::chrono::steady_clock::now();
             m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
@@ -300,6 +310,7 @@ void StoreWriter::run() {
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
         m_queuedBytes -= job.bytes;
+        wroteBigRow = job.bytes >= kBigTextBytes;
         refillFromSpool();
         m_writing = true;
         lock.unlock();

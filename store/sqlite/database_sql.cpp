@@ -180,11 +180,15 @@ void DatabaseSql::LoadTables(const std::string& fileName, acars::ReferenceTables
 
 std::optional<std::string> DatabaseSql::InsertMessage(const std::string& fileName, const PlaneRow& row) {
     try {
+        // The texts in UTF-8 outlive the statement: SQLite reads them in place rather than taking a
+        // copy of its own (a message's text may be megabytes).
+        std::array<std::string, 9> utf8;
         Connection db(fileName, OpenMode::ExistingOnly, m_busyTimeout);
         Statement insert(db, kInsertPlane, "storing a message");
         const std::array<const std::string*, 9> values = planeValues(row);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            insert.bindText(static_cast<int>(i + 1), latin1ToUtf8(*values[i]));
+            utf8[i] = latin1ToUtf8(*values[i]);
+            insert.bindTextInPlace(static_cast<int>(i + 1), utf8[i]);
         }
         insert.step();
     } catch (const StoreError& error) {

@@ -63,6 +63,29 @@ private slots:
                  QString::fromLatin1("caf\xE9 \xFF"));
     }
 
+    // The card's bytes are kept as they came and turned into a D-Bus string when sent or read: a
+    // client sees exactly what the same text set as a string gives (NUL as U+2400 included).
+    void cardTextReachesClientsAsTheSameString() {
+        Client client(QStringLiteral("card"));
+        QCOMPARE(client.call(QStringLiteral("Advise"), QStringLiteral("LiveItem")).type(),
+                 QDBusMessage::ReplyMessage);
+        const QByteArray card("M=2 caf\xE9 \xFF\0end", 14);
+        const QString expected = QString::fromLatin1(card).replace(QChar(u'\0'), QChar(0x2400));
+        QVERIFY(m_pub->setCardItem(QStringLiteral("LiveItem"), card));
+        QCOMPARE(m_pub->liveItem(), expected);
+        QTRY_COMPARE(client.changed.size(), 1);
+        QCOMPARE(client.changed.at(0), qMakePair(QStringLiteral("LiveItem"), expected));
+        QTRY_COMPARE(client.propertiesChanged.size(), 1);
+        QCOMPARE(client.propertiesChanged.at(0).value(QStringLiteral("LiveItem")).toString(), expected);
+        QCOMPARE(client.property(QStringLiteral("LiveItem")).toString(), expected);
+        QCOMPARE(client.call(QStringLiteral("Request"), QStringLiteral("LiveItem"))
+                     .arguments()
+                     .value(0)
+                     .toString(),
+                 expected);
+        QVERIFY(!m_pub->setCardItem(QStringLiteral("Other"), card));
+    }
+
     void linkOpensOnFirstAdviseOrRequestAndClosesOnLastUnadvise() {
         QSignalSpy opened(m_pub.get(), &DbusPublisher::linkOpened);
         QSignalSpy closed(m_pub.get(), &DbusPublisher::linkClosed);

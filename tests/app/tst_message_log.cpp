@@ -1,6 +1,7 @@
 // The message log file: the three modes (cycled and set), appending, CR LF records, the UTF-8 form of the
 // card's 8-bit text, a file that cannot be opened, a file moved or deleted under it, and rotation by
 // period and size without a rotated file ever replacing another.
+#include "acars/message_outputs.h"
 #include "station/message_log.h"
 #include "test_env.h"
 
@@ -117,6 +118,24 @@ private slots:
         const QByteArray bytes = readAll(QStringLiteral("Zarvex.txt"));
         QCOMPARE(bytes, QByteArray("A\xC3\xA9\xC3\xBF\xC2\x80Z\r\n"));
         QCOMPARE(QString::fromUtf8(bytes).toLatin1(), QByteArray(block.data(), 5) + "\r\n");
+    }
+
+    // A record of megabytes leaves in pieces: the file must hold exactly the one conversion of the
+    // whole block, also where a piece ends next to a byte that takes two in UTF-8.
+    void bigRecordIsWrittenWholeAndByteForByte() {
+        std::string block;
+        for (int i = 0; block.size() < 3 * 1024 * 1024 + 17; ++i) {
+            block += static_cast<char>(i % 7 == 0 ? 0xE9 : 'A' + i % 26);
+        }
+        block[256 * 1024 - 1] = static_cast<char>(0xFF);
+        block[256 * 1024] = static_cast<char>(0x80);
+        MessageLog log(QStringLiteral("Zarvex.txt"));
+        QVERIFY(log.advanceMode(nullptr));
+        QVERIFY(!log.writeRecord(block));
+        QVERIFY(!log.writeRecord("next"));
+        log.close();
+        const std::string expected = acars::latin1ToUtf8(block) + "\r\nnext\r\n";
+        QCOMPARE(readAll(QStringLiteral("Zarvex.txt")), QByteArray::fromStdString(expected));
     }
 
     void rotationSettingIsReadStrictly_data() {
