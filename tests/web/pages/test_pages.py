@@ -280,8 +280,10 @@ class Run:
             window.zarvexWatchFrom = Date.now();""")
         watch_from = self.driver.execute_script("return window.zarvexWatchFrom") / 1000.0
         time.sleep(5)
-        seen = self.driver.execute_script("return window.zarvexSeen")
         received = {str(m["id"]): m["timestamp"] for m in self.archived(tail="D-LIVA")}
+        # Every message received so far has had its second to appear before the page is read.
+        time.sleep(LIVE_LATENCY_LIMIT_S)
+        seen = self.driver.execute_script("return window.zarvexSeen")
         late = {i: t for i, t in received.items() if t > watch_from + 0.05}
         check(len(late) >= 3, f"only {len(late)} live messages arrived while the page watched")
         latencies = []
