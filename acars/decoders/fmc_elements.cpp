@@ -203,7 +203,7 @@ bool readSummary(const DecodeInput&, DecodedRecord& record, std::string_view val
     };
     const auto fuel = [&record](std::string_view field, std::string_view key, std::string_view caption) {
         if (!field.empty() && field.size() <= 6 && allOf(field, isDigit)) {
-            record.items.push_back({std::string(key), std::string(caption), std::string(field), true});
+            record.items.push_back({std::string(key), std::string(caption), std::to_string(*number(field)), true});
         }
     };
     if (const auto started = dayTime(pieces[0])) {

@@ -77,11 +77,13 @@ void readSheetLine(const DecodeInput& input, DecodedRecord& record, std::string_
     }
     for (const SheetField& field : kSheetFields) {
         if (field.key == key) {
-            if (field.number && !number(value)) {
+            const auto count = field.number ? number(value) : std::nullopt;
+            if (field.number && !count) {
                 record.partialReason = "a weight or count is not a number: left out";
                 return;
             }
-            record.items.push_back({std::string(field.jsonKey), std::string(field.caption), std::string(value), field.number});
+            record.items.push_back({std::string(field.jsonKey), std::string(field.caption),
+                                    count ? std::to_string(*count) : std::string(value), field.number});
             return;
         }
     }
