@@ -22,6 +22,7 @@ bool decodeFmcSeriesPosition(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcStarPosition(const DecodeInput& input, DecodedRecord& record);
 bool decodeAtisRequest(const DecodeInput& input, DecodedRecord& record);
 bool decodeLoadSheet(const DecodeInput& input, DecodedRecord& record);
+bool decodeOhmaReport(const DecodeInput& input, DecodedRecord& record);
 // ICAO ATS messages in parentheses ("(FPL-...)", "(POS-...)").
 bool decodeIcaoFlightPlan(const DecodeInput& input, DecodedRecord& record);
 bool decodeIcaoPosition(const DecodeInput& input, DecodedRecord& record);

@@ -43,6 +43,8 @@ constexpr std::array kDecoders{
     DecoderEntry{"H1", "EZF", decodeLoadSheet},
     DecoderEntry{"H1", "(FPL-", decodeIcaoFlightPlan},
     DecoderEntry{"H1", "(POS-", decodeIcaoPosition},
+    DecoderEntry{"H1", "OHMA", decodeOhmaReport},
+    DecoderEntry{"H1", "/RTNBOCR.OHMA", decodeOhmaReport},
     // Texts of the flight management computer sent under other labels.
     DecoderEntry{"1J 2A 2P 4J 80", "", decodeFmcTextOfOtherLabel},
     // Out/off/on/in and position reports of the numbered labels.

@@ -1,9 +1,9 @@
 // The "H1" families of the extended decoding stage that came after the first ones, one table each:
 // texts of the flight management computer under other labels, flight summaries and landing
 // reports, periodic and fixed-column position reports, ATIS requests, load sheets, ICAO ATS
-// messages and pilot weather information. Real-shaped texts (most of them public texts of the
-// field) with their expected summaries, and malformed variants: no record, or a partial one that
-// says why.
+// messages, pilot weather information and compressed health management reports. Real-shaped
+// texts (most of them public texts of the field) with their expected summaries, and malformed
+// variants: no record, or a partial one that says why.
 
 #include "decoder_table.h"
 
@@ -35,6 +35,9 @@ private slots:
     void icaoMessages() { check(); }
     void pilotWeather_data();
     void pilotWeather() { check(); }
+
+    void ohmaReports_data();
+    void ohmaReports() { check(); }
 
 private:
     void check();
@@ -488,6 +491,39 @@ void H1FamiliesTest::pilotWeather_data() {
         << QByteArray("H1") << QByteArray("FPNEEE7")
         << lines({"Flight plan, empty",
                   " Partial:   checksum does not match: the text may be damaged; its last field is left out"});
+}
+
+void H1FamiliesTest::ohmaReports_data() {
+    addColumns();
+    QTest::newRow("whole report")
+        << QByteArray("H1") << QByteArray("OHMAeJy1Ul2PojAU/SubPiuhlA/ljQHMkAElgDuTXTakqx2nCaAp1WQz8b/vFXTGEcw+LX26veece88p7+jARMO3NbKRpqhohCrWNHTDoH7P0arkrJbBOkd2jhaPkZOjUX6BeFSytqGpmj5WJ2NVyzC2ydTWiWJN9B8teE0lBRSIUS52Ja1ZA+VPqCXl5Xxf/WaiVZkTyzD0bsB2zcr2si1fS755kxfamu2okHvBHNDbCukCuMU+PSzSFk+F4Ada9vqLxLvSuxq9dELDtK56IdukEqZkvOpbVG0VXIJFYnYW2QFCuqzXFm5Jm+YcG2xLKyYFX32CB3V70XXQPzv2EX8R+Vn3BrxuJK1XH2HW9KxYyRgWv5gDJCSx72CnOH8dR1/RLhXl9+4f6MF1xRhgJPuSNUzeI1nE+hY5L7ZtO4/RmFjRQwj+4MNqCJf4pNhp/reosggXbhjEke8Fzrxwk2WQ+kUSZ8U/wgNi5kcxhpy9G2PENBVtqt+kcSZoQ4QJViyTDBO8YDYb4GBDwQTfUOIIx4mfpsvEH1xMhzHmfc7gbkTR1R7HcZ9m4eL53m5YmeAhTjA/jbrDMhULT08P3p0jOv4FG0dfvQ==")
+        << lines({"Health management report",
+                  " Flight:    UAL567",
+                  " Departure: KBOS ",
+                  " Arrival:   KORD ",
+                  " Reg:       N37554",
+                  " Date:      2024-08-02T11:39:43.784Z",
+                  " Events:    OHMA_META, TM1_CLIPMEDIAN_CRUISE_RPT_A"});
+    QTest::newRow("behind a ground address, a message without a document")
+        << QByteArray("H1") << QByteArray("/RTNBOCR.OHMAeJyrVipLLSrOzM9TslIy0jNQ0lHKTS0uTkxPBfJL81JS0zLzUlOUagH7TQzW")
+        << lines({"Health management report",
+                  " Text:      undefined"});
+    QTest::newRow("cut short: partial, without the value the cut falls in")
+        << QByteArray("H1") << QByteArray("OHMAeJy1lF+PmkAUxb9Kw/MyGRj+v1HEYhaQ4OxqrI2Z6tSSIBpAk2bjd+8Aau3szCZ9qD4NnN899x7v+Kacad0Uh0rxFB1A5UnZ06YhO8rObytlUxa0aifbleKtlGmU+CvlaXWTjEhL+xc61A0Vuiq0MHQ90/UMBJBjL3vxlrSEqVgxUtTHklS0Ycev7NySokxP+++07qvMMj")
+        << lines({"Health management report",
+                  " Partial:   the compressed report is cut short: fields after the cut are missing",
+                  " Date:      2024-09-06T09:59:43.387Z"});
+    QTest::newRow("longer than the station reads: partial")
+        << QByteArray("H1") << QByteArray("OHMAeJztyzFuwkAUBNCroF8jlFCmo0uKwAFYijWsIkvGINvQIN89tnwL9F43o5lXPEvX17c2vlax3XzEehXX0vf5r8zNK8W5qUs7/FzSlFMcvn93aRqluOQhz900yXV3b3Jb+jkfp2LIdbN/XKvSLa/95/Kpmlu1NDsAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAHgjKcbTOMb4DyYwxIA=")
+        << lines({"Health management report",
+                  " Partial:   the report is longer than this station reads: the rest is left out",
+                  " Reg:       N1"});
+    QTest::newRow("a stream that does not inflate")
+        << QByteArray("H1") << QByteArray("OHMAeJwAAQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyAhIiMkJSYn")
+        << kNone;
+    QTest::newRow("not base64")
+        << QByteArray("H1") << QByteArray("OHMA <Invalid text>")
+        << kNone;
 }
 
 QTEST_GUILESS_MAIN(H1FamiliesTest)
