@@ -66,14 +66,24 @@ bool normalised(std::string_view data, std::string& out) {
     return false;
 }
 
-// Splits the message into its fields; the blanks around a "-" are dropped.
-std::size_t splitFields(std::string_view message, std::array<std::string_view, kMaxFields>& fields) {
+// The message's fields, the blanks around a "-" dropped, and where each starts in the message.
+struct IcaoFields {
+    std::array<std::string_view, kMaxFields> field{};
+    std::array<std::size_t, kMaxFields> start{};
     std::size_t count = 0;
+};
+
+IcaoFields splitFields(std::string_view message) {
+    IcaoFields fields;
+    std::size_t at = 0;
     Tokens tokens(message, '-');
-    for (std::string_view field; tokens.next(field) && count < kMaxFields;) {
-        fields[count++] = text::stripBlanks(field);
+    for (std::string_view field; fields.count < kMaxFields && tokens.next(field);) {
+        fields.field[fields.count] = text::stripBlanks(field);
+        fields.start[fields.count] = at;
+        ++fields.count;
+        at += field.size() + 1;
     }
-    return count;
+    return fields;
 }
 
 std::string_view ruleName(char rule) {
@@ -208,8 +218,9 @@ std::optional<GeoPosition> icaoPosition(std::string_view value) {
 bool decodeIcaoFlightPlan(const DecodeInput& input, DecodedRecord& record) {
     std::string message;
     const bool whole = normalised(input.data, message);
-    std::array<std::string_view, kMaxFields> fields{};
-    const std::size_t count = splitFields(message, fields);
+    const IcaoFields split = splitFields(message);
+    const auto& fields = split.field;
+    const std::size_t count = split.count;
     // fields[0] is "FPL"; then 7, 8, 9 ...
     const std::string_view rules = fields[2];
     const std::string_view typeWake = fields[3];
@@ -255,8 +266,7 @@ bool decodeIcaoFlightPlan(const DecodeInput& input, DecodedRecord& record) {
     }
     if (count > 8) {
         // Field 18 (and 19) may hold "-" of its own in free text: the rest of the message.
-        const std::size_t at = static_cast<std::size_t>(fields[8].data() - message.data());
-        readOtherInformation(record, std::string_view(message).substr(at));
+        readOtherInformation(record, std::string_view(message).substr(split.start[8]));
     }
     if (!whole || count < 8) {
         markCut(record);
@@ -267,8 +277,9 @@ bool decodeIcaoFlightPlan(const DecodeInput& input, DecodedRecord& record) {
 bool decodeIcaoPosition(const DecodeInput& input, DecodedRecord& record) {
     std::string message;
     const bool whole = normalised(input.data, message);
-    std::array<std::string_view, kMaxFields> fields{};
-    const std::size_t count = splitFields(message, fields);
+    const IcaoFields split = splitFields(message);
+    const auto& fields = split.field;
+    const std::size_t count = split.count;
     if (count < 3 || !isAircraftId(fields[1])) {
         return false;
     }

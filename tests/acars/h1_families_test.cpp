@@ -417,6 +417,21 @@ void H1FamiliesTest::icaoMessages_data() {
                   " Wake:      H",
                   " EOBT:      01:00",
                   " EET:       00:55"});
+    QTest::newRow("flight plan with an empty field 18")
+        << QByteArray("H1") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2/LB1D1-KSFO0100-N0487F370 DCT-KLAX0055-   )")
+        << lines({"ICAO flight plan",
+                  " Flight:    UAL123",
+                  " Departure: KSFO ",
+                  " Arrival:   KLAX ",
+                  " Rules:     IFR",
+                  " Type:      scheduled",
+                  " Aircraft:  B789",
+                  " Wake:      H",
+                  " EOBT:      01:00",
+                  " Speed:     N0487",
+                  " Level:     F370",
+                  " Route:     DCT",
+                  " EET:       00:55"});
     QTest::newRow("flight plan with unknown flight rules")
         << QByteArray("H1") << QByteArray("(FPL-UAL123-QS-B789/H-SDE2/LB1D1-KSFO0100-N0487F370 DCT-KLAX0055)")
         << kNone;
