@@ -1,4 +1,4 @@
-// Label "H1": a request for the ATIS of an airport by data link (ARINC 623), with the message
+// Labels "H1" and "5Z": a request for the ATIS of an airport by data link (ARINC 623), with the message
 // number and flight in front and the ATIS service's address:
 //
 //   L01AMC5477/OERK.TI2/024OERKC8781
@@ -42,13 +42,13 @@ bool decodeAtisRequest(const DecodeInput& input, DecodedRecord& record) {
     const std::string_view data = input.data;
     // "L01AMC5477/": the header, then the ground address up to the IMI.
     constexpr std::size_t kHeader = 10;
-    if (data.size() <= kHeader || data[0] != 'L' || !isDigit(data[1]) || !isDigit(data[2]) || data[3] != 'A' ||
-        !allOf(data.substr(4, 6), isAlnum) || data[kHeader] != '/') {
+    if (data.size() <= kHeader || data[0] != 'L' || !isDigit(data[1]) || !isDigit(data[2]) ||
+        data[3] != 'A' || !allOf(data.substr(4, 6), isAlnum) || data[kHeader] != '/') {
         return false;
     }
     const auto imi = data.find(kImi, kHeader);
-    const std::string_view address = imi == std::string_view::npos ? std::string_view{}
-                                                                    : data.substr(kHeader + 1, imi - kHeader - 1);
+    const std::string_view address =
+        imi == std::string_view::npos ? std::string_view{} : data.substr(kHeader + 1, imi - kHeader - 1);
     if (address.empty() || address.size() > 7 || !allOf(address, isAlnum)) {
         return false;
     }

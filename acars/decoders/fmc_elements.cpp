@@ -191,19 +191,21 @@ bool readSummary(const DecodeInput&, DecodedRecord& record, std::string_view val
         return false;
     }
     const auto dayTime = [&record](std::string_view field) -> std::optional<TimeOfDay> {
-        const auto time = field.size() == 6 && dayOfMonth(field.substr(0, 2)) ? timeOfDay(field.substr(2)) : std::nullopt;
+        const auto time =
+            field.size() == 6 && dayOfMonth(field.substr(0, 2)) ? timeOfDay(field.substr(2)) : std::nullopt;
         if (!time) {
             record.partialReason = "a time of the summary is out of range: left out";
         }
         return time;
     };
     const auto clock = [](const TimeOfDay& time) {
-        return std::string{char('0' + time.hour / 10), char('0' + time.hour % 10), ':', char('0' + time.minute / 10),
-                           char('0' + time.minute % 10)};
+        return std::string{char('0' + time.hour / 10), char('0' + time.hour % 10), ':',
+                           char('0' + time.minute / 10), char('0' + time.minute % 10)};
     };
     const auto fuel = [&record](std::string_view field, std::string_view key, std::string_view caption) {
         if (!field.empty() && field.size() <= 6 && allOf(field, isDigit)) {
-            record.items.push_back({std::string(key), std::string(caption), std::to_string(*number(field)), true});
+            record.items.push_back(
+                {std::string(key), std::string(caption), std::to_string(*number(field)), true});
         }
     };
     if (const auto started = dayTime(pieces[0])) {
@@ -252,12 +254,12 @@ constexpr std::array kElements{
     ElementEntry{"CG", readCentreOfGravity},  // centre of gravity
     ElementEntry{"LR", readLandingReport},    // landing report
     ElementEntry{"SM", readSummary},          // flight summary
-    ElementEntry{"RP", readRoute<'P'>},            // planned route
-    ElementEntry{"RI", readRoute<'I'>},            // inactive route
-    ElementEntry{"RA", readRoute<'A'>},            // alternate route
-    ElementEntry{"RF", readRoute<'F'>},            // route as filed
-    ElementEntry{"RM", readRoute<'M'>},            // modified route
-    ElementEntry{"RS", readRoute<'S'>},            // secondary route
+    ElementEntry{"RP", readRoute<'P'>},       // planned route
+    ElementEntry{"RI", readRoute<'I'>},       // inactive route
+    ElementEntry{"RA", readRoute<'A'>},       // alternate route
+    ElementEntry{"RF", readRoute<'F'>},       // route as filed
+    ElementEntry{"RM", readRoute<'M'>},       // modified route
+    ElementEntry{"RS", readRoute<'S'>},       // secondary route
 };
 
 // The time at the next fix is an estimate a few hours at most after the time of the report; a

@@ -33,8 +33,8 @@ constexpr std::size_t kFields = 12;
 constexpr int kMaxAltitudeFeet = 60000;
 
 bool isSeriesHeader(std::string_view data) {
-    return data.size() > kHeader && data[0] == 'M' && isDigit(data[1]) && isDigit(data[2]) && data[3] == 'A' &&
-           isAlnum(data[4]) && isAlnum(data[5]) && allOf(data.substr(6, 4), isDigit);
+    return data.size() > kHeader && data[0] == 'M' && isDigit(data[1]) && isDigit(data[2]) &&
+           data[3] == 'A' && isAlnum(data[4]) && isAlnum(data[5]) && allOf(data.substr(6, 4), isDigit);
 }
 
 // "- 4.9985", "-169.9820", "  0.7144", "+45.147": an optional sign, blanks, degrees with a
@@ -118,7 +118,8 @@ bool decodeFmcSeriesPosition(const DecodeInput& input, DecodedRecord& record) {
             markPartial(record, "the altitude is out of range: left out");
         }
     }
-    if (const std::string_view fuel = text::stripBlanks(fields[8]); !fuel.empty() && fuel.size() <= 6 && allOf(fuel, isDigit)) {
+    if (const std::string_view fuel = text::stripBlanks(fields[8]);
+        !fuel.empty() && fuel.size() <= 6 && allOf(fuel, isDigit)) {
         record.fuel = fuel;
     }
     if (fields.size() >= kFields) {

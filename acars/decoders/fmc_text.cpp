@@ -50,7 +50,8 @@ std::string_view withoutPrefix(std::string_view data, std::string_view& sublabel
     constexpr std::size_t kHeader = kMessageNumber + kFlight;
     if (data.size() > kHeader + kImi && isUpper(data[0]) && isDigit(data[1]) && isDigit(data[2]) &&
         isUpper(data[3]) && allOf(data.substr(kMessageNumber, kFlight), isAlnum) &&
-        allOf(data.substr(kHeader, kImi), isUpper) && (data[kHeader + kImi] == '/' || data[kHeader + kImi] == ',')) {
+        allOf(data.substr(kHeader, kImi), isUpper) &&
+        (data[kHeader + kImi] == '/' || data[kHeader + kImi] == ',')) {
         data.remove_prefix(kHeader);
         return data;
     }

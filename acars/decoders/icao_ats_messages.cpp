@@ -1,4 +1,4 @@
-// Label "H1": ICAO ATS messages (PANS-ATM, Doc 4444), fields separated by "-" inside parentheses;
+// Labels "H1" and "1M": ICAO ATS messages (PANS-ATM, Doc 4444), fields separated by "-" inside parentheses;
 // line ends and runs of blanks between words are one blank.
 //
 // Flight plan:
@@ -145,7 +145,8 @@ void markCut(DecodedRecord& record) {
 bool readSpeedLevelRoute(DecodedRecord& record, std::string_view value) {
     const auto blank = value.find(' ');
     const std::string_view speedLevel = value.substr(0, blank);
-    const std::string_view route = blank == std::string_view::npos ? std::string_view{} : value.substr(blank + 1);
+    const std::string_view route =
+        blank == std::string_view::npos ? std::string_view{} : value.substr(blank + 1);
     // Speed: N or K and four digits, or M and three; level: F, A, S or M and three or four digits.
     std::size_t speedDigits = 0;
     if (!speedLevel.empty() && (speedLevel[0] == 'N' || speedLevel[0] == 'K')) {
@@ -159,8 +160,8 @@ bool readSpeedLevelRoute(DecodedRecord& record, std::string_view value) {
     }
     const char levelKind = speedLevel[levelAt];
     const std::string_view levelDigits = speedLevel.substr(levelAt + 1);
-    if ((levelKind != 'F' && levelKind != 'A' && levelKind != 'S' && levelKind != 'M') || levelDigits.size() < 3 ||
-        levelDigits.size() > 4 || !number(levelDigits)) {
+    if ((levelKind != 'F' && levelKind != 'A' && levelKind != 'S' && levelKind != 'M') ||
+        levelDigits.size() < 3 || levelDigits.size() > 4 || !number(levelDigits)) {
         return false;
     }
     record.items.push_back({"cruise_speed", "Speed", std::string(speedLevel.substr(0, levelAt)), false});
@@ -258,7 +259,8 @@ bool decodeIcaoFlightPlan(const DecodeInput& input, DecodedRecord& record) {
         if (readAerodromeTime(input, destination.substr(0, blank), record.destination, time)) {
             record.items.push_back({"elapsed_time", "EET", clock(time), false});
             if (blank != std::string_view::npos) {
-                record.items.push_back({"alternates", "Alternate", std::string(destination.substr(blank + 1)), false});
+                record.items.push_back(
+                    {"alternates", "Alternate", std::string(destination.substr(blank + 1)), false});
             }
         } else {
             record.partialReason = "the destination field is not an aerodrome and a time: left out";

@@ -1,4 +1,4 @@
-// Label "H1", "EZF": a load sheet, lines of "-KEY/value" after the flight's line:
+// Labels "H1" and "1M", "EZF": a load sheet, lines of "-KEY/value" after the flight's line:
 //
 //   EZF
 //   NO0246/10/EI-NEO         flight, day of the month, registration
@@ -69,7 +69,9 @@ void readSheetLine(const DecodeInput& input, DecodedRecord& record, std::string_
     }
     if (key == "STD") {
         if (const auto time = value.size() == 4 ? timeOfDay(value) : std::nullopt) {
-            record.items.push_back({"scheduled_departure", "STD", std::string(value.substr(0, 2)) + ":" + std::string(value.substr(2)), false});
+            record.items.push_back({"scheduled_departure", "STD",
+                                    std::string(value.substr(0, 2)) + ":" + std::string(value.substr(2)),
+                                    false});
         } else {
             record.partialReason = "the scheduled time of departure is out of range: left out";
         }

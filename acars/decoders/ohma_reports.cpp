@@ -16,9 +16,8 @@
 #include "acars/decoders/decoder_families.h"
 #include "acars/decoders/field_readers.h"
 
-#include <zlib.h>
-
 #include <string>
+#include <zlib.h>
 
 namespace acars::decoders {
 

@@ -60,8 +60,8 @@ const KnownDisagreement kKnown[] = {
      "temperature", "as above: the report's temperature is M20; M47 belongs to the /PR block"},
     {"H1", "L01AMC5477/OERK.TI2/024OERKC", "atis_code",
      "the ATIS code is the letter of the ATIS the crew holds (C), the last character the CRC-16/GENIBUS "
-     "covers (\"TI2/024OERKC\"); the reference takes the three digits before the airport (024) for it and the "
-     "letter for part of a checksum of five digits"},
+     "covers (\"TI2/024OERKC\"); the reference takes the three digits before the airport (024) for it "
+     "and the letter for part of a checksum of five digits"},
     {"H1", "L11AMC5477/LICC.TI2/024LICCA", "atis_code", "as above: A"},
     {"H1", "L95AQF0073/KSFO.TI2/030KSFOA", "atis_code", "as above: A"},
 };
