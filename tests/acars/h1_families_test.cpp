@@ -295,6 +295,12 @@ void H1FamiliesTest::atisRequests_data() {
                   " Flight:    QF0073",
                   " Airport:   KSFO",
                   " ATIS held: A"});
+    QTest::newRow("the same form under label 5Z")
+        << QByteArray("5Z") << QByteArray("L95AQF0073/KSFO.TI2/030KSFOAFF5C")
+        << lines({"ATIS request",
+                  " Flight:    QF0073",
+                  " Airport:   KSFO",
+                  " ATIS held: A"});
     QTest::newRow("damaged checksum: partial")
         << QByteArray("H1") << QByteArray("L01AMC5477/OERK.TI2/024OERKC8782")
         << lines({"ATIS request",
@@ -348,6 +354,15 @@ void H1FamiliesTest::loadSheets_data() {
                   " Partial:   the sector is not two airport codes: left out",
                   " Reg:       D-ABCD",
                   " ZFW:       55000"});
+    QTest::newRow("load sheet under label 1M")
+        << QByteArray("1M") << QByteArray("EZF\nXY5678/12/G-TEST\n-SCT/LHR-CDG\n-PAX/90")
+        << lines({"Load sheet",
+                  " Flight:    XY5678",
+                  " Day:       12",
+                  " Departure: LHR ",
+                  " Arrival:   CDG ",
+                  " Reg:       G-TEST",
+                  " Passengers: 90"});
     QTest::newRow("no flight line")
         << QByteArray("H1") << QByteArray("EZF")
         << kNone;
@@ -373,6 +388,21 @@ void H1FamiliesTest::icaoMessages_data() {
                   " Alternate: KONT",
                   " Date:      260311",
                   " Reg:       N22992"});
+    QTest::newRow("flight plan under label 1M")
+        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2/LB1D1-KSFO0100-N0487F370 DCT-KLAX0055)")
+        << lines({"ICAO flight plan",
+                  " Flight:    UAL123",
+                  " Departure: KSFO ",
+                  " Arrival:   KLAX ",
+                  " Rules:     IFR",
+                  " Type:      scheduled",
+                  " Aircraft:  B789",
+                  " Wake:      H",
+                  " EOBT:      01:00",
+                  " Speed:     N0487",
+                  " Level:     F370",
+                  " Route:     DCT",
+                  " EET:       00:55"});
     QTest::newRow("flight plan over lines, departure no aerodrome: partial")
         << QByteArray("H1") << QByteArray("(FPL-CCA769-IS\n-B77W/H-SDE3FGHIJ1J2J3J4J5M1P2RWXYZ/LB1D1\n-VESPA2354\n-N0482F350 DCT ENI DCT OAK DCT BURGL IRNMN2\n-KLAX0117 KSFO\n-PBN/A1B1C1D1L1O2S2T1 NAV/ABAS RNP2 DAT/1FANSE SUR/RSP180\n DOF/260310 REG/B2036\n EET/KZLA0051\n SEL/BRCE CODE/780970\n RMK/ACAS II)")
         << lines({"ICAO flight plan",

@@ -64,6 +64,7 @@ const KnownDisagreement kKnown[] = {
      "and the letter for part of a checksum of five digits"},
     {"H1", "L11AMC5477/LICC.TI2/024LICCA", "atis_code", "as above: A"},
     {"H1", "L95AQF0073/KSFO.TI2/030KSFOA", "atis_code", "as above: A"},
+    {"5Z", "L95AQF0073/KSFO.TI2/030KSFOA", "atis_code", "as above: A"},
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
