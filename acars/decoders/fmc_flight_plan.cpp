@@ -266,7 +266,9 @@ bool decodeFmcFlightPlan(const DecodeInput& input, DecodedRecord& record) {
 
 // "FPN" and its checksum alone: the computer's flight plan holds nothing yet.
 bool decodeFmcEmptyFlightPlan(const DecodeInput& input, DecodedRecord& record) {
-    if (input.body != "FPN") {
+    // Nothing but the checksum after the IMI (a damaged text cut back to "FPN" is not one).
+    const std::string_view data = input.data;
+    if (input.body != "FPN" || data.size() < 7 || data.substr(data.size() - 7, 3) != "FPN") {
         return false;
     }
     start(record, DecodedKind::FlightPlan, "Flight plan, empty");
