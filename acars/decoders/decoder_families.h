@@ -16,6 +16,16 @@ bool decodeLabel20Position(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcExchange(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcFaultReport(const DecodeInput& input, DecodedRecord& record);
 bool decodeFmcLoadInformation(const DecodeInput& input, DecodedRecord& record);
+bool decodeFmcPilotWeather(const DecodeInput& input, DecodedRecord& record);
+bool decodeFmcEmptyFlightPlan(const DecodeInput& input, DecodedRecord& record);
+bool decodeFmcSeriesPosition(const DecodeInput& input, DecodedRecord& record);
+bool decodeFmcStarPosition(const DecodeInput& input, DecodedRecord& record);
+bool decodeAtisRequest(const DecodeInput& input, DecodedRecord& record);
+bool decodeLoadSheet(const DecodeInput& input, DecodedRecord& record);
+bool decodeOhmaReport(const DecodeInput& input, DecodedRecord& record);
+// ICAO ATS messages in parentheses ("(FPL-...)", "(POS-...)").
+bool decodeIcaoFlightPlan(const DecodeInput& input, DecodedRecord& record);
+bool decodeIcaoPosition(const DecodeInput& input, DecodedRecord& record);
 // A route element ("RP:DA:KPHL:...") of kind 'P', 'I', 'A', 'F', 'M' or 'S' (fmc_flight_plan.cpp).
 bool readRouteElement(const DecodeInput& input, DecodedRecord& record, std::string_view value, char routeKind);
 

@@ -10,6 +10,8 @@ namespace acars::decoders {
 
 namespace {
 
+bool decodeFmcTextOfOtherLabel(const DecodeInput& input, DecodedRecord& record);
+
 // Which decoder reads which content. Rows are tried in order; a decoder that refuses the content
 // hands it to the next matching row, so a specific form comes before a general one of the same
 // label.
@@ -32,6 +34,19 @@ constexpr std::array kDecoders{
     DecoderEntry{"H1", "FTX/", decodeFmcReport, true},
     DecoderEntry{"H1", "INI/", decodeFmcReport, true},
     DecoderEntry{"H1", "INR/", decodeFmcReport, true},
+    DecoderEntry{"H1", "SUM/", decodeFmcReport, true},
+    DecoderEntry{"H1", "PWI/", decodeFmcPilotWeather, true},
+    DecoderEntry{"H1", "FPN", decodeFmcEmptyFlightPlan, true},
+    DecoderEntry{"H1", "", decodeFmcSeriesPosition},
+    DecoderEntry{"H1", "*POS", decodeFmcStarPosition},
+    DecoderEntry{"H1 5Z", "L", decodeAtisRequest},
+    DecoderEntry{"H1 1M", "EZF", decodeLoadSheet},
+    DecoderEntry{"H1 1M", "(FPL-", decodeIcaoFlightPlan},
+    DecoderEntry{"H1", "(POS-", decodeIcaoPosition},
+    DecoderEntry{"H1", "OHMA", decodeOhmaReport},
+    DecoderEntry{"H1", "/RTNBOCR.OHMA", decodeOhmaReport},
+    // Texts of the flight management computer sent under other labels.
+    DecoderEntry{"1J 2A 2P 4J 80", "", decodeFmcTextOfOtherLabel},
     // Out/off/on/in and position reports of the numbered labels.
     DecoderEntry{"13 14 15 16 17 18", "/1", decodeEventText},
     DecoderEntry{"10", "POS", decodeLabel10Position},
@@ -91,19 +106,9 @@ void markChecksum(DecodedRecord& record, const FmcText& fmc) {
     }
 }
 
-} // namespace
-
-bool registryHasLabel(std::string_view label) {
-    for (const DecoderEntry& entry : kDecoders) {
-        if (labelMatches(entry.labels, label)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std::string_view data,
-                      DecodedRecord& record, const BlockContext& block) {
+// Runs the entries of label (only those reading an FMC text when fmcOnly) over data.
+bool runEntries(const ReferenceTables& tables, std::string_view label, std::string_view data,
+                DecodedRecord& record, const BlockContext& block, bool fmcOnly) {
     std::string storage;
     DecodeInput input{tables, label, data, data, {}, block};
     FmcText fmc;
@@ -114,7 +119,8 @@ bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std
     }
     bool touched = false;
     for (const DecoderEntry& entry : kDecoders) {
-        if (!labelMatches(entry.labels, label) || input.body.substr(0, entry.prefix.size()) != entry.prefix) {
+        if ((fmcOnly && !entry.fmcChecksum) || !labelMatches(entry.labels, label) ||
+            input.body.substr(0, entry.prefix.size()) != entry.prefix) {
             continue;
         }
         if (touched) {
@@ -130,6 +136,27 @@ bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std
         }
     }
     return false;
+}
+
+// An FMC text (fmc_text.h) under a label other than "H1": read by the "H1" entries of the FMC.
+bool decodeFmcTextOfOtherLabel(const DecodeInput& input, DecodedRecord& record) {
+    return runEntries(input.tables, "H1", input.data, record, input.block, true);
+}
+
+} // namespace
+
+bool registryHasLabel(std::string_view label) {
+    for (const DecoderEntry& entry : kDecoders) {
+        if (labelMatches(entry.labels, label)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std::string_view data,
+                      DecodedRecord& record, const BlockContext& block) {
+    return runEntries(tables, label, data, record, block, false);
 }
 
 } // namespace acars::decoders

@@ -163,6 +163,72 @@ bool readPerformance(const DecodeInput&, DecodedRecord& record, std::string_view
     return true;
 }
 
+// "LR,000855,SWA786,KBWI,KBOS,04R,25,1285,...": a landing report: after a value left out, the
+// flight, origin, destination and the runway landed on; the values after them are left out.
+bool readLandingReport(const DecodeInput& input, DecodedRecord& record, std::string_view value) {
+    const Pieces pieces(value, ',');
+    if (!isIcao(pieces[3]) || !isIcao(pieces[4])) {
+        return false;
+    }
+    readFlight(input, record, pieces[2]);
+    record.origin = airportRef(input.tables, pieces[3]);
+    record.destination = airportRef(input.tables, pieces[4]);
+    const std::string_view runway = pieces[5];
+    if (!runway.empty() && runway.size() <= 4 && allOf(runway, isAlnum) && isDigit(runway[0])) {
+        record.arrivalRunway = runway;
+    }
+    return true;
+}
+
+// "SM031612,420,032139,031623,416,031631,413,032130,212,032139,209": the flight's summary: engine
+// start, fuel then, engine stop, then out, off, on and in each with the fuel then; times as day
+// of the month, hours, minutes; fuel as the aircraft reports it. A time out of range is left out
+// and the record marked partial.
+bool readSummary(const DecodeInput&, DecodedRecord& record, std::string_view value) {
+    constexpr std::size_t kSummaryFields = 11;
+    const Pieces pieces(value, ',');
+    if (pieces.size() != kSummaryFields) {
+        return false;
+    }
+    const auto dayTime = [&record](std::string_view field) -> std::optional<TimeOfDay> {
+        const auto time =
+            field.size() == 6 && dayOfMonth(field.substr(0, 2)) ? timeOfDay(field.substr(2)) : std::nullopt;
+        if (!time) {
+            record.partialReason = "a time of the summary is out of range: left out";
+        }
+        return time;
+    };
+    const auto clock = [](const TimeOfDay& time) {
+        return std::string{char('0' + time.hour / 10), char('0' + time.hour % 10), ':',
+                           char('0' + time.minute / 10), char('0' + time.minute % 10)};
+    };
+    const auto fuel = [&record](std::string_view field, std::string_view key, std::string_view caption) {
+        if (!field.empty() && field.size() <= 6 && allOf(field, isDigit)) {
+            record.items.push_back(
+                {std::string(key), std::string(caption), std::to_string(*number(field)), true});
+        }
+    };
+    if (const auto started = dayTime(pieces[0])) {
+        record.items.push_back({"engine_start", "Eng start", clock(*started), false});
+    }
+    fuel(pieces[1], "fuel_engine_start", "Fuel start");
+    if (const auto stopped = dayTime(pieces[2])) {
+        record.items.push_back({"engine_stop", "Eng stop", clock(*stopped), false});
+    }
+    record.outTime = dayTime(pieces[3]);
+    fuel(pieces[4], "fuel_out", "Fuel out");
+    record.offTime = dayTime(pieces[5]);
+    fuel(pieces[6], "fuel_off", "Fuel off");
+    record.onTime = dayTime(pieces[7]);
+    fuel(pieces[8], "fuel_on", "Fuel on");
+    record.inTime = dayTime(pieces[9]);
+    fuel(pieces[10], "fuel_in", "Fuel in");
+    if (record.outTime) {
+        record.day = dayOfMonth(pieces[3].substr(0, 2));
+    }
+    return true;
+}
+
 template <char Kind> bool readRoute(const DecodeInput& input, DecodedRecord& record, std::string_view value) {
     return readRouteElement(input, record, value, Kind);
 }
@@ -186,12 +252,14 @@ constexpr std::array kElements{
     ElementEntry{"PR", readPerformance},      // performance data
     ElementEntry{"FX", readFreeText},         // free text
     ElementEntry{"CG", readCentreOfGravity},  // centre of gravity
-    ElementEntry{"RP", readRoute<'P'>},            // planned route
-    ElementEntry{"RI", readRoute<'I'>},            // inactive route
-    ElementEntry{"RA", readRoute<'A'>},            // alternate route
-    ElementEntry{"RF", readRoute<'F'>},            // route as filed
-    ElementEntry{"RM", readRoute<'M'>},            // modified route
-    ElementEntry{"RS", readRoute<'S'>},            // secondary route
+    ElementEntry{"LR", readLandingReport},    // landing report
+    ElementEntry{"SM", readSummary},          // flight summary
+    ElementEntry{"RP", readRoute<'P'>},       // planned route
+    ElementEntry{"RI", readRoute<'I'>},       // inactive route
+    ElementEntry{"RA", readRoute<'A'>},       // alternate route
+    ElementEntry{"RF", readRoute<'F'>},       // route as filed
+    ElementEntry{"RM", readRoute<'M'>},       // modified route
+    ElementEntry{"RS", readRoute<'S'>},       // secondary route
 };
 
 // The time at the next fix is an estimate a few hours at most after the time of the report; a

@@ -2,6 +2,7 @@
 // elements that other reports carry ("/RP:..." in a progress report).
 //
 //   FPN/FNAAL1956/RP:DA:KPHL:AA:KPHX:CR:PHLPHX61:R:27L(26O):D:PHL3:A:EAGUL6.ZUN:AP:ILS26..AIR,...
+//   FPNEEE6   no element at all: an empty flight plan (only its checksum follows the IMI)
 //
 //   elements FN (flight), TS (timestamp) and the others of fmc_elements.cpp
 //   Rx   a route element: "RP" planned, "RI" inactive, "RA" alternate, "RF" filed, "RM" modified,
@@ -261,6 +262,17 @@ bool decodeFmcFlightPlan(const DecodeInput& input, DecodedRecord& record) {
     start(record, DecodedKind::FlightPlan, "Flight plan");
     readFmcElements(input, record, input.body.substr(4));
     return record.origin || record.destination || !record.route.empty();
+}
+
+// "FPN" and its checksum alone: the computer's flight plan holds nothing yet.
+bool decodeFmcEmptyFlightPlan(const DecodeInput& input, DecodedRecord& record) {
+    // Nothing but the checksum after the IMI (a damaged text cut back to "FPN" is not one).
+    const std::string_view data = input.data;
+    if (input.body != "FPN" || data.size() < 7 || data.substr(data.size() - 7, 3) != "FPN") {
+        return false;
+    }
+    start(record, DecodedKind::FlightPlan, "Flight plan, empty");
+    return true;
 }
 
 } // namespace acars::decoders

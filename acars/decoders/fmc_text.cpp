@@ -42,6 +42,19 @@ std::string_view withoutPrefix(std::string_view data, std::string_view& sublabel
         }
         return data;
     }
+    // "M74AMC4086FTX/...": a message number and a six-character flight right before the IMI, as
+    // texts of the FMC sent under other labels carry them.
+    constexpr std::size_t kMessageNumber = 4;
+    constexpr std::size_t kFlight = 6;
+    constexpr std::size_t kImi = 3;
+    constexpr std::size_t kHeader = kMessageNumber + kFlight;
+    if (data.size() > kHeader + kImi && isUpper(data[0]) && isDigit(data[1]) && isDigit(data[2]) &&
+        isUpper(data[3]) && allOf(data.substr(kMessageNumber, kFlight), isAlnum) &&
+        allOf(data.substr(kHeader, kImi), isUpper) &&
+        (data[kHeader + kImi] == '/' || data[kHeader + kImi] == ',')) {
+        data.remove_prefix(kHeader);
+        return data;
+    }
     if (!data.empty() && data[0] == '/') {
         // "/HDQDLUA." or "/.": a ground address of up to seven characters.
         const auto dot = data.find('.');

@@ -4,6 +4,7 @@
 //   [msgno flight]["- "]["#" sublabel ["B"]] | ["/" ground address "."]  IMI [/element]... CRC
 //
 //   "F37AMCLL93#M1BPOS..."   message number and flight before the sublabel
+//   "M74AMC4086FTX/..."      message number and flight right before the IMI
 //   "- #M1BPOS..."           "#" and a two-character sublabel ("M1" the first FMC), then "B"
 //   "/HDQDLUA.POS..."        a ground address header ("/." when it is empty)
 //   long texts are wrapped into lines: the line ends are not part of the fields

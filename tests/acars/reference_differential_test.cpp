@@ -70,6 +70,13 @@ const KnownDisagreement kKnown[] = {
      "level of 370), which the reference takes for the report's"},
     {"H1", "POSN51194E004527,EH556,104241,174,CIV,105208,MEDIL,M20,290016,191/RP:DA:EHEH:AA:LEIB..",
      "temperature", "as above: the report's temperature is M20; M47 belongs to the /PR block"},
+    {"H1", "L01AMC5477/OERK.TI2/024OERKC", "atis_code",
+     "the ATIS code is the letter of the ATIS the crew holds (C), the last character the CRC-16/GENIBUS "
+     "covers (\"TI2/024OERKC\"); the reference takes the three digits before the airport (024) for it "
+     "and the letter for part of a checksum of five digits"},
+    {"H1", "L11AMC5477/LICC.TI2/024LICCA", "atis_code", "as above: A"},
+    {"H1", "L95AQF0073/KSFO.TI2/030KSFOA", "atis_code", "as above: A"},
+    {"5Z", "L95AQF0073/KSFO.TI2/030KSFOA", "atis_code", "as above: A"},
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
@@ -209,6 +216,12 @@ void ReferenceDifferentialTest::compareFields(const FixtureSet& set, QStringList
             if (*time && theirs.contains(key) &&
                 minuteOfDay(**time) != theirs.value(key).toInt() / 60 % (24 * 60)) {
                 differing << key;
+            }
+        }
+        for (const acars::DecodedItem& item : ours->items) {
+            if (item.key == "atis_code" && theirs.contains(QStringLiteral("atis_code")) &&
+                QString::fromStdString(item.text) != theirs.value(QStringLiteral("atis_code")).toString()) {
+                differing << QStringLiteral("atis_code");
             }
         }
         if (theirs.contains(QStringLiteral("checksum")) && ours->checksum != acars::ChecksumState::Verified) {

@@ -1,7 +1,7 @@
 // Runs the field's reference decoder over a fixture file of "label<TAB>text" lines (the text with
 // "\r", "\n" and "\\" escaped) and prints one JSON line per text with the fields the differential
 // test compares: whether it decoded, the position, altitude, airports, temperature, flight, the
-// times of out, off, on, in and arrival, and the checksum it verified.
+// times of out, off, on, in and arrival, the checksum it verified and an ATIS request's code.
 //
 // Usage: node decode.mjs <fixture file>
 import { readFileSync } from 'fs';
@@ -44,6 +44,7 @@ for (const line of readFileSync(process.argv[2], 'latin1').split('\n')) {
     ['on_time', 'on'],
     ['in_time', 'in'],
     ['eta_time', 'eta'],
+    ['atis_code', 'atis_code'],
   ]) {
     if (raw[from] !== undefined && raw[from] !== null && !Number.isNaN(raw[from])) {
       out[to] = raw[from];
