@@ -75,7 +75,8 @@ void WebOutputTest::statusAndLiveFollowTheStation() {
     QString url;
     QStringList notes;
     QStringList problems;
-    QCOMPARE(web.start(&url, &notes, &problems), QString());
+    const std::unique_ptr<QSettings> key = station::Registry::openKey(station::Station::AppKey);
+    QCOMPARE(web.start(*key, &url, &notes, &problems), QString());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     QVERIFY(url.startsWith(QStringLiteral("http://127.0.0.1:")));
     const QString base = url.chopped(1);
@@ -148,7 +149,8 @@ void WebOutputTest::badMapTilesIsASettingsProblem() {
     QString url;
     QStringList notes;
     QStringList problems;
-    QCOMPARE(web.start(&url, &notes, &problems), QString());
+    const std::unique_ptr<QSettings> key = station::Registry::openKey(station::Station::AppKey);
+    QCOMPARE(web.start(*key, &url, &notes, &problems), QString());
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.front().startsWith(QStringLiteral("WebMapTiles \"ftp://tiles.example/")),
              qPrintable(problems.front()));
