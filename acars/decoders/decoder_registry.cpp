@@ -2,6 +2,7 @@
 
 #include "acars/decoders/decoder_families.h"
 #include "acars/decoders/fmc_text.h"
+#include "acars/decoders/label_fields.h"
 
 #include <array>
 #include <string>
@@ -48,12 +49,43 @@ constexpr std::array kDecoders{
     DecoderEntry{"15", "FST01", decodeLabel15Fst},
     DecoderEntry{"16", "N ", decodeLabel16Position},
     DecoderEntry{"16", "S ", decodeLabel16Position},
+    DecoderEntry{"16", "POSA1", decodeLabel16Posa1},
+    DecoderEntry{"16", "(2", decodeLabel16Paren},
     DecoderEntry{"16", "", decodeLabel16TimeFirst},
     DecoderEntry{"16", "", decodeLabel16Autpos},
     DecoderEntry{"20", "POS", decodeLabel20Position},
     DecoderEntry{"21", "POS", decodeLabel21Position},
     DecoderEntry{"44", "", decodeLabel44Report},
+    DecoderEntry{"44", " /FB", decodeLabel44Arrival},
     DecoderEntry{"Q?", "", decodeQLabel},
+    // Airline-defined reports of other labels.
+    DecoderEntry{"1L", "000000070", decodeLabel1l070},
+    DecoderEntry{"1L", "000000660", decodeLabel1l660},
+    DecoderEntry{"1L", "+", decodeLabel1lSigned},
+    DecoderEntry{"1L", "-", decodeLabel1lSigned},
+    DecoderEntry{"1L", "", decodeLabel1lLines},
+    DecoderEntry{"1M", "/", decodeLabel1mEta},
+    DecoderEntry{"24", "/", decodeLabel24Position},
+    DecoderEntry{"2P", "", decodeLabel2pReport},
+    DecoderEntry{"30", "/EA", decodeLabel30Eta},
+    DecoderEntry{"4A", "01", decodeLabel4aStateChange},
+    DecoderEntry{"4A", "DIS", decodeLabel4aDispatch},
+    DecoderEntry{"4A", "DOOR/", decodeLabel4aDoor},
+    DecoderEntry{"4A", "", decodeLabel4aReport},
+    DecoderEntry{"4A 4N", "", decodeLabel4nStatus},
+    DecoderEntry{"4N", "", decodeLabel4nPosition},
+    DecoderEntry{"4N 83", "", decodeAirportPairPosition},
+    DecoderEntry{"4T", "AGFSR", decodeLabel4tPosition},
+    DecoderEntry{"4T", "ETA", decodeLabel4tEta},
+    DecoderEntry{"58", "", decodeLabel58Position},
+    DecoderEntry{"80", "", decodeLabel80Report},
+    DecoderEntry{"83", "001PR", decodeLabel83Position},
+    DecoderEntry{"83", "", decodeLabel83Estimate},
+    DecoderEntry{"8E", "", decodeLabel8eEta},
+    DecoderEntry{"H2", "02E", decodeWindReport},
+    DecoderEntry{"HX", "RA FMT LOCATION ", decodeLabelHxLocation},
+    // Texts of the FMC's form under other labels, read by the "H1" rows when their CRC checks out.
+    DecoderEntry{"1J 2A 2P 4J 80", "", decodeFmcTextOfOtherLabel},
     // Airline messages, frequency changes, media advisories.
     DecoderEntry{"5Z", "/TXT\r\n", decode5zText},
     DecoderEntry{"5Z", "/", decode5zMessage},
@@ -91,6 +123,28 @@ void markChecksum(DecodedRecord& record, const FmcText& fmc) {
     }
 }
 
+// Runs the matching rows in order; touched says whether a row has written to record before.
+bool decodeByRows(const DecodeInput& input, const FmcText& fmc, DecodedRecord& record, bool& touched) {
+    for (const DecoderEntry& entry : kDecoders) {
+        if (!labelMatches(entry.labels, input.label) ||
+            input.body.substr(0, entry.prefix.size()) != entry.prefix) {
+            continue;
+        }
+        if (touched) {
+            record = DecodedRecord{};
+        }
+        touched = true;
+        if (entry.decode(input, record)) {
+            record.sublabel = input.sublabel;
+            if (entry.fmcChecksum) {
+                markChecksum(record, fmc);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool registryHasLabel(std::string_view label) {
@@ -113,23 +167,24 @@ bool decodeByRegistry(const ReferenceTables& tables, std::string_view label, std
         input.sublabel = fmc.sublabel;
     }
     bool touched = false;
-    for (const DecoderEntry& entry : kDecoders) {
-        if (!labelMatches(entry.labels, label) || input.body.substr(0, entry.prefix.size()) != entry.prefix) {
-            continue;
-        }
-        if (touched) {
-            record = DecodedRecord{};
-        }
-        touched = true;
-        if (entry.decode(input, record)) {
-            record.sublabel = input.sublabel;
-            if (entry.fmcChecksum) {
-                markChecksum(record, fmc);
-            }
-            return true;
-        }
+    if (decodeByRows(input, fmc, record, touched)) {
+        return true;
     }
-    return false;
+    // Texts of other labels may come with the downlink's message number and flight ahead of the
+    // content: the content is read again without them, and the flight kept.
+    const auto header = isFmcLabel(label) ? std::nullopt : splitDownlinkHeader(data);
+    if (!header) {
+        return false;
+    }
+    input.data = header->content;
+    input.body = header->content;
+    if (!decodeByRows(input, fmc, record, touched)) {
+        return false;
+    }
+    if (record.flight.empty()) {
+        record.flight = header->flight;
+    }
+    return true;
 }
 
 } // namespace acars::decoders
