@@ -50,8 +50,8 @@ std::optional<GeoPosition> signedOrLetteredPosition(std::string_view latitude, s
 }
 
 // Fields every form reads the same way: estimate, position, altitude.
-bool readCommon(DecodedRecord& record, std::string_view eta, std::string_view latitude, std::string_view longitude,
-                std::string_view altitude) {
+bool readCommon(DecodedRecord& record, std::string_view eta, std::string_view latitude,
+                std::string_view longitude, std::string_view altitude) {
     const auto position = signedOrLetteredPosition(latitude, longitude);
     if (!position) {
         return false;

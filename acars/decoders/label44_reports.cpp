@@ -141,7 +141,8 @@ bool decodeLabel44Arrival(const DecodeInput& input, DecodedRecord& record) {
     }
     start(record, DecodedKind::ArrivalReport, "Arrival information");
     record.position = position;
-    if (const std::string_view flight = fields[2]; !flight.empty() && flight.size() <= 8 && allOf(flight, isAlnum)) {
+    if (const std::string_view flight = fields[2];
+        !flight.empty() && flight.size() <= 8 && allOf(flight, isAlnum)) {
         record.flight = flight;
     }
     if (const std::string_view name = fields[3]; !name.empty() && name.size() <= 6 && allOf(name, isAlnum)) {
@@ -163,8 +164,8 @@ bool decodeLabel44Arrival(const DecodeInput& input, DecodedRecord& record) {
     if (!runway.empty() && runway.size() <= 3 && isDigit(runway[0]) && allOf(runway, isAlnum)) {
         record.arrivalRunway = runway;
     }
-    if (const std::string_view approach = fields[12]; !approach.empty() && approach.size() <= 8 &&
-                                                     allOf(approach, isAlnum)) {
+    if (const std::string_view approach = fields[12];
+        !approach.empty() && approach.size() <= 8 && allOf(approach, isAlnum)) {
         record.approachProcedure = approach;
     }
     return true;

@@ -150,8 +150,8 @@ bool decodeLabel4aStateChange(const DecodeInput& input, DecodedRecord& record) {
     const std::string_view body = input.body;
     const auto lineEnd = body.find("\r\n");
     const auto slash = body.find('/');
-    if (lineEnd == std::string_view::npos || slash == std::string_view::npos || slash > lineEnd || body.size() < 6 ||
-        !allOf(body.substr(2, 4), isUpper)) {
+    if (lineEnd == std::string_view::npos || slash == std::string_view::npos || slash > lineEnd ||
+        body.size() < 6 || !allOf(body.substr(2, 4), isUpper)) {
         return false;
     }
     const std::string_view flight = text::stripBlanks(body.substr(6, slash - 6));

@@ -3,10 +3,10 @@
 // Flight status, 33 comma-separated fields with a CRC:
 //   285,B,69005074-507,10/12,+36.081,-094.810,35014,002.3,ELP,SDF,SDF,17R/,17L/,0,0,,,,,,0,0,0,0,1,,,,,247.0,014.2,261.2,421A
 //   285,C,,09/24,,,,,EWR,PHL,PHL,09R/,/,0,0,,,,,,1,0,0,0,1,0,,0,0,198.5,014.5,213.0,9BCD
-//   a number of the airline's (left out), the form ("B" with a position, "C" without), latitude and longitude in signed decimal degrees,
-//   altitude in feet, origin, destination and alternate (IATA codes), arrival and alternate
-//   runways (before their "/"); the last field is a CRC-16/GENIBUS of everything before it
-//   (the comma included), most significant digit first. The other fields are left out.
+//   a number of the airline's (left out), the form ("B" with a position, "C" without), latitude and longitude
+//   in signed decimal degrees, altitude in feet, origin, destination and alternate (IATA codes), arrival and
+//   alternate runways (before their "/"); the last field is a CRC-16/GENIBUS of everything before it (the
+//   comma included), most significant digit first. The other fields are left out.
 //
 // Position in fixed columns, 51 characters over two lines:
 //   22024N  MCI  JFK1\r\n0013  0072 N040586 W074421   230
@@ -51,8 +51,8 @@ bool decodeLabel4nStatus(const DecodeInput& input, DecodedRecord& record) {
     const auto lastComma = input.body.rfind(',');
     const std::string_view crcDigits =
         lastComma == std::string_view::npos ? std::string_view{} : input.body.substr(lastComma + 1);
-    if (fields.size() != kStatusFields || fields[0].empty() || fields[0].size() > 4 || !allOf(fields[0], isDigit) ||
-        (fields[1] != "B" && fields[1] != "C") || !isIata(fields[8]) ||
+    if (fields.size() != kStatusFields || fields[0].empty() || fields[0].size() > 4 ||
+        !allOf(fields[0], isDigit) || (fields[1] != "B" && fields[1] != "C") || !isIata(fields[8]) ||
         !isIata(fields[9]) || crcDigits.size() != 4 || !allOf(crcDigits, isHex)) {
         return false;
     }
@@ -86,7 +86,7 @@ bool decodeLabel4nStatus(const DecodeInput& input, DecodedRecord& record) {
         record.arrivalRunway = runway;
     }
     if (const std::string_view runway = beforeSlash(fields[12]); isRunway(runway)) {
-        addItem(record, "alternate_runway", "Alternate runway", std::string(runway));
+        addItem(record, "alternate_runway", "Alt. runway", std::string(runway));
     }
     return true;
 }

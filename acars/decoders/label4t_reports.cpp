@@ -43,8 +43,8 @@ bool decodeLabel4tPosition(const DecodeInput& input, DecodedRecord& record) {
     const std::string_view flight = text::stripBlanks(fields[0]);
     const std::string_view airports = fields[3];
     const std::string_view position = fields[6];
-    if (fields.size() != kAgfsrFields || !isFlight(flight) || airports.size() != 6 || !isIata(airports.substr(0, 3)) ||
-        !isIata(airports.substr(3)) || position.size() != 15) {
+    if (fields.size() != kAgfsrFields || !isFlight(flight) || airports.size() != 6 ||
+        !isIata(airports.substr(0, 3)) || !isIata(airports.substr(3)) || position.size() != 15) {
         return false;
     }
     const auto latitude = decimalMinutesAngle(position.substr(0, 7), true);
@@ -54,8 +54,8 @@ bool decodeLabel4tPosition(const DecodeInput& input, DecodedRecord& record) {
     }
     start(record, DecodedKind::PositionReport, "Position report");
     record.flight = flight;
-    addDay(record, "departure_day", "Departure day", fields[1]);
-    addDay(record, "arrival_day", "Arrival day", fields[2]);
+    addDay(record, "departure_day", "Dep. day", fields[1]);
+    addDay(record, "arrival_day", "Arr. day", fields[2]);
     record.origin = airportRef(input.tables, airports.substr(0, 3));
     record.destination = airportRef(input.tables, airports.substr(3));
     record.position = GeoPosition{*latitude, *longitude};
@@ -79,8 +79,8 @@ bool decodeLabel4tEta(const DecodeInput& input, DecodedRecord& record) {
     }
     start(record, DecodedKind::ArrivalReport, "Arrival estimate");
     record.flight = flight;
-    addDay(record, "departure_day", "Departure day", fields[1]);
-    addDay(record, "arrival_day", "Arrival day", arrival[0]);
+    addDay(record, "departure_day", "Dep. day", fields[1]);
+    addDay(record, "arrival_day", "Arr. day", arrival[0]);
     record.destination = airportRef(input.tables, arrival[1]);
     record.eta = eta;
     return true;

@@ -194,8 +194,8 @@ bool readHeader(const DecodeInput& input, std::string_view header, DecodedRecord
     const TaggedValue dayOrigin = taggedValue(parts[1]);
     const TaggedValue destinationTail = taggedValue(parts[2]);
     const auto day = dayOfMonth(dayOrigin.tag);
-    if (found != 3 || code.size() != 4 || !allOf(code, isAlnum) || name.size() != 6 || !allOf(name, isUpper) ||
-        !isFlight(flight) || parts.size() < 3 || !day || !isIcao(dayOrigin.value) ||
+    if (found != 3 || code.size() != 4 || !allOf(code, isAlnum) || name.size() != 6 ||
+        !allOf(name, isUpper) || !isFlight(flight) || parts.size() < 3 || !day || !isIcao(dayOrigin.value) ||
         !isIcao(destinationTail.tag)) {
         return false;
     }
@@ -266,7 +266,8 @@ bool decodeLabel80Report(const DecodeInput& input, DecodedRecord& record) {
             ++at;
         }
         const auto end = findEither(body, '\r', '\n', at);
-        Tokens elements(body.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at), '/');
+        Tokens elements(body.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at),
+                        '/');
         std::string_view element;
         while (elements.next(element)) {
             allRead = readElement(record, element) && allRead;

@@ -53,7 +53,8 @@ bool decodeLabel83Estimate(const DecodeInput& input, DecodedRecord& record) {
     // "4DH3 ETAT2  0907/22 ENGM/KEWR .LN-RKO" then "/ETA 1641" on the next line.
     const auto lineEnd = findEither(input.body, '\r', '\n');
     const std::string_view first = input.body.substr(0, lineEnd);
-    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view{} : input.body.substr(lineEnd);
+    std::string_view rest =
+        lineEnd == std::string_view::npos ? std::string_view{} : input.body.substr(lineEnd);
     while (!rest.empty() && (rest.front() == '\r' || rest.front() == '\n')) {
         rest.remove_prefix(1);
     }

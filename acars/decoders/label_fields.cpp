@@ -114,16 +114,17 @@ bool isRegistration(std::string_view value) {
 
 std::optional<DownlinkHeader> splitDownlinkHeader(std::string_view data) {
     constexpr std::size_t kHeader = 10;
-    if (data.size() <= kHeader || !isUpper(data[0]) || !isDigit(data[1]) || !isDigit(data[2]) || !isUpper(data[3]) ||
-        !allOf(data.substr(4, 6), isAlnum)) {
+    if (data.size() <= kHeader || !isUpper(data[0]) || !isDigit(data[1]) || !isDigit(data[2]) ||
+        !isUpper(data[3]) || !allOf(data.substr(4, 6), isAlnum)) {
         return std::nullopt;
     }
     return DownlinkHeader{data.substr(0, 4), data.substr(4, 6), data.substr(kHeader)};
 }
 
-void addItem(DecodedRecord& record, std::string_view key, std::string_view caption, std::string text, bool number,
-             std::string_view unit) {
-    record.items.push_back({std::string(key), std::string(caption), std::move(text), number, std::string(unit)});
+void addItem(DecodedRecord& record, std::string_view key, std::string_view caption, std::string text,
+             bool number, std::string_view unit) {
+    record.items.push_back(
+        {std::string(key), std::string(caption), std::move(text), number, std::string(unit)});
 }
 
 } // namespace acars::decoders
