@@ -49,6 +49,8 @@ bool decodeLabel1l660(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel1lSigned(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel1lLines(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel1mEta(const DecodeInput& input, DecodedRecord& record);
+bool decodeLoadSheet(const DecodeInput& input, DecodedRecord& record);
+bool decodeIcaoFlightPlan(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel30Eta(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel8eEta(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel24Position(const DecodeInput& input, DecodedRecord& record);

@@ -65,6 +65,8 @@ constexpr std::array kDecoders{
     DecoderEntry{"1L", "-", decodeLabel1lSigned},
     DecoderEntry{"1L", "", decodeLabel1lLines},
     DecoderEntry{"1M", "/", decodeLabel1mEta},
+    DecoderEntry{"1M", "EZF", decodeLoadSheet},
+    DecoderEntry{"1M", "", decodeIcaoFlightPlan},
     DecoderEntry{"24", "/", decodeLabel24Position},
     DecoderEntry{"2P", "", decodeLabel2pReport},
     DecoderEntry{"30", "/EA", decodeLabel30Eta},

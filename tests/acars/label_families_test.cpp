@@ -38,6 +38,8 @@ private slots:
     void label16FmcForms() { check(); }
     void windAndLocationReports_data();
     void windAndLocationReports() { check(); }
+    void label1mUplinks_data();
+    void label1mUplinks() { check(); }
     void fmcTextsOfOtherLabels_data();
     void fmcTextsOfOtherLabels() { check(); }
 
@@ -745,6 +747,89 @@ void LabelFamiliesTest::windAndLocationReports_data() {
         << kNone;
     QTest::newRow("HX other forms: no record")
         << QByteArray("HX") << QByteArray("RA FMT 43 GSP B02")
+        << kNone;
+}
+
+void LabelFamiliesTest::label1mUplinks_data() {
+    addColumns();
+    QTest::newRow("1M ICAO flight plan")
+        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO0100-N0487F370 DCT PORTE J584 ENI DCT-KLAX0055 KONT-PBN/A1B1C1D1L1 DOF/260311 REG/N22992)")
+        << lines({"ICAO flight plan",
+                  " Flight:    UAL123",
+                  " Day:       11",
+                  " Departure: KSFO San Francisco, CA   USA",
+                  " Arrival:   KLAX ",
+                  " Route:     DCT PORTE J584 ENI",
+                  " Rules:     IFR",
+                  " Aircraft:  B789",
+                  " Wake:      H",
+                  " Off-block: 01:00",
+                  " EET:       00:55",
+                  " Alternate: KONT",
+                  " Speed:     N0487",
+                  " Level:     F370",
+                  " Registration: N22992"});
+    QTest::newRow("1M ICAO flight plan over lines, a dash inside field 18")
+        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO0100-N0487F370 DCT PORTE\r\nJ584 ENI DCT-KLAX0055 KONT\r\n-PBN/A1B1C1D1L1 RMK/TCAS-EQUIPPED DOF/260311 REG/N22992)")
+        << lines({"ICAO flight plan",
+                  " Flight:    UAL123",
+                  " Day:       11",
+                  " Departure: KSFO San Francisco, CA   USA",
+                  " Arrival:   KLAX ",
+                  " Route:     DCT PORTE J584 ENI",
+                  " Rules:     IFR",
+                  " Aircraft:  B789",
+                  " Wake:      H",
+                  " Off-block: 01:00",
+                  " EET:       00:55",
+                  " Alternate: KONT",
+                  " Speed:     N0487",
+                  " Level:     F370",
+                  " Registration: N22992"});
+    QTest::newRow("1M ICAO flight plan, off-block hour past 23: partial")
+        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO2500-N0487F370 DCT PORTE J584 ENI DCT-KLAX0055 KONT-PBN/A1B1C1D1L1 DOF/260311 REG/N22992)")
+        << lines({"ICAO flight plan",
+                  " Flight:    UAL123",
+                  " Day:       11",
+                  " Departure: KSFO San Francisco, CA   USA",
+                  " Arrival:   KLAX ",
+                  " Route:     DCT PORTE J584 ENI",
+                  " Partial:   a time, speed or level out of form is left out",
+                  " Rules:     IFR",
+                  " Aircraft:  B789",
+                  " Wake:      H",
+                  " EET:       00:55",
+                  " Alternate: KONT",
+                  " Speed:     N0487",
+                  " Level:     F370",
+                  " Registration: N22992"});
+    QTest::newRow("1M ICAO flight plan without its closing parenthesis: no record")
+        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO0100-N0487F370 DCT PORTE J584 ENI DCT-KLAX0055 KONT-PBN/A1B1C1D1L1 DOF/260311 REG/N22992")
+        << kNone;
+    QTest::newRow("1M ICAO flight plan, unknown flight rules: no record")
+        << QByteArray("1M") << QByteArray("(FPL-UAL123-XS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO0100-N0487F370 DCT-KLAX0055)")
+        << kNone;
+    QTest::newRow("1M load sheet")
+        << QByteArray("1M") << QByteArray("EZF\nXY5678/12/G-TEST\n-SCT/LHR-CDG\n-PAX/90")
+        << lines({"Load sheet",
+                  " Flight:    XY5678",
+                  " Day:       12",
+                  " Departure: LHR ",
+                  " Arrival:   CDG ",
+                  " Registration: G-TEST",
+                  " Passengers: 90"});
+    QTest::newRow("1M load sheet, CR LF lines, unknown keys left out")
+        << QByteArray("1M") << QByteArray("EZF\r\nXY5678/12/G-TEST\r\n-SCT/LHR-CDG\r\n-ZFW/61234\r\n-TOW/70012\r\n-XYZ/1")
+        << lines({"Load sheet",
+                  " Flight:    XY5678",
+                  " Day:       12",
+                  " Departure: LHR ",
+                  " Arrival:   CDG ",
+                  " Registration: G-TEST",
+                  " ZFW:       61234",
+                  " TOW:       70012"});
+    QTest::newRow("1M load sheet without its lines: no record")
+        << QByteArray("1M") << QByteArray("EZF")
         << kNone;
 }
 
