@@ -70,6 +70,8 @@ bool decodeLabel4tEta(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel80Report(const DecodeInput& input, DecodedRecord& record);
 bool decodeWindReport(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabelHxLocation(const DecodeInput& input, DecodedRecord& record);
+// ATIS requests ("TI2") in the FMC's form under label "5Z".
+bool decodeAtisRequestText(const DecodeInput& input, DecodedRecord& record);
 // A text of the FMC's form (fmc_text.h) under another label than "H1".
 bool decodeFmcTextOfOtherLabel(const DecodeInput& input, DecodedRecord& record);
 

@@ -91,6 +91,7 @@ constexpr std::array kDecoders{
     // Airline messages, frequency changes, media advisories.
     DecoderEntry{"5Z", "/TXT\r\n", decode5zText},
     DecoderEntry{"5Z", "/", decode5zMessage},
+    DecoderEntry{"5Z", "/", decodeAtisRequestText},
     DecoderEntry{":;", "", decodeFrequencyChange},
     DecoderEntry{"SA", "", decodeMediaAdvisory},
     // ARINC 622 applications; an H1 text that is none of the FMC forms above.

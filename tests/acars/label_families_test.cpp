@@ -870,6 +870,14 @@ void LabelFamiliesTest::fmcTextsOfOtherLabels_data() {
                   " ETA:       15:05",
                   " Fuel:      983",
                   " Aircraft:  91511S"});
+    QTest::newRow("5Z ATIS request after the downlink's number and flight")
+        << QByteArray("5Z") << QByteArray("L95AQF0073/KSFO.TI2/030KSFOAFF5C")
+        << lines({"ATIS request",
+                  " Flight:    QF0073",
+                  " Airport:   KSFO"});
+    QTest::newRow("5Z ATIS request, checksum fails: no record")
+        << QByteArray("5Z") << QByteArray("L95AQF0073/KSFO.TI2/030KSFOAFF5D")
+        << kNone;
     QTest::newRow("80 in-range report, checksum fails: no record")
         << QByteArray("80") << QByteArray("INR/ID91511S,,/DC04032026,143534/MR19,/NR,,,,,,,,950,0/ET041505/FB983/VR32BF4D")
         << kNone;
