@@ -49,6 +49,35 @@ bool decodeLabel15Paren(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel15Fst(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel16Position(const DecodeInput& input, DecodedRecord& record);
 bool decodeLabel21Position(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel16Posa1(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel16Paren(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel44Arrival(const DecodeInput& input, DecodedRecord& record);
+
+// Airline-defined reports of other labels, one file per label or form.
+bool decodeLabel1l070(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel1l660(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel1lSigned(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel1lLines(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel1mEta(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel30Eta(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel8eEta(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel24Position(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel58Position(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel2pReport(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel4aReport(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel4aStateChange(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel4aDispatch(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel4aDoor(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel4nStatus(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel4nPosition(const DecodeInput& input, DecodedRecord& record);
+bool decodeAirportPairPosition(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel83Estimate(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel83Position(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel4tPosition(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel4tEta(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabel80Report(const DecodeInput& input, DecodedRecord& record);
+bool decodeWindReport(const DecodeInput& input, DecodedRecord& record);
+bool decodeLabelHxLocation(const DecodeInput& input, DecodedRecord& record);
 
 // "M 42", "P  5", "- 4": Celsius after a sign and blanks (label22_position.cpp).
 std::optional<int> blankSignedTemperature(std::string_view value);

@@ -2,6 +2,7 @@
 
 #include "acars/decoders/decoder_families.h"
 #include "acars/decoders/fmc_text.h"
+#include "acars/decoders/label_fields.h"
 
 #include <array>
 #include <string>
@@ -63,12 +64,41 @@ constexpr std::array kDecoders{
     DecoderEntry{"15", "FST01", decodeLabel15Fst},
     DecoderEntry{"16", "N ", decodeLabel16Position},
     DecoderEntry{"16", "S ", decodeLabel16Position},
+    DecoderEntry{"16", "POSA1", decodeLabel16Posa1},
+    DecoderEntry{"16", "(2", decodeLabel16Paren},
     DecoderEntry{"16", "", decodeLabel16TimeFirst},
     DecoderEntry{"16", "", decodeLabel16Autpos},
     DecoderEntry{"20", "POS", decodeLabel20Position},
     DecoderEntry{"21", "POS", decodeLabel21Position},
     DecoderEntry{"44", "", decodeLabel44Report},
+    DecoderEntry{"44", " /FB", decodeLabel44Arrival},
     DecoderEntry{"Q?", "", decodeQLabel},
+    // Airline-defined reports of other labels.
+    DecoderEntry{"1L", "000000070", decodeLabel1l070},
+    DecoderEntry{"1L", "000000660", decodeLabel1l660},
+    DecoderEntry{"1L", "+", decodeLabel1lSigned},
+    DecoderEntry{"1L", "-", decodeLabel1lSigned},
+    DecoderEntry{"1L", "", decodeLabel1lLines},
+    DecoderEntry{"1M", "/", decodeLabel1mEta},
+    DecoderEntry{"24", "/", decodeLabel24Position},
+    DecoderEntry{"2P", "", decodeLabel2pReport},
+    DecoderEntry{"30", "/EA", decodeLabel30Eta},
+    DecoderEntry{"4A", "01", decodeLabel4aStateChange},
+    DecoderEntry{"4A", "DIS", decodeLabel4aDispatch},
+    DecoderEntry{"4A", "DOOR/", decodeLabel4aDoor},
+    DecoderEntry{"4A", "", decodeLabel4aReport},
+    DecoderEntry{"4A 4N", "", decodeLabel4nStatus},
+    DecoderEntry{"4N", "", decodeLabel4nPosition},
+    DecoderEntry{"4N 83", "", decodeAirportPairPosition},
+    DecoderEntry{"4T", "AGFSR", decodeLabel4tPosition},
+    DecoderEntry{"4T", "ETA", decodeLabel4tEta},
+    DecoderEntry{"58", "", decodeLabel58Position},
+    DecoderEntry{"80", "", decodeLabel80Report},
+    DecoderEntry{"83", "001PR", decodeLabel83Position},
+    DecoderEntry{"83", "", decodeLabel83Estimate},
+    DecoderEntry{"8E", "", decodeLabel8eEta},
+    DecoderEntry{"H2", "02E", decodeWindReport},
+    DecoderEntry{"HX", "RA FMT LOCATION ", decodeLabelHxLocation},
     // Airline messages, frequency changes, media advisories.
     DecoderEntry{"5Z", "/TXT\r\n", decode5zText},
     DecoderEntry{"5Z", "/", decode5zMessage},
@@ -106,20 +136,12 @@ void markChecksum(DecodedRecord& record, const FmcText& fmc) {
     }
 }
 
-// Runs the entries of label (only those reading an FMC text when fmcOnly) over data.
-bool runEntries(const ReferenceTables& tables, std::string_view label, std::string_view data,
-                DecodedRecord& record, const BlockContext& block, bool fmcOnly) {
-    std::string storage;
-    DecodeInput input{tables, label, data, data, {}, block};
-    FmcText fmc;
-    if (isFmcLabel(label)) {
-        fmc = unwrapFmcText(data, storage);
-        input.body = fmc.body;
-        input.sublabel = fmc.sublabel;
-    }
-    bool touched = false;
+// Runs the matching rows in order (only those reading an FMC text when fmcOnly); touched says
+// whether a row has written to record before.
+bool decodeByRows(const DecodeInput& input, const FmcText& fmc, DecodedRecord& record, bool& touched,
+                  bool fmcOnly) {
     for (const DecoderEntry& entry : kDecoders) {
-        if ((fmcOnly && !entry.fmcChecksum) || !labelMatches(entry.labels, label) ||
+        if ((fmcOnly && !entry.fmcChecksum) || !labelMatches(entry.labels, input.label) ||
             input.body.substr(0, entry.prefix.size()) != entry.prefix) {
             continue;
         }
@@ -136,6 +158,37 @@ bool runEntries(const ReferenceTables& tables, std::string_view label, std::stri
         }
     }
     return false;
+}
+
+bool runEntries(const ReferenceTables& tables, std::string_view label, std::string_view data,
+                DecodedRecord& record, const BlockContext& block, bool fmcOnly) {
+    std::string storage;
+    DecodeInput input{tables, label, data, data, {}, block};
+    FmcText fmc;
+    if (isFmcLabel(label)) {
+        fmc = unwrapFmcText(data, storage);
+        input.body = fmc.body;
+        input.sublabel = fmc.sublabel;
+    }
+    bool touched = false;
+    if (decodeByRows(input, fmc, record, touched, fmcOnly)) {
+        return true;
+    }
+    // Texts of other labels may come with the downlink's message number and flight ahead of the
+    // content: the content is read again without them, and the flight kept.
+    const auto header = isFmcLabel(label) ? std::nullopt : splitDownlinkHeader(data);
+    if (!header) {
+        return false;
+    }
+    input.data = header->content;
+    input.body = header->content;
+    if (!decodeByRows(input, fmc, record, touched, fmcOnly)) {
+        return false;
+    }
+    if (record.flight.empty()) {
+        record.flight = header->flight;
+    }
+    return true;
 }
 
 // An FMC text (fmc_text.h) under a label other than "H1": read by the "H1" entries of the FMC.

@@ -18,6 +18,19 @@
 //   total air temperature (Celsius); WND wind direction and speed; TAS true airspeed (knots);
 //   CRZ left out; FOB fuel on board; DAT date yymmdd (the day is read); TIM time hhmmss.
 //   Stars stand for a value not known.
+//
+// "POSA1", the FMC's position report:
+//   POSA1N37358W 77279,GEARS  ,221626,370,BBOBO  ,222053,,-61,139,1174,829
+//   position in thousandths of a degree (blanks for leading zeros; "N38843" is 38.843 N: the
+//   form is not minutes and tenths, whose "843" could not be), the fix passed, its time
+//   (hhmmss), flight level, the next fix, its time, a field left out, temperature (Celsius with a
+//   sign, stars when not known); the rest is left out.
+//
+// Between "(2" and "(Z", in fixed columns:
+//   (2AAABN39211W 77144KTEBMMTO-/A(Z          (2AAAAN37265W 78334-SSI  /O(Z
+//   four characters left out, the position in degrees, minutes and tenths (13), then either
+//   origin and destination, or "-" and up to two fixes of five characters; the last two
+//   characters before "(Z" are left out.
 
 #include "acars/decoders/decoder_families.h"
 #include "acars/decoders/dms_positions.h"
@@ -79,6 +92,26 @@ std::optional<int> signedCelsius(std::string_view value) {
         return std::nullopt;
     }
     return value[0] == '-' ? -*degrees : *degrees;
+}
+
+// "N37358", "W 77279": degrees (2 digits of latitude, 3 of longitude, blanks for leading zeros)
+// and thousandths of a degree.
+std::optional<double> thousandthsAngle(std::string_view value, bool latitude) {
+    const std::size_t degreeDigits = latitude ? 2 : 3;
+    if (value.size() != 1 + degreeDigits + 3) {
+        return std::nullopt;
+    }
+    const int sign = hemisphere(value[0], latitude);
+    const auto degrees = paddedNumber(value.substr(1, degreeDigits));
+    const auto thousandths = number(value.substr(1 + degreeDigits));
+    if (sign == 0 || !degrees || !thousandths) {
+        return std::nullopt;
+    }
+    const double angle = *degrees + *thousandths / 1000.0;
+    if (angle > (latitude ? 90.0 : 180.0)) {
+        return std::nullopt;
+    }
+    return sign * angle;
 }
 
 } // namespace
@@ -190,6 +223,78 @@ bool decodeLabel16Autpos(const DecodeInput& input, DecodedRecord& record) {
     }
     if (!record.position) {
         return false; // a report without its position is no position report
+    }
+    return true;
+}
+
+bool decodeLabel16Posa1(const DecodeInput& input, DecodedRecord& record) {
+    const Pieces fields(input.body.substr(5), ',');
+    const std::string_view place = fields[0];
+    const auto latitude = place.size() == 13 ? thousandthsAngle(place.substr(0, 6), true) : std::nullopt;
+    const auto longitude = latitude ? thousandthsAngle(place.substr(6), false) : std::nullopt;
+    const auto passedTime = fields[2].size() == 6 ? timeOfDay(fields[2]) : std::nullopt;
+    if (fields.size() != 11 || !latitude || !longitude || !passedTime) {
+        return false;
+    }
+    start(record, DecodedKind::PositionReport, "Position report");
+    record.position = GeoPosition{*latitude, *longitude};
+    record.reportTime = passedTime;
+    Waypoint passed;
+    passed.name = text::stripBlanks(fields[1]);
+    passed.time = passedTime;
+    record.fixPassed = passed;
+    if (const auto level = fields[3].size() == 3 ? number(fields[3]) : std::nullopt) {
+        record.altitudeFeet = *level * 100;
+    }
+    Waypoint next;
+    next.name = text::stripBlanks(fields[4]);
+    next.time = fields[5].size() == 6 ? timeOfDay(fields[5]) : std::nullopt;
+    if (!next.name.empty()) {
+        record.nextFix = next;
+    }
+    record.temperatureCelsius = signedCelsius(fields[7]);
+    if (!record.altitudeFeet || !next.time) {
+        record.partialReason = "a flight level or a time out of range is left out";
+    }
+    return true;
+}
+
+bool decodeLabel16Paren(const DecodeInput& input, DecodedRecord& record) {
+    const std::string_view body = input.body;
+    constexpr std::size_t kOpen = 2;  // "(2"
+    constexpr std::size_t kClose = 2; // "(Z"
+    if (body.size() < kOpen + 17 + 2 + kClose || body.substr(body.size() - kClose) != "(Z") {
+        return false;
+    }
+    const std::string_view between = body.substr(kOpen, body.size() - kOpen - kClose);
+    const std::string_view place = between.substr(4, 13);
+    const auto latitude = minutesAngle(place.substr(0, 6), true, true);
+    const auto longitude = minutesAngle(place.substr(6), false, true);
+    if (!latitude || !longitude) {
+        return false;
+    }
+    start(record, DecodedKind::PositionReport, "Position report");
+    record.position = GeoPosition{*latitude, *longitude};
+    const std::string_view rest = between.substr(17, between.size() - 17 - 2);
+    if (!rest.empty() && rest[0] == '-') {
+        // Up to two fixes of five characters, blank-padded.
+        const std::string_view first = text::stripBlanks(rest.substr(1, 5));
+        const std::string_view second = text::stripBlanks(text::piece(rest, 6, 5));
+        if (!first.empty() && allOf(first, isAlnum)) {
+            Waypoint fix;
+            fix.name = first;
+            record.nextFix = fix;
+        }
+        if (!second.empty() && allOf(second, isAlnum)) {
+            Waypoint fix;
+            fix.name = second;
+            record.fixAfter = fix;
+        }
+        return true;
+    }
+    if (rest.size() >= 8 && isIcao(rest.substr(0, 4)) && isIcao(rest.substr(4, 4))) {
+        record.origin = airportRef(input.tables, rest.substr(0, 4));
+        record.destination = airportRef(input.tables, rest.substr(4, 4));
     }
     return true;
 }

@@ -12,9 +12,18 @@
 //   the ground (the forms marked below), origin, destination, month and day, the time of the
 //   event (hhmm or hhmmss), then (the forms marked below) the estimated time of arrival, and the
 //   fuel on board ("---.-" when not known).
+//
+// Arrival information after the fuel and the destination as "/TAG value" elements:
+//    /FB 0160/AD KORH/N 38.655,W 75.325,JBU2834,INA03,KORH,2043
+//    /FB ----/AD KTPA/N 27.971,W 82.558,JBU91,FLS03,KTPA,53988,53988,----,1943,1943,1,1L,VIS1L,0,2,0,,
+//   FB fuel on board ("----" when not known), AD destination; then position in decimal degrees,
+//   flight, the report's name, destination, and in the short form (6 fields) the estimated time
+//   of arrival (hhmm). The long form (18 fields) gives the arrival runway (12th) and approach
+//   (13th); which of its times is the estimate is not known, so none is read.
 
 #include "acars/decoders/decoder_families.h"
 #include "acars/decoders/field_readers.h"
+#include "acars/text_utils.h"
 
 #include <algorithm>
 #include <array>
@@ -117,6 +126,47 @@ bool decodeLabel44Report(const DecodeInput& input, DecodedRecord& record) {
     if (!fuel.empty() && fuel.size() <= 7 && isDigit(fuel.front()) &&
         std::all_of(fuel.begin(), fuel.end(), fuelCharacter)) {
         record.fuel = fuel;
+    }
+    return true;
+}
+
+bool decodeLabel44Arrival(const DecodeInput& input, DecodedRecord& record) {
+    const Pieces parts(input.body, '/');
+    const Pieces fields(parts[3], ',');
+    const auto position = decimalPosition(fields[0], fields[1]);
+    if (parts.size() != 4 || !text::stripBlanks(parts[0]).empty() || !startsWith(parts[1], "FB ") ||
+        !startsWith(parts[2], "AD ") || (fields.size() != 6 && fields.size() != 18) || !position ||
+        !isIcao(fields[4])) {
+        return false;
+    }
+    start(record, DecodedKind::ArrivalReport, "Arrival information");
+    record.position = position;
+    if (const std::string_view flight = fields[2];
+        !flight.empty() && flight.size() <= 8 && allOf(flight, isAlnum)) {
+        record.flight = flight;
+    }
+    if (const std::string_view name = fields[3]; !name.empty() && name.size() <= 6 && allOf(name, isAlnum)) {
+        record.messageType = name;
+    }
+    record.destination = airportRef(input.tables, fields[4]);
+    if (const std::string_view fuel = text::stripBlanks(parts[1].substr(3));
+        !fuel.empty() && fuel.size() <= 6 && allOf(fuel, isDigit)) {
+        record.fuel = fuel;
+    }
+    if (fields.size() == 6) {
+        record.eta = fields[5].size() == 4 ? timeOfDay(fields[5]) : std::nullopt;
+        if (!record.eta) {
+            record.partialReason = "a time out of range is left out";
+        }
+        return true;
+    }
+    const std::string_view runway = fields[11];
+    if (!runway.empty() && runway.size() <= 3 && isDigit(runway[0]) && allOf(runway, isAlnum)) {
+        record.arrivalRunway = runway;
+    }
+    if (const std::string_view approach = fields[12];
+        !approach.empty() && approach.size() <= 8 && allOf(approach, isAlnum)) {
+        record.approachProcedure = approach;
     }
     return true;
 }

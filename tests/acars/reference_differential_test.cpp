@@ -77,6 +77,23 @@ const KnownDisagreement kKnown[] = {
     {"H1", "L11AMC5477/LICC.TI2/024LICCA", "atis_code", "as above: A"},
     {"H1", "L95AQF0073/KSFO.TI2/030KSFOA", "atis_code", "as above: A"},
     {"5Z", "L95AQF0073/KSFO.TI2/030KSFOA", "atis_code", "as above: A"},
+    {"4A", "M60ALH0752N22456E077014OSE35 ", "position",
+     "the FMC's position report in short (position, fix passed, time, flight level, next fix), with the "
+     "FMC's degrees, minutes and tenths of minutes (22 45.6' N 077 01.4' E) as in label H1 and 20; the "
+     "reference reads 22.456 degrees"},
+    {"4A", "N45129W093113MSP/07 ", "position", "as above: 45 12.9' N 093 11.3' W"},
+    {"4T", "AGFSR AC0620/", "position",
+     "the hemisphere letter signs the whole angle: 07143.4W is -(71 + 43.4/60) = -71.723; the reference signs "
+     "the degrees only and adds the minutes (-70.277)"},
+    {"4T", "AGFSR AC0096/", "position", "as above: 07232.6W is -72.543, not -71.457"},
+    {"80", "3N01 POSRPT 5891/04 KIAH/MMGL", "position",
+     "label 80 writes minutes (its other reports: N3539.2, N3950.1): five digits are degrees, minutes and "
+     "tenths, 29 39.5' N; the reference reads 29.395 degrees"},
+    {"80", "3N01 POSRPT 0581/27 KIAD/MSLP", "position",
+     "a point after four digits ends the minutes: N3539.2 is 35 39.2' = 35.653 N; the reference divides by "
+     "100 (35.392)"},
+    {"80", "/FB 0105/AD KCHS/N3950.1", "position", "as above: N3950.1 is 39 50.1' = 39.835 N"},
+    {"80", "3C01 POS N39328W077307", "position", "as in label 80's other reports: 39 32.8' N 077 30.7' W"},
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 

@@ -27,11 +27,13 @@ const acars::ReferenceTables& tables() {
 
 // Every label of the registry's families (the seeds' first byte indexes this list: new labels go
 // at its end).
-constexpr std::array<std::string_view, 30> kLabels{"H1", "10", "11", "12", "13", "14", "15", "16",
-                                                   "21", "22", "44", "QR", "QE", "5Z", ":;", "SA",
-                                                   "17", "18", "QA", "Q1", "A6", "AA", "B6", "BA",
-                                                   // FMC texts under other labels, load sheets
-                                                   "1J", "2A", "2P", "4J", "80", "1M"};
+constexpr std::array<std::string_view, 41> kLabels{
+    "H1", "10", "11", "12", "13", "14", "15", "16", "21", "22", "44", "QR", "QE", "5Z",
+    ":;", "SA", "17", "18", "QA", "Q1", "A6", "AA", "B6", "BA",
+    // FMC texts under other labels, load sheets
+    "1J", "2A", "2P", "4J", "80", "1M",
+    // airline-defined forms of other labels
+    "1L", "24", "30", "4A", "4N", "4T", "58", "83", "8E", "H2", "HX"};
 
 // Well-formed UTF-8 without bytes below 0x20 (JSON strings escape those).
 bool validJsonText(std::string_view text) {
