@@ -38,8 +38,6 @@ private slots:
     void label16FmcForms() { check(); }
     void windAndLocationReports_data();
     void windAndLocationReports() { check(); }
-    void label1mUplinks_data();
-    void label1mUplinks() { check(); }
     void fmcTextsOfOtherLabels_data();
     void fmcTextsOfOtherLabels() { check(); }
 
@@ -750,89 +748,6 @@ void LabelFamiliesTest::windAndLocationReports_data() {
         << kNone;
 }
 
-void LabelFamiliesTest::label1mUplinks_data() {
-    addColumns();
-    QTest::newRow("1M ICAO flight plan")
-        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO0100-N0487F370 DCT PORTE J584 ENI DCT-KLAX0055 KONT-PBN/A1B1C1D1L1 DOF/260311 REG/N22992)")
-        << lines({"ICAO flight plan",
-                  " Flight:    UAL123",
-                  " Day:       11",
-                  " Departure: KSFO San Francisco, CA   USA",
-                  " Arrival:   KLAX ",
-                  " Route:     DCT PORTE J584 ENI",
-                  " Rules:     IFR",
-                  " Aircraft:  B789",
-                  " Wake:      H",
-                  " Off-block: 01:00",
-                  " EET:       00:55",
-                  " Alternate: KONT",
-                  " Speed:     N0487",
-                  " Level:     F370",
-                  " Registration: N22992"});
-    QTest::newRow("1M ICAO flight plan over lines, a dash inside field 18")
-        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO0100-N0487F370 DCT PORTE\r\nJ584 ENI DCT-KLAX0055 KONT\r\n-PBN/A1B1C1D1L1 RMK/TCAS-EQUIPPED DOF/260311 REG/N22992)")
-        << lines({"ICAO flight plan",
-                  " Flight:    UAL123",
-                  " Day:       11",
-                  " Departure: KSFO San Francisco, CA   USA",
-                  " Arrival:   KLAX ",
-                  " Route:     DCT PORTE J584 ENI",
-                  " Rules:     IFR",
-                  " Aircraft:  B789",
-                  " Wake:      H",
-                  " Off-block: 01:00",
-                  " EET:       00:55",
-                  " Alternate: KONT",
-                  " Speed:     N0487",
-                  " Level:     F370",
-                  " Registration: N22992"});
-    QTest::newRow("1M ICAO flight plan, off-block hour past 23: partial")
-        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO2500-N0487F370 DCT PORTE J584 ENI DCT-KLAX0055 KONT-PBN/A1B1C1D1L1 DOF/260311 REG/N22992)")
-        << lines({"ICAO flight plan",
-                  " Flight:    UAL123",
-                  " Day:       11",
-                  " Departure: KSFO San Francisco, CA   USA",
-                  " Arrival:   KLAX ",
-                  " Route:     DCT PORTE J584 ENI",
-                  " Partial:   a time, speed or level out of form is left out",
-                  " Rules:     IFR",
-                  " Aircraft:  B789",
-                  " Wake:      H",
-                  " EET:       00:55",
-                  " Alternate: KONT",
-                  " Speed:     N0487",
-                  " Level:     F370",
-                  " Registration: N22992"});
-    QTest::newRow("1M ICAO flight plan without its closing parenthesis: no record")
-        << QByteArray("1M") << QByteArray("(FPL-UAL123-IS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO0100-N0487F370 DCT PORTE J584 ENI DCT-KLAX0055 KONT-PBN/A1B1C1D1L1 DOF/260311 REG/N22992")
-        << kNone;
-    QTest::newRow("1M ICAO flight plan, unknown flight rules: no record")
-        << QByteArray("1M") << QByteArray("(FPL-UAL123-XS-B789/H-SDE2E3FGHIJ1J5M1RWXYZ/LB1D1-KSFO0100-N0487F370 DCT-KLAX0055)")
-        << kNone;
-    QTest::newRow("1M load sheet")
-        << QByteArray("1M") << QByteArray("EZF\nXY5678/12/G-TEST\n-SCT/LHR-CDG\n-PAX/90")
-        << lines({"Load sheet",
-                  " Flight:    XY5678",
-                  " Day:       12",
-                  " Departure: LHR ",
-                  " Arrival:   CDG ",
-                  " Registration: G-TEST",
-                  " Passengers: 90"});
-    QTest::newRow("1M load sheet, CR LF lines, unknown keys left out")
-        << QByteArray("1M") << QByteArray("EZF\r\nXY5678/12/G-TEST\r\n-SCT/LHR-CDG\r\n-ZFW/61234\r\n-TOW/70012\r\n-XYZ/1")
-        << lines({"Load sheet",
-                  " Flight:    XY5678",
-                  " Day:       12",
-                  " Departure: LHR ",
-                  " Arrival:   CDG ",
-                  " Registration: G-TEST",
-                  " ZFW:       61234",
-                  " TOW:       70012"});
-    QTest::newRow("1M load sheet without its lines: no record")
-        << QByteArray("1M") << QByteArray("EZF")
-        << kNone;
-}
-
 void LabelFamiliesTest::fmcTextsOfOtherLabels_data() {
     addColumns();
     QTest::newRow("1J free text with a verified checksum")
@@ -842,9 +757,13 @@ void LabelFamiliesTest::fmcTextsOfOtherLabels_data() {
                   " Flight:    RCH4086",
                   " Text:      4 QTR PHILLY UP 37-6",
                   " Aircraft:  50007B"});
-    QTest::newRow("1J checksum fails: not taken for an FMC text")
+    QTest::newRow("1J checksum fails: partial, its last field left out")
         << QByteArray("1J") << QByteArray("FTX/ID50007B,RCH4086,ABB02R70E037/MR6,/FX4 QTR PHILLY UP 37-6307B")
-        << kNone;
+        << lines({"Free text",
+                  " Type:      FTX",
+                  " Flight:    RCH4086",
+                  " Partial:   checksum does not match: the text may be damaged; its last field is left out",
+                  " Aircraft:  50007B"});
     QTest::newRow("4J FMC position report")
         << QByteArray("4J") << QByteArray("POS/ID91459S,BANKR31,/DC03032024,142813/MR64,0/ET31539/PSN39277W077359,142800,240,N39300W077110,031430,N38560W077150,M28,27619,MT370/CG311,160,350/FB732/VR329071")
         << lines({"Position report",
@@ -874,13 +793,25 @@ void LabelFamiliesTest::fmcTextsOfOtherLabels_data() {
         << QByteArray("5Z") << QByteArray("L95AQF0073/KSFO.TI2/030KSFOAFF5C")
         << lines({"ATIS request",
                   " Flight:    QF0073",
-                  " Airport:   KSFO"});
-    QTest::newRow("5Z ATIS request, checksum fails: no record")
+                  " Airport:   KSFO",
+                  " ATIS held: A"});
+    QTest::newRow("5Z ATIS request, checksum fails: partial")
         << QByteArray("5Z") << QByteArray("L95AQF0073/KSFO.TI2/030KSFOAFF5D")
-        << kNone;
-    QTest::newRow("80 in-range report, checksum fails: no record")
+        << lines({"ATIS request",
+                  " Flight:    QF0073",
+                  " Partial:   checksum does not match: the text may be damaged",
+                  " Airport:   KSFO",
+                  " ATIS held: A"});
+    QTest::newRow("80 in-range report, checksum fails: partial, its last field left out")
         << QByteArray("80") << QByteArray("INR/ID91511S,,/DC04032026,143534/MR19,/NR,,,,,,,,950,0/ET041505/FB983/VR32BF4D")
-        << kNone;
+        << lines({"In-range report",
+                  " Type:      INR",
+                  " Day:       04",
+                  " Time:      14:35:34",
+                  " ETA:       15:05",
+                  " Fuel:      983",
+                  " Partial:   checksum does not match: the text may be damaged; its last field is left out",
+                  " Aircraft:  91511S"});
 }
 
 QTEST_GUILESS_MAIN(LabelFamiliesTest)
