@@ -83,6 +83,9 @@ bool decodeLabelHxLocation(const DecodeInput& input, DecodedRecord& record);
 std::optional<int> blankSignedTemperature(std::string_view value);
 
 // ARINC 622 applications: ADS-C and FANS-1/A CPDLC (labels "A6", "AA", "B6", "BA", "H1").
+// Condition monitoring reports of label "H1" with the flight's header in plain fields.
+bool decodeAcmsCommaReport(const DecodeInput& input, DecodedRecord& record);
+bool decodeAcmsSlashReport(const DecodeInput& input, DecodedRecord& record);
 bool decodeArinc622Text(const DecodeInput& input, DecodedRecord& record);
 
 // Airline messages, frequency changes, media advisories.

@@ -104,6 +104,9 @@ constexpr std::array kDecoders{
     DecoderEntry{"5Z", "/", decode5zMessage},
     DecoderEntry{":;", "", decodeFrequencyChange},
     DecoderEntry{"SA", "", decodeMediaAdvisory},
+    // Condition monitoring reports with the flight's header in plain fields.
+    DecoderEntry{"H1", "A", decodeAcmsSlashReport},
+    DecoderEntry{"H1", "", decodeAcmsCommaReport},
     // ARINC 622 applications; an H1 text that is none of the FMC forms above.
     DecoderEntry{"H1 A6 AA B6 BA", "", decodeArinc622Text},
 };

@@ -39,6 +39,9 @@ private slots:
     void ohmaReports_data();
     void ohmaReports() { check(); }
 
+    void conditionReports_data();
+    void conditionReports() { check(); }
+
 private:
     void check();
 
@@ -568,6 +571,82 @@ void H1FamiliesTest::ohmaReports_data() {
         << kNone;
     QTest::newRow("not base64")
         << QByteArray("H1") << QByteArray("OHMA <Invalid text>")
+        << kNone;
+}
+
+void H1FamiliesTest::conditionReports_data() {
+    addColumns();
+    QTest::newRow("comma form: header and the flight's state")
+        << QByteArray("H1")
+        << QByteArray("7T217,8560,B737-800,260201,WN4899,KPHX,KSTL,0994,SW2501\r\n23.58.47,CR,1899,37026,255.0,.788,"
+                      "-57.5,-30.8,N3421.9,W10912.9,153920\r\n\r\nOATTO,LPACKCL,LMIN\r\n   81,    558, 558\r\n")
+        << lines({"Condition report",
+                  " Flight:    WN4899",
+                  " Position:  34.365 N 109.215 W",
+                  " Altitude:  37026 ft",
+                  " Day:       01",
+                  " Time:      23:58:47",
+                  " Departure: KPHX ",
+                  " Arrival:   KSTL ",
+                  " Type:      B737-800"});
+    QTest::newRow("comma form: a count, then position, time, altitude and wind")
+        << QByteArray("H1")
+        << QByteArray("++76502,XXX,B737-800,260202,WN4899,KPHX,KSTL,0994,SW2501\r\n6\r\nN3351.3,W11047.7,012347,"
+                      "25835,-33.3,165,025,C\r\n")
+        << lines({"Condition report",
+                  " Flight:    WN4899",
+                  " Position:  33.855 N 110.795 W",
+                  " Altitude:  25835 ft",
+                  " Wind:      165 deg 25 kt",
+                  " Day:       02",
+                  " Time:      01:23:47",
+                  " Departure: KPHX ",
+                  " Arrival:   KSTL ",
+                  " Type:      B737-800"});
+    QTest::newRow("comma form: state line in another form: partial with the header")
+        << QByteArray("H1")
+        << QByteArray("++76502,XXX,B737-800,260202,WN4899,KPHX,KSTL,0994,SW2501\r\n6\r\nN3391.3,W11047.7,012347\r\n")
+        << lines({"Condition report",
+                  " Flight:    WN4899",
+                  " Day:       02",
+                  " Departure: KPHX ",
+                  " Arrival:   KSTL ",
+                  " Partial:   the flight's state line is not in a known form: left out",
+                  " Type:      B737-800"});
+    QTest::newRow("comma form: month 13: no record")
+        << QByteArray("H1") << QByteArray("7T217,8560,B737-800,261301,WN4899,KPHX,KSTL,0994,SW2501\r\n")
+        << kNone;
+    QTest::newRow("comma form: an airport that is not one: no record")
+        << QByteArray("H1") << QByteArray("7T217,8560,B737-800,260201,WN4899,KPHX,XXXX1,0994,SW2501\r\n")
+        << kNone;
+    QTest::newRow("slash form: trip block and position")
+        << QByteArray("H1")
+        << QByteArray("A38/A32138,1,1/C1TRP,000913,KPSP,KDFW,08,8,75738/C2341606,-1099966,349,01653,449,0230,1/"
+                      "C3341923,-1095235,350,01651,4")
+        << lines({"Condition report",
+                  " Position:  34.161 N 109.997 W",
+                  " Altitude:  34900 ft",
+                  " Time:      00:09:13",
+                  " Departure: KPSP ",
+                  " Arrival:   KDFW Dallas Fort Worth   USA"});
+    QTest::newRow("slash form: registration block")
+        << QByteArray("H1")
+        << QByteArray("A02/A32102,1,1/CCN534UW,FEB01,235529,KCLT,KLAS,1454/C106,88438,5000,12,0010,0,0100,12,X/")
+        << lines({"Condition report",
+                  " Time:      23:55:29",
+                  " Departure: KCLT ",
+                  " Arrival:   KLAS ",
+                  " Registration: N534UW"});
+    QTest::newRow("slash form: latitude past 90: partial without the position")
+        << QByteArray("H1")
+        << QByteArray("A38/A32138,1,1/C1TRP,000913,KPSP,KDFW,08,8,75738/C2941606,-1099966,349,01653/")
+        << lines({"Condition report",
+                  " Time:      00:09:13",
+                  " Departure: KPSP ",
+                  " Arrival:   KDFW Dallas Fort Worth   USA",
+                  " Partial:   a position or flight level out of range is left out"});
+    QTest::newRow("slash form: time out of range: no record")
+        << QByteArray("H1") << QByteArray("A38/A32138,1,1/C1TRP,250913,KPSP,KDFW,08,8,75738/C2341606,-1099966,349/")
         << kNone;
 }
 
