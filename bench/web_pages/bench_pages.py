@@ -13,6 +13,8 @@ measured in the same run:
                      baseline: the same count of points drawn on a bare canvas
   Live               200 messages a second from the card simulator for 10 s: frames longer than
                      50 ms and long tasks in the browser's timeline; baseline: the same page idle
+  memory             zarvexd's resident memory and its peak after all of the above, with the
+                     archive's size
 
 Nothing is asserted: the figures are printed.
 """
@@ -94,6 +96,14 @@ def seed_file(path, messages, positions, flights):
                 t = now - rng.random() * 30 * 86400
             m = {"timestamp": round(t, 3), **m}
             f.write(json.dumps(m, separators=(",", ":")) + "\n")
+
+
+def memory_text(pid):
+    """Resident memory now and at its peak, from the kernel's own account of the process."""
+    with open(f"/proc/{pid}/status") as f:
+        fields = dict(line.split(":", 1) for line in f if ":" in line)
+    kib = lambda key: int(fields[key].split()[0])
+    return f"resident {kib('VmRSS') / 1024:.0f} MB, peak {kib('VmHWM') / 1024:.0f} MB"
 
 
 class Station:
@@ -259,7 +269,7 @@ def main():
         p.wait()
         log(f"import: {time.monotonic() - started:.1f} s")
         started = time.monotonic()
-        _, m = station.run("--reconnect-min-ms", "100", "--reconnect-max-ms", "400", wait_for=r"web on: (\S+)/")
+        daemon, m = station.run("--reconnect-min-ms", "100", "--reconnect-max-ms", "400", wait_for=r"web on: (\S+)/")
         base = m.group(1)
         log(f"zarvexd start to web on: {time.monotonic() - started:.2f} s; machine load average "
             f"{os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
@@ -315,6 +325,10 @@ def main():
         log(f"baseline, the page idle for 10 s: {idle['frames']} frames, {idle['slow']} longer than 50 ms "
             f"(worst {idle['worst']} ms), {idle['longTasks']} long tasks; {busy_text(idle)}")
         log(f"machine load average while measuring: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+        archive = os.path.join(work, "ZarvexArchive.db")
+        archive_mb = sum(os.path.getsize(archive + end) for end in ("", "-wal") if os.path.exists(archive + end)) / 1e6
+        log(f"\nzarvexd's memory after the pages, the map and Live: {memory_text(daemon.pid)}, with an archive "
+            f"of {args.messages:,} messages ({archive_mb:.0f} MB with its WAL)")
     finally:
         if driver:
             driver.quit()
