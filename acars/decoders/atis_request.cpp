@@ -24,18 +24,6 @@ namespace {
 constexpr std::size_t kChecksumDigits = 4;
 constexpr std::string_view kImi = ".TI2/";
 
-std::optional<std::uint16_t> hexValue(std::string_view digits) {
-    if (digits.size() != kChecksumDigits || !allOf(digits, isHex)) {
-        return std::nullopt;
-    }
-    std::uint16_t value = 0;
-    for (const char c : digits) {
-        const int digit = isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
-        value = static_cast<std::uint16_t>((value << 4) | digit);
-    }
-    return value;
-}
-
 } // namespace
 
 bool decodeAtisRequest(const DecodeInput& input, DecodedRecord& record) {
@@ -59,7 +47,7 @@ bool decodeAtisRequest(const DecodeInput& input, DecodedRecord& record) {
         !isIcao(payload.substr(3, 4)) || !isUpper(payload[7])) {
         return false;
     }
-    const auto carried = hexValue(payload.substr(kPayload));
+    const auto carried = checksumDigits(payload.substr(kPayload));
     if (!carried) {
         return false;
     }

@@ -55,4 +55,25 @@ std::uint16_t crc16Genibus(std::string_view text) {
     return static_cast<std::uint16_t>(crc ^ 0xffffU);
 }
 
+std::optional<std::uint16_t> checksumDigits(std::string_view digits) {
+    if (digits.size() != 4) {
+        return std::nullopt;
+    }
+    std::uint16_t value = 0;
+    for (const char c : digits) {
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = static_cast<std::uint16_t>((value << 4) | digit);
+    }
+    return value;
+}
+
 } // namespace acars::decoders

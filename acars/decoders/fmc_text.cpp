@@ -11,15 +11,6 @@ constexpr std::size_t kChecksumDigits = 4;
 // "F37AMCLL93#": a message number of four characters and a flight of up to eight.
 constexpr std::size_t kMaxBeforeHash = 12;
 
-std::uint16_t hexValue(std::string_view digits) {
-    std::uint16_t value = 0;
-    for (const char c : digits) {
-        const int digit = isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
-        value = static_cast<std::uint16_t>((value << 4) | digit);
-    }
-    return value;
-}
-
 // The X-25 value as the FMC writes it: least significant hexadecimal digit first.
 std::uint16_t digitsReversed(std::uint16_t value) {
     return static_cast<std::uint16_t>(((value & 0xfU) << 12) | ((value & 0xf0U) << 4) | ((value & 0xf00U) >> 4) |
@@ -85,17 +76,16 @@ FmcText unwrapFmcText(std::string_view data, std::string& storage) {
     if (unwrapped.size() <= kChecksumDigits) {
         return text;
     }
-    const std::string_view digits = unwrapped.substr(unwrapped.size() - kChecksumDigits);
-    if (!allOf(digits, isHex)) {
+    const auto carried = checksumDigits(unwrapped.substr(unwrapped.size() - kChecksumDigits));
+    if (!carried) {
         return text;
     }
     const std::string_view covered = unwrapped.substr(0, unwrapped.size() - kChecksumDigits);
-    const std::uint16_t carried = hexValue(digits);
     text.body = covered;
-    if (digitsReversed(crc16X25(covered)) == carried) {
+    if (digitsReversed(crc16X25(covered)) == *carried) {
         text.checksum = ChecksumState::Verified;
         text.algorithm = "CRC-16/X-25";
-    } else if (crc16Genibus(covered) == carried) {
+    } else if (crc16Genibus(covered) == *carried) {
         text.checksum = ChecksumState::Verified;
         text.algorithm = "CRC-16/GENIBUS";
     } else {

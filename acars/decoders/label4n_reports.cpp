@@ -26,15 +26,6 @@ namespace {
 constexpr std::size_t kStatusFields = 33;
 constexpr std::size_t kFixedLength = 51;
 
-std::uint16_t hexWord(std::string_view digits) {
-    std::uint16_t value = 0;
-    for (const char c : digits) {
-        const int digit = isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
-        value = static_cast<std::uint16_t>((value << 4) | digit);
-    }
-    return value;
-}
-
 std::string_view beforeSlash(std::string_view value) {
     return value.substr(0, value.find('/'));
 }
@@ -53,13 +44,13 @@ bool decodeLabel4nStatus(const DecodeInput& input, DecodedRecord& record) {
         lastComma == std::string_view::npos ? std::string_view{} : input.body.substr(lastComma + 1);
     if (fields.size() != kStatusFields || fields[0].empty() || fields[0].size() > 4 ||
         !allOf(fields[0], isDigit) || (fields[1] != "B" && fields[1] != "C") || !isIata(fields[8]) ||
-        !isIata(fields[9]) || crcDigits.size() != 4 || !allOf(crcDigits, isHex)) {
+        !isIata(fields[9]) || !checksumDigits(crcDigits)) {
         return false;
     }
     const bool withPosition = fields[1] == "B";
     start(record, withPosition ? DecodedKind::PositionReport : DecodedKind::AirlineMessage, "Flight status");
     const std::string_view covered = input.body.substr(0, input.body.size() - crcDigits.size());
-    if (crc16Genibus(covered) != hexWord(crcDigits)) {
+    if (crc16Genibus(covered) != *checksumDigits(crcDigits)) {
         record.checksum = ChecksumState::Failed;
         record.partialReason = "checksum does not match: the text may be damaged";
         return true; // nothing of a damaged text is read
