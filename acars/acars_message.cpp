@@ -209,7 +209,12 @@ void setReceptionTime(AcarsMessage& message, const ReceptionTime& time) {
     text::appendDecimal(hour, static_cast<std::uint64_t>(time.millisecond < 0 ? 0 : time.millisecond), 3);
 }
 
-Rejection parseAcarsTextInto(AcarsMessage& message, std::string_view Text, const ReceptionTime& time) {
+namespace {
+
+// Reads the header items into the message; on acceptance `content` is the stripped content, a
+// view into Text.
+Rejection parseHeader(AcarsMessage& message, std::string_view Text, const ReceptionTime& time,
+                      std::string_view& content) {
     setReceptionTime(message, time);
 
     const HeaderItems items(Text);
@@ -260,9 +265,29 @@ Rejection parseAcarsTextInto(AcarsMessage& message, std::string_view Text, const
         message.Flight = *flight;
     }
     if (const auto lineEnd = Text.find(kCrLf); lineEnd != std::string_view::npos) {
-        message.Data = stripBlanks(Text.substr(lineEnd + kCrLf.size()));
+        content = stripBlanks(Text.substr(lineEnd + kCrLf.size()));
     }
     return Rejection::None;
+}
+
+} // namespace
+
+Rejection parseAcarsTextInto(AcarsMessage& message, std::string_view Text, const ReceptionTime& time) {
+    std::string_view content;
+    const Rejection rejection = parseHeader(message, Text, time, content);
+    if (!content.empty()) {
+        message.Data = std::string(content);
+    }
+    return rejection;
+}
+
+Rejection parseAcarsTextInto(AcarsMessage& message, const SharedText& Text, const ReceptionTime& time) {
+    std::string_view content;
+    const Rejection rejection = parseHeader(message, Text, time, content);
+    if (!content.empty()) {
+        message.Data = Text.slice(std::size_t(content.data() - Text.data()), content.size());
+    }
+    return rejection;
 }
 
 ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time) {
@@ -277,12 +302,14 @@ std::string FormatLogBlock(const AcarsMessage& message, std::string_view Decoded
     return block;
 }
 
-void appendLogBlock(std::string& block, const AcarsMessage& message, std::string_view DecodedText) {
+namespace {
+
+void appendLogBlockHead(std::string& block, const AcarsMessage& message, std::string_view DecodedText) {
     static constexpr std::string_view kDots = "........................................................";
     static constexpr std::string_view kDashes = "--------------------------------------------------------";
     static_assert(kDots.size() == 56 && kDashes.size() == 56);
 
-    block.reserve(block.size() + 200 + message.LabelText.size() + message.Data.size() + DecodedText.size());
+    block.reserve(block.size() + 200 + message.LabelText.size() + DecodedText.size());
     block += "= ";
     block += message.Stamp;
     block += "Z =================================\r\n";
@@ -309,11 +336,25 @@ void appendLogBlock(std::string& block, const AcarsMessage& message, std::string
             block += kDashes;
             block += kCrLf;
         }
-        block += message.Data;
     }
 }
 
-std::string FormatLiveText(const AcarsMessage& message) {
+} // namespace
+
+void appendLogBlock(std::string& block, const AcarsMessage& message, std::string_view DecodedText) {
+    block.reserve(block.size() + message.Data.size());
+    appendLogBlockHead(block, message, DecodedText);
+    block += message.Data.view();
+}
+
+HeadedText logBlockOf(const AcarsMessage& message, std::string_view DecodedText) {
+    HeadedText block;
+    appendLogBlockHead(block.head, message, DecodedText);
+    block.content = message.Data;
+    return block;
+}
+
+HeadedText liveTextOf(const AcarsMessage& message) {
     // Output forms: a mode loses a leading "0"; one-character modes and blocks and two-character
     // labels get a blank appended.
     std::string_view mode = message.Mode;
@@ -321,9 +362,10 @@ std::string FormatLiveText(const AcarsMessage& message) {
         mode = text::piece(mode, 1, 1);
     }
 
-    std::string out;
+    HeadedText live;
+    std::string& out = live.head;
     // The fixed words and the usual fields come to about 130 bytes.
-    out.reserve(160 + message.Data.size());
+    out.reserve(160);
     out += "0ACARS mode: ";
     out += mode;
     if (mode.size() == 1) {
@@ -354,9 +396,13 @@ std::string FormatLiveText(const AcarsMessage& message) {
     }
     if (!message.Data.empty()) {
         out += "Message content:-\r\n";
-        out += message.Data;
+        live.content = message.Data;
     }
-    return out;
+    return live;
+}
+
+std::string FormatLiveText(const AcarsMessage& message) {
+    return liveTextOf(message).joined();
 }
 
 } // namespace acars

@@ -5,6 +5,7 @@
 // log block and the output text are separate, pure steps.
 
 #include "acars/message_outputs.h"
+#include "acars/shared_text.h"
 
 #include <string>
 #include <string_view>
@@ -24,7 +25,8 @@ struct AcarsMessage {
     std::string Bloc;         // value of "B=", 0..1 character
     std::string Msn;          // value of "MSN=", 0..4 characters
     std::string Flight;       // value of "FID=", 0..6 characters
-    std::string Data;         // everything after the first CR LF, stripped of blanks at both ends
+    SharedText Data;          // everything after the first CR LF, stripped of blanks at both ends;
+                              // shares the card text's buffer when the text came as a SharedText
     std::string Date;         // reception date, UTC: yymmdd
     std::string Hour;         // reception time, UTC: hhmmss.mmm
     std::string Stamp;        // reception time, UTC: dd/mm/yyyy hh:mm:ss
@@ -65,6 +67,8 @@ ParseResult ParseAcarsText(std::string_view Text, const ReceptionTime& time);
 // The same into a message made by the caller (a fresh AcarsMessage), so that a record holding one
 // is filled in place; returns the rejection.
 Rejection parseAcarsTextInto(AcarsMessage& message, std::string_view Text, const ReceptionTime& time);
+// The same for a text whose buffer the message may share: Data is then a slice of Text, not a copy.
+Rejection parseAcarsTextInto(AcarsMessage& message, const SharedText& Text, const ReceptionTime& time);
 
 // Sets Date, Hour, Stamp and Clock of the message from the reception time.
 void setReceptionTime(AcarsMessage& message, const ReceptionTime& time);
@@ -76,7 +80,12 @@ std::string FormatLogBlock(const AcarsMessage& message, std::string_view Decoded
 // Appends the log block to out, so that a caller can reuse one buffer from message to message.
 void appendLogBlock(std::string& out, const AcarsMessage& message, std::string_view DecodedText);
 
+// The log block as its head (everything before the content) over the message's content.
+HeadedText logBlockOf(const AcarsMessage& message, std::string_view DecodedText);
+
 // The output text that DDE clients receive as LiveData.
 std::string FormatLiveText(const AcarsMessage& message);
+// The same as its head over the message's content.
+HeadedText liveTextOf(const AcarsMessage& message);
 
 } // namespace acars

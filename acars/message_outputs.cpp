@@ -1,5 +1,6 @@
 #include "acars/message_outputs.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -53,6 +54,11 @@ void appendLatin1AsUtf8(std::string& out, std::string_view latin1) {
             out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
         }
     }
+}
+
+bool isAscii(std::string_view latin1) {
+    return std::all_of(latin1.begin(), latin1.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string latin1ToUtf8(std::string_view latin1) {

@@ -9,6 +9,8 @@
 // displays or stores it converts it at that point, byte for byte, with latin1ToUtf8 below (or, at
 // a Qt edge, QString::fromLatin1, which is the same mapping).
 
+#include "acars/shared_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,9 @@ namespace acars {
 // conversion that every output writing UTF-8 (the log file, the store, the feed) uses.
 std::string latin1ToUtf8(std::string_view latin1);
 void appendLatin1AsUtf8(std::string& out, std::string_view latin1);
+// The text has no byte above 127: its Latin-1 and its UTF-8 are the same bytes, so an output may
+// take it as it is rather than convert a copy.
+bool isAscii(std::string_view latin1);
 
 // Labels of the main window's header that the message logic writes: caption and visibility.
 enum class MessageField { vMde, vREG, vFId, lFId, vMsn, lMsn, vLbl };
@@ -53,6 +58,9 @@ public:
     virtual void setCaption(MessageField field, std::string_view caption) = 0;
     virtual void setVisible(MessageField field, bool visible) = 0;
     virtual void setText(MessageText box, std::string_view text) = 0;
+    // The same for a text over a shared content (the card's text, the output text): a view that
+    // keeps the text may keep the shared content rather than a copy. This default joins it.
+    virtual void setSharedText(MessageText box, const HeadedText& text) { setText(box, text.joined()); }
 };
 
 // The decode panes and the label arrays inside them.
@@ -85,12 +93,13 @@ public:
     [[nodiscard]] virtual bool containsEntry(std::string_view address) const;
 };
 
-// The message log. writeRecord writes the text followed by CR LF as one record; while no log file
+// The message log. writeRecord writes head and content, then CR LF, as one record (a log block is
+// a few lines over the message's content, which is not joined to them first); while no log file
 // is open, records are dropped without an error.
 class LogWriter {
 public:
     virtual ~LogWriter() = default;
-    virtual void writeRecord(std::string_view text) = 0;
+    virtual void writeRecord(std::string_view head, std::string_view content) = 0;
 };
 
 // The message store: one row per accepted message, the nine texts in the store's column order.
@@ -101,7 +110,7 @@ public:
     virtual void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,
                           const std::string& Hour, const std::string& Mode, const std::string& Address,
                           const std::string& Flight, const std::string& Label, const std::string& Bloc,
-                          const std::string& Msn, const std::string& Data) = 0;
+                          const std::string& Msn, const SharedText& Data) = 0;
 };
 
 // A point in time, UTC, broken down to milliseconds. month 1..12, day 1..31, millisecond 0..999.

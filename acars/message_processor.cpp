@@ -91,16 +91,16 @@ std::string_view rejectionText(Rejection rejection) {
     return "rejected";
 }
 
-MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& state, DecodeView& panes,
-                                 std::string_view Text, const ReceptionTime& time) {
-    MessageRecord record;
-    record.time = time;
-    record.rejection = parseAcarsTextInto(record.message, Text, time);
+namespace {
+
+// Names, filters and decodes a parsed record and builds its log block and output text.
+void completeRecord(const ReferenceTables& tables, WindowState& state, DecodeView& panes,
+                    MessageRecord& record) {
     if (labelWasRead(record.rejection)) {
         state.CurrentLabel = record.message.Label;
     }
     if (!record.accepted()) {
-        return record;
+        return;
     }
     AcarsMessage& message = record.message;
     message.LabelText = LabelDescription(tables, message.Label);
@@ -125,15 +125,28 @@ MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& sta
         }
     }
 
-    // The last block goes before this one is made: a big message's is not held twice.
-    state.LogBlock = SharedText();
-    std::string block;
-    appendLogBlock(block, message, state.DecodedText.empty() ? extendedSummary : state.DecodedText);
-    state.LogBlock = SharedText(std::move(block));
+    // The log block and the output text are a few lines each over the message's own content.
+    state.LogBlock = logBlockOf(message, state.DecodedText.empty() ? extendedSummary : state.DecodedText);
     record.logBlock = state.LogBlock;
     record.logged = isLogged(state, message.Label);
-    record.liveText = FormatLiveText(message);
+    record.liveText = liveTextOf(message);
+}
+
+template <typename CardText>
+MessageRecord buildRecord(const ReferenceTables& tables, WindowState& state, DecodeView& panes,
+                          const CardText& Text, const ReceptionTime& time) {
+    MessageRecord record;
+    record.time = time;
+    record.rejection = parseAcarsTextInto(record.message, Text, time);
+    completeRecord(tables, state, panes, record);
     return record;
+}
+
+} // namespace
+
+MessageRecord BuildMessageRecord(const ReferenceTables& tables, WindowState& state, DecodeView& panes,
+                                 std::string_view Text, const ReceptionTime& time) {
+    return buildRecord(tables, state, panes, Text, time);
 }
 
 void DeliverMessageRecord(AcarsContext& context, const MessageRecord& record) {
@@ -155,7 +168,7 @@ void DeliverMessageRecord(AcarsContext& context, const MessageRecord& record) {
     }
     context.statusBar.setPanelText(2, dayMonthAndClock(message));
     if (record.logged) {
-        context.log.writeRecord(record.logBlock);
+        context.log.writeRecord(record.logBlock.head, record.logBlock.content);
     }
 }
 
@@ -170,33 +183,53 @@ std::string ProcessAcarsText(AcarsContext& context, std::string_view Text, std::
     case 0:
         return std::string(Text);
     case 1:
-        return std::move(record.liveText);
+        return record.liveText.joined();
     default:
         return {};
     }
 }
 
-MessageRecord HandleCardText(AcarsContext& context, std::string_view Text) {
+namespace {
+
+void showLiveItem(MessageView& view, std::string_view Text) {
+    view.setText(MessageText::LiveItem, Text);
+}
+
+void showLiveItem(MessageView& view, const SharedText& Text) {
+    view.setSharedText(MessageText::LiveItem, HeadedText{{}, Text});
+}
+
+template <typename CardText> MessageRecord handleCardText(AcarsContext& context, const CardText& Text) {
     WindowState& state = context.state;
     ++state.MessageCount;
     std::string count;
     text::appendDecimal(count, state.MessageCount);
     context.statusBar.setPanelText(3, count);
     if (!Text.empty()) {
-        context.view.setText(MessageText::LiveItem, Text);
+        showLiveItem(context.view, Text);
     }
     MessageRecord record =
-        BuildMessageRecord(context.tables, context.state, context.panes, Text, context.clock.nowUtc());
+        buildRecord(context.tables, context.state, context.panes, Text, context.clock.nowUtc());
     DeliverMessageRecord(context, record);
     if (record.accepted() && !record.liveText.empty()) {
-        context.view.setText(MessageText::LiveData, record.liveText);
+        context.view.setSharedText(MessageText::LiveData, record.liveText);
     }
     return record;
 }
 
+} // namespace
+
+MessageRecord HandleCardText(AcarsContext& context, std::string_view Text) {
+    return handleCardText(context, Text);
+}
+
+MessageRecord HandleSharedCardText(AcarsContext& context, const SharedText& Text) {
+    return handleCardText(context, Text);
+}
+
 void OnCardDataText(AcarsContext& context, std::string& Text) {
     const MessageRecord record = HandleCardText(context, Text);
-    Text = record.accepted() ? record.liveText : std::string();
+    Text = record.accepted() ? record.liveText.joined() : std::string();
 }
 
 void OnCardGetMode(StatusBarView& statusBar, std::string_view Code) {

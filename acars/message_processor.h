@@ -37,10 +37,11 @@ struct MessageRecord {
     // The design's own decode of the content (ATIS request, squitter, tagged lines) as a record,
     // for the outputs that render records (the feed); nullopt when its decoders left it undecoded.
     std::optional<DecodedRecord> design;
-    // The log block, shared with the window state's LogBlock.
-    SharedText logBlock;
-    // The formatted output text (FormatLiveText), which LiveData carries.
-    std::string liveText;
+    // The log block, shared with the window state's LogBlock; its content is the message's.
+    HeadedText logBlock;
+    // The formatted output text (FormatLiveText), which LiveData carries; its content is the
+    // message's.
+    HeadedText liveText;
     // The message passes the window's label and aircraft filters.
     bool shown = false;
     // The log mode asks for this message to be written.
@@ -79,6 +80,10 @@ void DeliverMessageRecord(AcarsContext& context, const MessageRecord& record);
 // LiveItem, builds and delivers the record, and shows an accepted message's output text in
 // LiveData. The clock is read once. Returns the record for the host's own outputs.
 MessageRecord HandleCardText(AcarsContext& context, std::string_view Text);
+// The same for a text whose buffer the record may share (a host's own buffer, see SharedText):
+// the message's content, its log block and output text and the outputs that keep them hold that
+// buffer rather than copies of it.
+MessageRecord HandleSharedCardText(AcarsContext& context, const SharedText& Text);
 
 // Processes one decoded text. OutputKind 0 gives Text unchanged, 1 the formatted output text,
 // anything else the empty text; a rejected text always gives the empty text.

@@ -12,6 +12,7 @@ public:
     void setCaption(MessageField, std::string_view) override {}
     void setVisible(MessageField, bool) override {}
     void setText(MessageText, std::string_view) override {}
+    void setSharedText(MessageText, const HeadedText&) override {}
 };
 
 class NullDecodeView final : public DecodeView {
@@ -36,14 +37,14 @@ public:
 
 class NullLogWriter final : public LogWriter {
 public:
-    void writeRecord(std::string_view) override {}
+    void writeRecord(std::string_view, std::string_view) override {}
 };
 
 class NullMessageStore final : public MessageStore {
 public:
     void DBInsert(std::int32_t, const std::string&, const std::string&, const std::string&,
                   const std::string&, const std::string&, const std::string&, const std::string&,
-                  const std::string&, const std::string&, const std::string&) override {}
+                  const std::string&, const std::string&, const SharedText&) override {}
 };
 
 // A clock that always gives the same time, for reproducible runs.

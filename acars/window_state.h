@@ -22,7 +22,7 @@ struct WindowState {
     // ends with CR LF.
     std::string DecodedText;
     // Log block of the last accepted message (the one its record carries).
-    SharedText LogBlock;
+    HeadedText LogBlock;
     // Empty, or the label a message must carry to be shown in the window.
     std::string labelFilter;
     // Empty, or the 7-character registration a message must carry to be shown in the window.

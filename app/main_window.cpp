@@ -573,7 +573,10 @@ void main::setCaption(const std::string& caption) {
 
 void main::OnCardDataText(const QString& Channel, bool Error, const QByteArray& /*Raw*/,
                           const QString& /*Code*/, QByteArray& Text) {
-    m_station->OnCardDataText(Channel, Error, Text);
+    // The station takes the text over; the control's text then becomes the output text, as the
+    // control's handlers have it.
+    const acars::MessageRecord record = m_station->OnCardDataText(Channel, Error, std::move(Text));
+    Text = record.accepted() ? QByteArray::fromStdString(record.liveText.joined()) : QByteArray();
 }
 
 void main::OnCardIndicator(const cardctl::IndicatorInfo& Data) {

@@ -21,7 +21,7 @@ std::string_view withoutLeadingDots(std::string_view text) {
     return text;
 }
 
-const std::string& fieldValue(const Message& message, AlertField field) {
+std::string_view fieldValue(const Message& message, AlertField field) {
     switch (field) {
     case AlertField::Text:
         return message.text;

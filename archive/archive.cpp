@@ -450,10 +450,12 @@ private:
             m_listener->writeRecovered();
         }
         for (Archived& a : archived) {
-            const std::string json = formatMessageJson(a.stored);
-            m_listener->messageArchived(a.stored, json);
+            std::string json = formatMessageJson(a.stored);
             for (AlertHit& hit : a.hits) {
                 hit.messageJson = json;
+            }
+            m_listener->messageArchived(a.stored, std::move(json));
+            for (const AlertHit& hit : a.hits) {
                 m_listener->alertHit(hit);
             }
         }

@@ -27,6 +27,8 @@
 // Texts are UTF-8 throughout (the card's Latin-1 text is converted at the station's edge).
 // Times are milliseconds since 1970-01-01 UTC.
 
+#include "acars/shared_text.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -71,7 +73,8 @@ struct Message {
     std::string address;  // the aircraft's 24-bit ICAO address in hex when the source gives it
     std::string flight;
     std::string msgno;
-    std::string text;
+    // UTF-8; a card text all in ASCII is shared with the station's other outputs, not copied.
+    acars::SharedText text;
     std::string decodedJson; // the feed's "decoded" object, or empty
     std::string summary;     // the decoders' summary text (lines end with LF), or empty
     std::string origin;      // airport codes the decoders found, or empty (the feed's "depa", "dsta")
@@ -262,8 +265,8 @@ struct ArchiveCounts {
 class ArchiveListener {
 public:
     virtual ~ArchiveListener() = default;
-    // json is formatMessageJson(stored).
-    virtual void messageArchived(const StoredMessage& stored, const std::string& json) = 0;
+    // json is formatMessageJson(stored), handed over (a big text's JSON is not copied).
+    virtual void messageArchived(const StoredMessage& stored, std::string json) = 0;
     virtual void alertHit(const AlertHit& hit) = 0;
     // A batch could not be written: count messages are lost, reason says why (file, SQLite's
     // text). Called for every failed batch; the station turns it into one spell.

@@ -118,17 +118,19 @@ std::optional<Message> parseJsonMessage(const QByteArray& line, QString* why) {
     } else if (!readText(object, "icao", m.address, why)) {
         return std::nullopt;
     }
+    std::string text;
     if (!readText(object, "station_id", m.stationId, why) || !readText(object, "mode", m.mode, why) ||
         !readText(object, "label", m.label, why) || !readText(object, "sublabel", m.sublabel, why) ||
         !readText(object, "block_id", m.blockId, why) || !readText(object, "tail", m.tail, why) ||
         !readText(object, "flight", m.flight, why) || !readText(object, "msgno", m.msgno, why) ||
-        !readText(object, "text", m.text, why) || !readText(object, "depa", m.origin, why) ||
+        !readText(object, "text", text, why) || !readText(object, "depa", m.origin, why) ||
         !readText(object, "dsta", m.destination, why) || !readText(object, "summary", m.summary, why) ||
         !readTime(object, "eta", m.eta, why) || !readTime(object, "gtout", m.gateOut, why) ||
         !readTime(object, "gtin", m.gateIn, why) || !readTime(object, "wloff", m.wheelsOff, why) ||
         !readTime(object, "wlin", m.wheelsOn, why)) {
         return std::nullopt;
     }
+    m.text = std::move(text);
     if (m.address.empty() && !readText(object, "address", m.address, why)) {
         return std::nullopt;
     }

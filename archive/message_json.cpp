@@ -47,7 +47,9 @@ void appendInteger(std::string& out, std::int64_t value) {
 std::string formatMessageJson(const StoredMessage& stored) {
     const Message& m = stored.message;
     std::string out;
-    out.reserve(200 + m.text.size() + m.decodedJson.size() + m.summary.size());
+    // Room for the escapes of a usual text too (a line end takes four characters): a big text's
+    // JSON is not grown, and so not held twice, while it is written.
+    out.reserve(200 + m.text.size() + m.text.size() / 8 + m.decodedJson.size() + m.summary.size());
     out += "{\"id\":";
     appendInteger(out, stored.id);
     appendKey(out, "timestamp");

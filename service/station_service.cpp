@@ -150,7 +150,10 @@ void StationService::onCardEvent(cardctl::CardEvent& event) {
                            return;
                        }
                        ++m_received;
-                       if (m_station.OnCardDataText(e.Channel, e.Error, e.Text).accepted()) {
+                       // The station has no use for the raw text: it goes before the text is
+                       // handled, which the station takes over rather than copies.
+                       e.Raw = QByteArray();
+                       if (m_station.OnCardDataText(e.Channel, e.Error, std::move(e.Text)).accepted()) {
                            ++m_accepted;
                        }
                    },

@@ -16,8 +16,8 @@ namespace station {
 class ArchiveOutput::Listener final : public archive::ArchiveListener {
 public:
     explicit Listener(ArchiveOutput& owner) : m_owner(owner) {}
-    void messageArchived(const archive::StoredMessage& stored, const std::string& json) override {
-        m_owner.queueEvent(Archived{stored.id, json});
+    void messageArchived(const archive::StoredMessage& stored, std::string json) override {
+        m_owner.queueEvent(Archived{stored.id, std::move(json)});
     }
     void alertHit(const archive::AlertHit& hit) override { m_owner.queueEvent(hit); }
     void writeFailed(const std::string& reason, std::uint64_t count) override {
@@ -151,7 +151,7 @@ void ArchiveOutput::archiveRecord(const acars::MessageRecord& record, const QStr
     message.tail = utf8(feed::tailOf(m));
     message.flight = utf8(m.Flight);
     message.msgno = utf8(m.Msn);
-    message.text = utf8(m.Data);
+    message.text = acars::isAscii(m.Data) ? m.Data : acars::SharedText(utf8(m.Data));
     if (!record.decodedText.empty()) {
         message.summary = utf8(record.decodedText);
     }
@@ -206,7 +206,9 @@ void ArchiveOutput::deliverEvents() {
     }
     for (Event& event : events) {
         if (auto* archived = std::get_if<Archived>(&event)) {
-            emit messageArchived(archived->id, QByteArray::fromStdString(archived->json));
+            const QByteArray json = QByteArray::fromStdString(archived->json);
+            std::string().swap(archived->json); // a big text's JSON is held once from here on
+            emit messageArchived(archived->id, json);
         } else if (auto* hit = std::get_if<archive::AlertHit>(&event)) {
             if (m_alertMqtt) {
                 m_alertMqtt->publish(QByteArray::fromStdString(hit->messageJson));

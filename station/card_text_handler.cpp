@@ -10,19 +10,18 @@ namespace station {
 CardTextHandler::CardTextHandler(const acars::AcarsContext& outputs, feed::FeedPublisher* feed)
     : m_outputs(outputs), m_feed(feed) {}
 
-acars::MessageRecord CardTextHandler::handle(const QString& Channel, bool Error, QByteArray& Text) {
+acars::MessageRecord CardTextHandler::handle(const QString& Channel, bool Error,
+                                             const acars::SharedText& Text) {
     // One reading of the clock stamps the message for every output.
     acars::FixedClock clock(m_outputs.clock.nowUtc());
     acars::AcarsContext context{m_outputs.tables, m_outputs.state,     m_outputs.view,
                                 m_outputs.panes,  m_outputs.statusBar, m_outputs.planes,
                                 m_outputs.log,    m_outputs.store,     clock};
-    acars::MessageRecord record =
-        acars::HandleCardText(context, std::string_view(Text.constData(), static_cast<std::size_t>(Text.size())));
+    acars::MessageRecord record = acars::HandleSharedCardText(context, Text);
     if (record.accepted() && m_feed != nullptr) {
         // The feed renders the record the message core already built: nothing is decoded again.
         m_feed->publish(feed::FeedInput{record.message, Channel, Error, record.time, {}, record.decoded()});
     }
-    Text = record.accepted() ? QByteArray::fromStdString(record.liveText) : QByteArray();
     return record;
 }
 

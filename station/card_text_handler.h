@@ -3,8 +3,7 @@
 // clock is read once, the message core parses the text once into a record and hands it to the
 // outputs of the context (count, fields, aircraft list, store, log, published items), an accepted
 // record goes on to the JSON feed with the same reception time (and the second decoding stage's
-// record as its "decoded" object), and the record's output text is
-// written back for the card control.
+// record as its "decoded" object).
 
 #include "acars/acars_context.h"
 #include "acars/message_processor.h"
@@ -26,9 +25,9 @@ public:
 
     void setFeed(feed::FeedPublisher* feed) { m_feed = feed; }
 
-    // Handles `Text` as the control's OnCardDataText raised it and replaces it with the record's
-    // output text (empty when the text was rejected). Returns the record.
-    acars::MessageRecord handle(const QString& Channel, bool Error, QByteArray& Text);
+    // Handles `Text` as the control's OnCardDataText raised it (its buffer shared by the record and
+    // every output that keeps the message's content). Returns the record.
+    acars::MessageRecord handle(const QString& Channel, bool Error, const acars::SharedText& Text);
 
 private:
     acars::AcarsContext m_outputs;

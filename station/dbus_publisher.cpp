@@ -102,9 +102,12 @@ QString busString(QString text) {
 } // namespace
 
 QString DbusPublisher::Item::value() const {
-    return isLatin1
-               ? busString(fromCardText(std::string_view(latin1.constData(), std::size_t(latin1.size()))))
-               : text;
+    if (!isLatin1) {
+        return text;
+    }
+    QString value = fromCardText(latin1.head);
+    value += fromCardText(latin1.content);
+    return busString(std::move(value));
 }
 
 bool DbusPublisher::setItem(const QString& item, const QString& text) {
@@ -116,18 +119,17 @@ bool DbusPublisher::setItem(const QString& item, const QString& text) {
     return announce(item, target->text);
 }
 
-bool DbusPublisher::setCardItem(const QString& item, QByteArrayView latin1) {
+bool DbusPublisher::setCardItem(const QString& item, const acars::HeadedText& latin1) {
     Item* const target = item == kLiveItem ? &m_liveItem : item == kLiveData ? &m_liveData : nullptr;
     if (target == nullptr) {
         return false;
     }
-    // The last text's megabytes go before the next one's are taken.
-    *target = Item{};
-    // An array over bytes it does not own (no capacity of its own) is copied all the same.
-    const bool offered = m_offered != nullptr && m_offered->constData() == latin1.data() &&
-                         m_offered->size() == latin1.size() && m_offered->capacity() >= m_offered->size();
-    *target = Item{offered ? *m_offered : latin1.toByteArray(), {}, true};
+    *target = Item{latin1, {}, true};
     return !m_publishing || announce(item, target->value());
+}
+
+bool DbusPublisher::setCardItem(const QString& item, QByteArrayView latin1) {
+    return setCardItem(item, acars::HeadedText{latin1.toByteArray().toStdString(), {}});
 }
 
 bool DbusPublisher::announce(const QString& item, const QString& value) {

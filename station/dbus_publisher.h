@@ -14,6 +14,8 @@
 // name other than the two above is answered with the D-Bus error "Zarvex.ACARS.Error.UnknownItem".
 // Without a session bus (or when the name is taken) nothing is published and start() says why.
 
+#include "acars/shared_text.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDBusConnection>
@@ -53,11 +55,10 @@ public:
     // when the announcement could not be handed to the bus (the connection is gone).
     bool setItem(const QString& item, const QString& value);
     // The same for the card's 8-bit text (one byte, one Latin-1 character), which the item keeps as
-    // it is: a text of megabytes is turned into a D-Bus string only while it is announced or read.
+    // it is, its content shared with the message: a text of megabytes is turned into a D-Bus
+    // string only while it is announced or read.
+    bool setCardItem(const QString& item, const acars::HeadedText& latin1);
     bool setCardItem(const QString& item, QByteArrayView latin1);
-    // The card text being handled (null when none): an item set to these very bytes shares them
-    // rather than taking a copy.
-    void offerCardText(const QByteArray* text) { m_offered = text; }
 
     QString liveItem() const { return m_liveItem.value(); }
     QString liveData() const { return m_liveData.value(); }
@@ -79,7 +80,7 @@ private:
     };
     // An item's text: the card's bytes as they came, or a text set as such.
     struct Item {
-        QByteArray latin1;
+        acars::HeadedText latin1;
         QString text;
         bool isLatin1 = false;
         [[nodiscard]] QString value() const;
@@ -99,7 +100,6 @@ private:
     QHash<QString, Client> m_clients; // by unique bus name; present while the link is open
     Item m_liveItem;
     Item m_liveData;
-    const QByteArray* m_offered = nullptr;
     bool m_publishing = false;
 };
 

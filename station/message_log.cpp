@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -315,13 +316,17 @@ void MessageLog::rotate(qint64 periodMs) {
     tell(LogFileEvent::Kind::Rotated, QFileInfo(target).absoluteFilePath());
 }
 
-std::optional<QString> MessageLog::writeRecord(std::string_view block) {
+std::optional<QString> MessageLog::writeRecord(std::string_view head, std::string_view content) {
     if (m_fd < 0) {
         return std::nullopt;
     }
     // The record's size in UTF-8 (each byte above 127 takes two), its CR LF included.
-    const auto high = std::count_if(block.begin(), block.end(), [](char c) { return (c & 0x80) != 0; });
-    const std::size_t total = block.size() + std::size_t(high) + 2;
+    const std::array<std::string_view, 2> parts{head, content};
+    std::size_t total = 2;
+    for (const std::string_view part : parts) {
+        total += part.size() +
+                 std::size_t(std::count_if(part.begin(), part.end(), [](char c) { return (c & 0x80) != 0; }));
+    }
 
     if (monotonicMs() - m_lastCheckMs >= kCheckIntervalMs) {
         checkFile();
@@ -337,20 +342,25 @@ std::optional<QString> MessageLog::writeRecord(std::string_view block) {
         rotate(0);
         sized = ::fstat(m_fd, &before) == 0;
     }
-    std::size_t written = 0;   // bytes of the record in the file
-    std::size_t converted = 0; // bytes of the block taken
-    bool ended = false;        // the CR LF taken
+    std::size_t written = 0; // bytes of the record in the file
+    const std::optional<off_t> start = sized ? std::optional<off_t>(before.st_size) : std::nullopt;
     std::optional<QString> failure;
-    while (!ended && !failure) {
-        m_record.clear();
-        const std::size_t take = std::min(kRecordPieceBytes, block.size() - converted);
-        acars::appendLatin1AsUtf8(m_record, block.substr(converted, take));
-        converted += take;
-        if (converted == block.size()) {
-            m_record += "\r\n";
-            ended = true;
+    m_record.clear();
+    for (const std::string_view part : parts) {
+        for (std::size_t converted = 0; converted < part.size() && !failure;) {
+            const std::size_t take = std::min(
+                kRecordPieceBytes - std::min(kRecordPieceBytes, m_record.size()), part.size() - converted);
+            acars::appendLatin1AsUtf8(m_record, part.substr(converted, take));
+            converted += take;
+            if (m_record.size() >= kRecordPieceBytes) {
+                failure = writePiece(written, total, start);
+                m_record.clear();
+            }
         }
-        failure = writePiece(written, total, sized ? std::optional<off_t>(before.st_size) : std::nullopt);
+    }
+    if (!failure) {
+        m_record += "\r\n";
+        failure = writePiece(written, total, start);
     }
     if (m_record.capacity() > kKeptRecordBytes) {
         std::string().swap(m_record);

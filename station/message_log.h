@@ -85,10 +85,10 @@ public:
     // True once logging has been switched off again (the caption then reads "No data &log").
     bool wasSwitchedOff() const { return m_switchedOff; }
 
-    // Appends one record: `block` (8-bit card text) followed by CR LF. Nothing when the record
-    // reached the file (or no file is open: the record is then dropped as the design has it);
-    // otherwise why it did not, and the file holds no part of it.
-    std::optional<QString> writeRecord(std::string_view block);
+    // Appends one record: `head` and `content` (8-bit card text) followed by CR LF. Nothing when
+    // the record reached the file (or no file is open: the record is then dropped as the design
+    // has it); otherwise why it did not, and the file holds no part of it.
+    std::optional<QString> writeRecord(std::string_view head, std::string_view content = {});
     void close();
     bool isOpen() const { return m_fd >= 0; }
     QString fileName() const { return m_fileName; }

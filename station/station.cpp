@@ -68,8 +68,8 @@ void reportSpool(const SpoolReport& spool, StartUpReport& report) {
 
 Station::Station(StationHost& host, const QDBusConnection& bus, QObject* parent)
     : QObject(parent), m_host(host), m_bus(bus), m_log(AppKey + QStringLiteral(".txt")),
-      m_textHandler({store::referenceTables(), m_state, *this, host.decodePanes(), host.statusPanels(), m_aircraft, *this,
-                     *this, m_clock}),
+      m_textHandler({store::referenceTables(), m_state, *this, host.decodePanes(), host.statusPanels(),
+                     m_aircraft, *this, *this, m_clock}),
       m_storeWriter([this](const std::optional<std::string>& failure) {
           // Each row's outcome, in order, exactly as if the row had been stored here.
           if (failure) {
@@ -136,8 +136,8 @@ void Station::startArchive(QSettings& key, StartUpReport& report) {
     // The feed's own reading reports its values; the archive takes the station's name and
     // frequency from it.
     const feed::FeedSettings feedSettings = feed::readFeedSettings(key);
-    report.archiveOn = m_archive.start(settings, {feedSettings.stationId, feedSettings.frequencyHz},
-                                       &report.archiveError);
+    report.archiveOn =
+        m_archive.start(settings, {feedSettings.stationId, feedSettings.frequencyHz}, &report.archiveError);
     report.archiveFile = m_archive.fileName();
     if (report.archiveOn && m_feedOn && m_feed.mqtt() != nullptr) {
         m_archive.startAlertMqtt(m_feed.mqtt()->settings());
@@ -165,7 +165,8 @@ void Station::startFeed(QSettings& key, StartUpReport& report) {
     // A value stored but not taken leaves its part of the feed off: the feed says which and why.
     report.feedProblems = settings.errors;
     if (!settings.enabled()) {
-        report.feedOff = report.feedProblems.isEmpty() ? QString() : report.feedProblems.join(QStringLiteral("; "));
+        report.feedOff =
+            report.feedProblems.isEmpty() ? QString() : report.feedProblems.join(QStringLiteral("; "));
         return;
     }
     report.feedNotes = settings.notes;
@@ -188,7 +189,8 @@ void Station::startFeed(QSettings& key, StartUpReport& report) {
             report.feedOutputs << QStringLiteral("TCP port %1").arg(m_feed.tcpPort());
         } else {
             m_feedDown = true;
-            m_health.down(Output::Feed, QStringLiteral("TCP port %1").arg(settings.tcpPort), m_feed.errorString());
+            m_health.down(Output::Feed, QStringLiteral("TCP port %1").arg(settings.tcpPort),
+                          m_feed.errorString());
         }
     }
     if (settings.mqttEnabled()) {
@@ -281,11 +283,16 @@ bool Station::advanceLogMode(QString* error) {
     return ok;
 }
 
-acars::MessageRecord Station::OnCardDataText(const QString& Channel, bool Error, QByteArray& Text) {
+acars::MessageRecord Station::OnCardDataText(const QString& Channel, bool Error, QByteArray&& Text) {
     const bool big = std::size_t(Text.size()) >= kBigTextBytes;
-    m_publisher.offerCardText(&Text); // LiveItem shares the text's bytes
-    acars::MessageRecord record = m_textHandler.handle(Channel, Error, Text);
-    m_publisher.offerCardText(nullptr);
+    if (Text.capacity() < Text.size()) {
+        // An array over bytes it does not own: they may go with the card control's buffer.
+        Text = QByteArray(Text.constData(), Text.size());
+    }
+    auto buffer = std::make_shared<const QByteArray>(std::move(Text));
+    const std::string_view bytes(buffer->constData(), std::size_t(buffer->size()));
+    acars::MessageRecord record =
+        m_textHandler.handle(Channel, Error, acars::SharedText::borrowed(std::move(buffer), bytes));
     m_archive.archiveRecord(record, Channel, Error, m_levelNow);
     countMissedByDownOutputs(record);
     m_web.countRecord(record);
@@ -371,10 +378,13 @@ void Station::setVisible(acars::MessageField field, bool visible) {
 }
 
 void Station::setText(acars::MessageText box, std::string_view text) {
-    m_host.messageFields().setText(box, text);
+    setSharedText(box, acars::HeadedText{std::string(text), {}});
+}
+
+void Station::setSharedText(acars::MessageText box, const acars::HeadedText& text) {
+    m_host.messageFields().setSharedText(box, text);
     const bool data = box == acars::MessageText::LiveData;
-    const bool sent =
-        m_publisher.setCardItem(data ? kLiveData : kLiveItem, QByteArrayView(text.data(), qsizetype(text.size())));
+    const bool sent = m_publisher.setCardItem(data ? kLiveData : kLiveItem, text);
     // One message, one count: the formatted text stands for the message.
     if (!data || !m_publisher.isPublishing()) {
         return;
@@ -382,12 +392,13 @@ void Station::setText(acars::MessageText box, std::string_view text) {
     if (sent) {
         m_health.delivered(Output::DBus);
     } else {
-        m_health.failed(Output::DBus, DbusPublisher::kService, QStringLiteral("the session bus took no message"));
+        m_health.failed(Output::DBus, DbusPublisher::kService,
+                        QStringLiteral("the session bus took no message"));
     }
 }
 
-void Station::writeRecord(std::string_view text) {
-    const std::optional<QString> failure = m_log.writeRecord(text);
+void Station::writeRecord(std::string_view head, std::string_view content) {
+    const std::optional<QString> failure = m_log.writeRecord(head, content);
     if (!m_log.isOpen()) {
         return;
     }
@@ -401,8 +412,9 @@ void Station::writeRecord(std::string_view text) {
 void Station::DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,
                        const std::string& Hour, const std::string& Mode, const std::string& Address,
                        const std::string& Flight, const std::string& Label, const std::string& Bloc,
-                       const std::string& Msn, const std::string& Data) {
-    m_storeWriter.insert(DBType, DBName, store::PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
+                       const std::string& Msn, const acars::SharedText& Data) {
+    m_storeWriter.insert(DBType, DBName,
+                         store::PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
 }
 
 } // namespace station

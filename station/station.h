@@ -125,9 +125,10 @@ public:
 
     StartUpReport startUp(LogMode logMode);
 
-    // One decoded text of the card (OnCardDataText): handled and replaced with the record's
-    // output text. Returns the record.
-    acars::MessageRecord OnCardDataText(const QString& Channel, bool Error, QByteArray& Text);
+    // One decoded text of the card (OnCardDataText), taken over: its buffer is shared by the record
+    // and every output that keeps the message's content, never copied for each. Returns the
+    // record (its liveText is the design's output text for the card control).
+    acars::MessageRecord OnCardDataText(const QString& Channel, bool Error, QByteArray&& Text);
 
     // The log mode: straight to a mode, or the next one of the window's cycle. False, with the
     // reason, when the file cannot be opened (logging then stays off).
@@ -175,13 +176,14 @@ public:
     void setCaption(acars::MessageField field, std::string_view caption) override;
     void setVisible(acars::MessageField field, bool visible) override;
     void setText(acars::MessageText box, std::string_view text) override;
+    void setSharedText(acars::MessageText box, const acars::HeadedText& text) override;
     // acars::LogWriter
-    void writeRecord(std::string_view text) override;
+    void writeRecord(std::string_view head, std::string_view content) override;
     // acars::MessageStore
     void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,
                   const std::string& Hour, const std::string& Mode, const std::string& Address,
                   const std::string& Flight, const std::string& Label, const std::string& Bloc,
-                  const std::string& Msn, const std::string& Data) override;
+                  const std::string& Msn, const acars::SharedText& Data) override;
 
 private:
     void startPublishing(StartUpReport& report);

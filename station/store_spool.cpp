@@ -37,7 +37,7 @@ std::string hex16(std::uint64_t value) {
     return text;
 }
 
-void appendEscaped(std::string& out, const std::string& text) {
+void appendEscaped(std::string& out, std::string_view text) {
     for (const char ch : text) {
         switch (ch) {
         case '\t':
@@ -91,23 +91,19 @@ std::optional<std::string> unescaped(std::string_view text) {
 
 std::string payloadOf(const store::PlaneRow& row) {
     std::string payload;
-    const std::array<const std::string*, kFields> fields{&row.date,    &row.hour,   &row.mode,
-                                                         &row.address, &row.flight, &row.label,
-                                                         &row.bloc,    &row.msn,    &row.data};
+    const std::array<std::string_view, kFields> fields{row.date,  row.hour, row.mode, row.address, row.flight,
+                                                       row.label, row.bloc, row.msn,  row.data};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) {
             payload += '\t';
         }
-        appendEscaped(payload, *fields[i]);
+        appendEscaped(payload, fields[i]);
     }
     return payload;
 }
 
 std::optional<store::PlaneRow> rowOf(std::string_view payload) {
-    store::PlaneRow row;
-    const std::array<std::string*, kFields> fields{&row.date,    &row.hour,   &row.mode,
-                                                   &row.address, &row.flight, &row.label,
-                                                   &row.bloc,    &row.msn,    &row.data};
+    std::array<std::string, kFields> fields;
     std::size_t field = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= payload.size(); ++i) {
@@ -121,12 +117,15 @@ std::optional<store::PlaneRow> rowOf(std::string_view payload) {
         if (!text) {
             return std::nullopt;
         }
-        *fields[field++] = std::move(*text);
+        fields[field++] = std::move(*text);
         start = i + 1;
     }
     if (field != kFields) {
         return std::nullopt;
     }
+    store::PlaneRow row{std::move(fields[0]), std::move(fields[1]), std::move(fields[2]),
+                        std::move(fields[3]), std::move(fields[4]), std::move(fields[5]),
+                        std::move(fields[6]), std::move(fields[7]), std::move(fields[8])};
     return row;
 }
 

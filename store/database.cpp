@@ -140,7 +140,7 @@ void DatabaseMessageStore::DBInsert(std::int32_t DBType, const std::string& DBNa
                                     const std::string& Hour, const std::string& Mode,
                                     const std::string& Address, const std::string& Flight,
                                     const std::string& Label, const std::string& Bloc, const std::string& Msn,
-                                    const std::string& Data) {
+                                    const acars::SharedText& Data) {
     const std::optional<std::string> failure =
         storeMessage(DBType, DBName, PlaneRow{Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data});
     if (failure) {

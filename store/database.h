@@ -81,7 +81,7 @@ public:
     void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,
                   const std::string& Hour, const std::string& Mode, const std::string& Address,
                   const std::string& Flight, const std::string& Label, const std::string& Bloc,
-                  const std::string& Msn, const std::string& Data) override;
+                  const std::string& Msn, const acars::SharedText& Data) override;
 
     void setStateListener(StateListener listener) { m_listener = std::move(listener); }
     // The last message could not be stored.

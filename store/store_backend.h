@@ -11,6 +11,7 @@
 // Back ends are stateless; the front end makes one per request (store/backend_choice.h).
 
 #include "acars/reference_tables.h"
+#include "acars/shared_text.h"
 
 #include <optional>
 #include <stdexcept>
@@ -29,7 +30,7 @@ struct PlaneRow {
     std::string label;
     std::string bloc;
     std::string msn;
-    std::string data;
+    acars::SharedText data; // shares the message's content: a row in a queue holds no copy of it
 };
 
 // Raised by the operations that pass their failures to the caller of the open sequence. The text

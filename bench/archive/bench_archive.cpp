@@ -80,23 +80,25 @@ public:
         m.flight = m_flights[aircraft];
         m.msgno = "M" + std::to_string(10 + m_random() % 90) + "A";
         if (m.label != "Q0" && m.label != "_d") {
+            std::string text;
             const int words = 6 + static_cast<int>(m_random() % 25);
             for (int w = 0; w < words; ++w) {
-                if (!m.text.empty()) {
-                    m.text += ' ';
+                if (!text.empty()) {
+                    text += ' ';
                 }
                 const auto pick = m_random() % 100;
                 if (pick < 3) {
-                    m.text += std::to_string(m_random() % 100000);
+                    text += std::to_string(m_random() % 100000);
                 } else if (pick < 5) {
-                    m.text += airports[m_random() % std::size(airports)];
+                    text += airports[m_random() % std::size(airports)];
                 } else {
-                    m.text += m_words[zipfWord()];
+                    text += m_words[zipfWord()];
                 }
             }
             if (m_random() % 20000 == 0) {
-                m.text += " MAYDAY";
+                text += " MAYDAY";
             }
+            m.text = std::move(text);
         }
         if (m.label == "H1" && m_random() % 3 == 0) {
             m.origin = airports[m_random() % std::size(airports)];
@@ -156,7 +158,7 @@ public:
         }
     }
     void insert(std::int64_t id, const archive::Message& m) {
-        const auto text = [](sqlite3_stmt* s, int i, const std::string& v) {
+        const auto text = [](sqlite3_stmt* s, int i, std::string_view v) {
             sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
         };
         sqlite3_reset(m_insert);

@@ -72,10 +72,12 @@ void seed(archive::Archive& db, int count, std::int64_t endMs) {
         message.flight = "UA" + std::to_string(1000 + i % 4000);
         message.address = std::to_string(0xA00000 + i % 900);
         message.msgno = "M" + std::to_string(i % 100);
+        std::string text;
         for (int w = 0; w < 12; ++w) {
-            message.text += kWords[(i * 7 + w * 13) % 18];
-            message.text += ' ';
+            text += kWords[(i * 7 + w * 13) % 18];
+            text += ' ';
         }
+        message.text = std::move(text);
         if (i % 5 == 0) {
             message.positions.push_back({40.0 + (i % 100) * 0.1, -70.0 - (i % 50) * 0.1, 35000});
         }

@@ -212,7 +212,7 @@ std::optional<std::string> DatabaseJet::InsertMessage(const std::string& fileNam
         JetConnection db(fileName, JetConnection::Access::Write, m_lockWait);
         const auto stored = db.insert("Planes", kPlanesColumns,
                                       {ValueRow{row.date, row.hour, row.mode, row.address, row.flight,
-                                                row.label, row.bloc, row.msn, row.data}});
+                                                row.label, row.bloc, row.msn, row.data.str()}});
         if (stored.empty() || !stored.front()) {
             m_lastError = "the message was refused";
         }
@@ -365,13 +365,12 @@ std::optional<bool> DatabaseJet::HoldsMessage(const std::string& fileName, const
         for (const std::string& name : kPlanesColumns) {
             columns.push_back(fieldIndex(planes, name));
         }
-        const std::array<const std::string*, 9> wanted{&row.date,    &row.hour,   &row.mode,
-                                                       &row.address, &row.flight, &row.label,
-                                                       &row.bloc,    &row.msn,    &row.data};
+        const std::array<std::string_view, 9> wanted{row.date,  row.hour, row.mode, row.address, row.flight,
+                                                     row.label, row.bloc, row.msn,  row.data};
         for (const ValueRow& values : planes.rows) {
             bool same = true;
             for (std::size_t i = 0; i < columns.size() && same; ++i) {
-                same = columns[i] < values.size() && jet::textOf(values[columns[i]]) == *wanted[i];
+                same = columns[i] < values.size() && jet::textOf(values[columns[i]]) == wanted[i];
             }
             if (same) {
                 return true;

@@ -41,9 +41,8 @@ constexpr std::string_view kSelectSamePlane =
     "SELECT 1 FROM Planes WHERE Date = ? AND Hour = ? AND Mode = ? AND Address = ? AND Flight = ? "
     "AND Label = ? AND Bloc = ? AND Msn = ? AND Data = ? LIMIT 1;";
 
-std::array<const std::string*, 9> planeValues(const PlaneRow& row) {
-    return {&row.date,  &row.hour, &row.mode, &row.address, &row.flight,
-            &row.label, &row.bloc, &row.msn,  &row.data};
+std::array<std::string_view, 9> planeValues(const PlaneRow& row) {
+    return {row.date, row.hour, row.mode, row.address, row.flight, row.label, row.bloc, row.msn, row.data};
 }
 
 // Writes one reference table, one insert statement per row, each committed by itself (no
@@ -181,14 +180,19 @@ void DatabaseSql::LoadTables(const std::string& fileName, acars::ReferenceTables
 std::optional<std::string> DatabaseSql::InsertMessage(const std::string& fileName, const PlaneRow& row) {
     try {
         // The texts in UTF-8 outlive the statement: SQLite reads them in place rather than taking a
-        // copy of its own (a message's text may be megabytes).
+        // copy of its own (a message's text may be megabytes). A text all in ASCII is UTF-8
+        // already and is bound as it is.
         std::array<std::string, 9> utf8;
         Connection db(fileName, OpenMode::ExistingOnly, m_busyTimeout);
         Statement insert(db, kInsertPlane, "storing a message");
-        const std::array<const std::string*, 9> values = planeValues(row);
+        const std::array<std::string_view, 9> values = planeValues(row);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            utf8[i] = latin1ToUtf8(*values[i]);
-            insert.bindTextInPlace(static_cast<int>(i + 1), utf8[i]);
+            if (acars::isAscii(values[i])) {
+                insert.bindTextInPlace(static_cast<int>(i + 1), values[i]);
+            } else {
+                utf8[i] = latin1ToUtf8(values[i]);
+                insert.bindTextInPlace(static_cast<int>(i + 1), utf8[i]);
+            }
         }
         insert.step();
     } catch (const StoreError& error) {
@@ -271,9 +275,9 @@ std::optional<bool> DatabaseSql::HoldsMessage(const std::string& fileName, const
     try {
         Connection db(fileName, OpenMode::ExistingOnly, m_busyTimeout);
         Statement select(db, kSelectSamePlane, "looking for a message");
-        const std::array<const std::string*, 9> values = planeValues(row);
+        const std::array<std::string_view, 9> values = planeValues(row);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            select.bindText(static_cast<int>(i + 1), latin1ToUtf8(*values[i]));
+            select.bindText(static_cast<int>(i + 1), latin1ToUtf8(values[i]));
         }
         return select.step();
     } catch (const StoreError&) {

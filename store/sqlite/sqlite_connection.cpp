@@ -18,6 +18,11 @@ namespace {
     throw StoreError(text);
 }
 
+// SQLite binds NULL for a text without an address: an empty view of nothing is still a text.
+const char* textAddress(std::string_view utf8) {
+    return utf8.data() != nullptr ? utf8.data() : "";
+}
+
 } // namespace
 
 Connection::Connection(std::string fileName, OpenMode mode, std::chrono::milliseconds busyTimeout)
@@ -94,14 +99,15 @@ Statement::~Statement() {
 
 void Statement::bindText(int index, std::string_view utf8) {
     // SQLITE_TRANSIENT: SQLite copies the text, so the caller's buffer may go away before step().
-    if (sqlite3_bind_text64(m_statement, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-        SQLITE_OK) {
+    if (sqlite3_bind_text64(m_statement, index, textAddress(utf8), utf8.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8) != SQLITE_OK) {
         m_connection.fail(m_action);
     }
 }
 
 void Statement::bindTextInPlace(int index, std::string_view utf8) {
-    if (sqlite3_bind_text64(m_statement, index, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+    if (sqlite3_bind_text64(m_statement, index, textAddress(utf8), utf8.size(), SQLITE_STATIC, SQLITE_UTF8) !=
+        SQLITE_OK) {
         m_connection.fail(m_action);
     }
 }

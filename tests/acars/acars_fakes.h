@@ -109,7 +109,9 @@ public:
 
 class FakeLogWriter final : public LogWriter {
 public:
-    void writeRecord(std::string_view text) override { records.emplace_back(text); }
+    void writeRecord(std::string_view head, std::string_view content) override {
+        records.emplace_back(std::string(head) + std::string(content));
+    }
     std::vector<std::string> records;
 };
 
@@ -123,8 +125,8 @@ public:
     void DBInsert(std::int32_t DBType, const std::string& DBName, const std::string& Date,
                   const std::string& Hour, const std::string& Mode, const std::string& Address,
                   const std::string& Flight, const std::string& Label, const std::string& Bloc,
-                  const std::string& Msn, const std::string& Data) override {
-        rows.push_back({DBType, DBName, {Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data}});
+                  const std::string& Msn, const SharedText& Data) override {
+        rows.push_back({DBType, DBName, {Date, Hour, Mode, Address, Flight, Label, Bloc, Msn, Data.str()}});
     }
     std::vector<Row> rows;
 };

@@ -50,6 +50,8 @@ private slots:
     void fillsHeaderFields();
     void namesTerminalCode_data();
     void namesTerminalCode();
+    void sharedTextIsHandledAsItsCopyWithoutCopying_data();
+    void sharedTextIsHandledAsItsCopyWithoutCopying();
     void storesAndKeepsAircraft();
     void storesNothingWithoutStore();
     void appliesFilters_data();
@@ -90,7 +92,7 @@ void MessageProcessorTest::handlesRejectedEvent() {
     Harness h(m_tables);
     h.state.DBType = 1;
     h.state.LogOn = h.state.LogAll = true;
-    h.state.LogBlock = "earlier block";
+    h.state.LogBlock = acars::HeadedText{"earlier block", {}};
     h.state.DecodedText = "earlier summary\r\n";
     h.state.CurrentLabel = "B9";
     h.view.texts["LiveData"] = "earlier output";
@@ -229,6 +231,50 @@ void MessageProcessorTest::namesTerminalCode() {
     Harness h(m_tables);
     ProcessAcarsText(h.context, "M=2 ADDR=.AB-CDE TA=Q ML=" + text(label) + " B=4\r\n" + text(data), 1);
     QTEST(bytes(h.view.captions.at("vLbl")), "labelText");
+}
+
+void MessageProcessorTest::sharedTextIsHandledAsItsCopyWithoutCopying_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("content") << bytes(kH1);
+    QTest::newRow("content with blanks around it")
+        << QByteArray("M=2 ADDR=.AB-CDE TA=Q ML=H1 B=4\r\n  #CFB TEST \r\n");
+    QTest::newRow("bytes above 127") << QByteArray("M=2 ADDR=.AB-CDE TA=Q ML=5Z B=4\r\n/B\xE9\xFF\x80 X");
+    QTest::newRow("no content") << bytes(kQ0);
+    QTest::newRow("uplink acknowledgement") << bytes(kUplinkAck);
+    QTest::newRow("rejected") << QByteArray("M=2 ADDR=_______ TA=Q ML=H1 B=4\r\nx");
+}
+
+// A host hands its own buffer over: every output gets what a copy of the text would have given,
+// and the message's content, log block and output text hold that buffer rather than copies.
+void MessageProcessorTest::sharedTextIsHandledAsItsCopyWithoutCopying() {
+    QFETCH(QByteArray, text);
+    Harness copied(m_tables);
+    Harness shared(m_tables);
+    for (Harness* h : {&copied, &shared}) {
+        h->state.DBType = 1;
+        h->state.LogOn = h->state.LogAll = true;
+    }
+    const std::string card = text.toStdString();
+    acars::HandleCardText(copied.context, std::string_view(card));
+    const auto buffer = std::make_shared<const std::string>(card);
+    const acars::MessageRecord record =
+        acars::HandleSharedCardText(shared.context, acars::SharedText::borrowed(buffer, *buffer));
+
+    QVERIFY(copied.view.texts == shared.view.texts);
+    QVERIFY(copied.log.records == shared.log.records);
+    QCOMPARE(copied.store.rows.size(), shared.store.rows.size());
+    for (std::size_t i = 0; i < copied.store.rows.size(); ++i) {
+        QVERIFY(copied.store.rows[i].texts == shared.store.rows[i].texts);
+    }
+    QCOMPARE(bytes(copied.state.LogBlock), bytes(shared.state.LogBlock));
+    const auto inBuffer = [&buffer](std::string_view part) {
+        return part.empty() || (part.data() >= buffer->data() &&
+                                part.data() + part.size() <= buffer->data() + buffer->size());
+    };
+    QVERIFY(inBuffer(record.message.Data));
+    QVERIFY(inBuffer(record.logBlock.content));
+    QVERIFY(inBuffer(record.liveText.content));
+    QVERIFY(inBuffer(shared.state.LogBlock.content));
 }
 
 void MessageProcessorTest::storesAndKeepsAircraft() {

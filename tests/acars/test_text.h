@@ -2,6 +2,8 @@
 // Card text in the tests: std::string in the core, QByteArray in QTest tables and comparisons
 // (so a failure prints the bytes). Both hold bytes, one per character, unchanged.
 
+#include "acars/shared_text.h"
+
 #include <QByteArray>
 #include <string>
 
@@ -9,6 +11,14 @@ namespace acars::testing {
 
 inline QByteArray bytes(const std::string& text) {
     return QByteArray::fromStdString(text);
+}
+
+inline QByteArray bytes(const SharedText& text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+inline QByteArray bytes(const HeadedText& text) {
+    return bytes(text.joined());
 }
 
 inline std::string text(const QByteArray& value) {

@@ -207,6 +207,24 @@ private slots:
         QCOMPARE(form.Planes->count(), 3);
     }
 
+    // A host may hand the window a text over bytes it does not own (an array over another's
+    // buffer): what the station keeps of it (the published items, the store's queued row) stays as
+    // it came when that buffer changes.
+    void textOverBorrowedBytesIsKeptAsItCame() {
+        AppFixture f;
+        app::main& w = f.startWithCard();
+        std::string buffer = kFaultReport.toStdString();
+        const QByteArray raw = kFaultReport;
+        QByteArray text = QByteArray::fromRawData(buffer.data(), qsizetype(buffer.size()));
+        emit w.quorin().OnCardDataText(QStringLiteral("1"), false, raw, QStringLiteral("acars"), text);
+        std::fill(buffer.begin(), buffer.end(), 'x');
+        QCOMPARE(w.publisher().liveItem(), QString::fromLatin1(kFaultReport));
+        QVERIFY(w.publisher().liveData().endsWith(QStringLiteral("34115006PITOT PROBE 2 HEATER")));
+        w.station().drainStore();
+        QVERIFY(store::DBHistory(1, "Zarvex.db", ".G-ZRVB").find("PITOT PROBE 2 HEATER--\r\n") !=
+                std::string::npos);
+    }
+
     void rejectedTextCountsAndShowsOnlyAsReceived() {
         AppFixture f;
         app::main& w = f.startWithCard();

@@ -23,7 +23,7 @@ class RecordingStore final : public acars::MessageStore {
 public:
     void DBInsert(std::int32_t, const std::string&, const std::string& Date, const std::string& Hour,
                   const std::string&, const std::string&, const std::string&, const std::string&,
-                  const std::string&, const std::string&, const std::string&) override {
+                  const std::string&, const std::string&, const acars::SharedText&) override {
         stamps << QString::fromStdString(Date + " " + Hour);
     }
     QStringList stamps;
@@ -61,10 +61,11 @@ private slots:
         station::CardTextHandler handler(
             {store::referenceTables(), state, view, panes, statusBar, planes, log, messages, clock}, &feed);
 
-        QByteArray written = text;
-        QCOMPARE(handler.handle(QStringLiteral("1"), false, written).accepted(), accepted);
+        const acars::SharedText card(text.toStdString());
+        const acars::MessageRecord record = handler.handle(QStringLiteral("1"), false, card);
+        QCOMPARE(record.accepted(), accepted);
         QCOMPARE(clock.reads, 1);
-        QCOMPARE(written.isEmpty(), !accepted);
+        QCOMPARE(record.liveText.empty(), !accepted);
         QCOMPARE(feed.linesPublished(), quint64(accepted ? 1 : 0));
         if (accepted) {
             QCOMPARE(messages.stamps.size(), 1);
@@ -74,8 +75,7 @@ private slots:
 
         // Without a feed the rest is the same.
         handler.setFeed(nullptr);
-        written = text;
-        QCOMPARE(handler.handle(QStringLiteral("1"), false, written).accepted(), accepted);
+        QCOMPARE(handler.handle(QStringLiteral("1"), false, card).accepted(), accepted);
         QCOMPARE(clock.reads, 2);
         QCOMPARE(feed.linesPublished(), quint64(accepted ? 1 : 0));
     }

@@ -132,9 +132,19 @@ private slots:
         MessageLog log(QStringLiteral("Zarvex.txt"));
         QVERIFY(log.advanceMode(nullptr));
         QVERIFY(!log.writeRecord(block));
+        // The same block as a head and a content, parted on either side of a piece's end.
+        const std::size_t parts[] = {1, 256 * 1024 - 1, 256 * 1024, 256 * 1024 + 1, block.size() - 1};
+        for (const std::size_t at : parts) {
+            QVERIFY(
+                !log.writeRecord(std::string_view(block).substr(0, at), std::string_view(block).substr(at)));
+        }
         QVERIFY(!log.writeRecord("next"));
         log.close();
-        const std::string expected = acars::latin1ToUtf8(block) + "\r\nnext\r\n";
+        std::string expected = acars::latin1ToUtf8(block) + "\r\n";
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            expected += acars::latin1ToUtf8(block) + "\r\n";
+        }
+        expected += "next\r\n";
         QCOMPARE(readAll(QStringLiteral("Zarvex.txt")), QByteArray::fromStdString(expected));
     }
 

@@ -54,7 +54,7 @@ std::vector<archive::Message> fixture() {
 
 class Events final : public archive::ArchiveListener {
 public:
-    void messageArchived(const archive::StoredMessage& stored, const std::string& json) override {
+    void messageArchived(const archive::StoredMessage& stored, std::string json) override {
         const std::lock_guard lock(m_mutex);
         ids.push_back(stored.id);
         lastJson = json;

@@ -17,7 +17,10 @@ const acars::ReferenceTables& builtInTables() {
 
 class CapturedLog final : public acars::LogWriter {
 public:
-    void writeRecord(std::string_view text) override { record.assign(text); }
+    void writeRecord(std::string_view head, std::string_view content) override {
+        record.assign(head);
+        record.append(content);
+    }
     std::string record;
 };
 

@@ -168,6 +168,17 @@ private slots:
                                                                             "BC"));
     }
 
+    // A message without content or flight has empty texts there, never NULL: readers of the file
+    // compare with '' (an empty text reaches the store as a view of nothing).
+    void emptyTextsAreStoredAsEmptyTexts() {
+        openNewStore();
+        store::storeMessage(1, kFile,
+                            store::PlaneRow{"240301", "101500.250", "2", "F-GHQA", "", "Q0", "2", "", {}});
+        QCOMPARE(
+            sqlText(kFile, "SELECT typeof(Flight) || ' ' || typeof(Msn) || ' ' || typeof(Data) FROM Planes;"),
+            std::string("text text text"));
+    }
+
     void textOtherToolsWroteIsRead_data() {
         QTest::addColumn<QByteArray>("sqlValue");
         QTest::addColumn<QByteArray>("history");
