@@ -352,30 +352,76 @@ bool ReplyHandler::ParseServerInformation(QByteArrayView body) {
 
 namespace {
 
+// The tokens come as views of one of two kinds: UTF-16 from QXmlStreamReader, Latin-1 (one byte,
+// one character) from the plain tokenizer, which reads the document's own bytes. The walk is the
+// same for both; these give each kind what the plan keeps, converted once.
+
+struct Utf16AttributeView {
+    QStringView name;
+    QStringView value;
+};
+using Utf16AttributeViews = QVarLengthArray<Utf16AttributeView, 8>;
+
+template <typename View> struct AttributesOf;
+template <> struct AttributesOf<QStringView> {
+    using type = Utf16AttributeViews;
+};
+template <> struct AttributesOf<QLatin1StringView> {
+    using type = Latin1AttributeViews;
+};
+template <typename View> using Attributes = typename AttributesOf<View>::type;
+
+QString toQString(QStringView text) {
+    return text.toString();
+}
+QString toQString(QLatin1StringView text) {
+    return QString(text);
+}
+
+// A value the card wrote in Latin-1, as its bytes: straight from the document when it was read
+// as bytes.
+QByteArray latin1Bytes(QStringView text) {
+    return text.toLatin1();
+}
+QByteArray latin1Bytes(QLatin1StringView text) {
+    return QByteArray(text.data(), text.size());
+}
+
+// A text that is more than blanks (by Unicode's white space, as trimmed() takes it: a no-break
+// space counts as blank).
+bool hasNonSpace(QStringView text) {
+    return !text.trimmed().isEmpty();
+}
+bool hasNonSpace(QLatin1StringView text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return !QChar::fromLatin1(c).isSpace(); });
+}
+
 // The part of a qualified name after the first colon.
-QStringView baseName(QStringView name) {
+template <typename View> View baseName(View name) {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     return colon >= 0 ? name.sliced(colon + 1) : name;
 }
 
-bool isName(QStringView name, QLatin1StringView lower) {
+template <typename View> bool isName(View name, QLatin1StringView lower) {
     return baseName(name).compare(lower, Qt::CaseInsensitive) == 0;
 }
 
 // An attribute by its exact (qualified) name; nothing for a node that is not an element.
-std::optional<QString> attribute(const AttributeViews* attributes, QLatin1StringView name) {
+template <typename AttributeList>
+std::optional<QString> attribute(const AttributeList* attributes, QLatin1StringView name) {
     if (attributes == nullptr) {
         return std::nullopt;
     }
-    for (const AttributeView& a : *attributes) {
+    for (const auto& a : *attributes) {
         if (a.name == name) {
-            return a.value.toString();
+            return toQString(a.value);
         }
     }
     return std::nullopt;
 }
 
-std::optional<qint16> int16Attribute(const AttributeViews* attributes, QLatin1StringView name) {
+template <typename AttributeList>
+std::optional<qint16> int16Attribute(const AttributeList* attributes, QLatin1StringView name) {
     const auto text = attribute(attributes, name);
     return text ? toInt16(*text) : std::nullopt;
 }
@@ -570,7 +616,7 @@ public:
 
     // Reads a plain document (see PlainXmlReader); false as soon as it is not one, and then the
     // builder is spent: the document is read again with the full reader by a new builder.
-    bool readPlain(QStringView document) {
+    bool readPlain(QByteArrayView document) {
         PlainXmlReader reader(document);
         for (;;) {
             switch (reader.next()) {
@@ -591,9 +637,9 @@ public:
         }
     }
 
-    // Reads any document with QXmlStreamReader: xml is the document's bytes, document the same as
-    // characters (one byte, one character). False when it does not parse; then failure() tells why.
-    bool read(QXmlStreamReader& reader, QByteArrayView xml, const QString& document) {
+    // Reads any document with QXmlStreamReader. False when it does not parse; then failure() tells
+    // why.
+    bool read(QXmlStreamReader& reader, QByteArrayView xml) {
         m_reader = &reader;
         reader.setNamespaceProcessing(false);
         // One byte, one character. A document without its own declaration is read as bytes under
@@ -603,7 +649,7 @@ public:
         static const QByteArray latin1Declaration =
             QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
         if (xml.startsWith("<?xml")) {
-            reader.addData(document);
+            reader.addData(QString::fromLatin1(xml));
         } else {
             QByteArray bytes;
             bytes.reserve(latin1Declaration.size() + xml.size());
@@ -630,7 +676,7 @@ public:
             switch (token) {
             case QXmlStreamReader::StartElement: {
                 const QXmlStreamAttributes attributes = reader.attributes();
-                AttributeViews views;
+                Utf16AttributeViews views;
                 for (const QXmlStreamAttribute& a : attributes) {
                     views.append({a.qualifiedName(), a.value()});
                 }
@@ -683,11 +729,11 @@ private:
         if (!top.taken) {
             top.taken = true;
             if (top.bytes != nullptr) {
-                *top.bytes = valueOf().toLatin1();
+                *top.bytes = latin1Bytes(valueOf());
             } else if (top.value != nullptr) {
-                *top.value = valueOf().toString();
+                *top.value = toQString(valueOf());
             } else if (top.optional != nullptr) {
-                *top.optional = valueOf().toString();
+                *top.optional = toQString(valueOf());
             }
         }
         return true;
@@ -714,14 +760,14 @@ private:
         }
     }
 
-    void characters(QStringView text, bool whitespace, bool cdata) {
+    template <typename View> void characters(View text, bool whitespace, bool cdata) {
         // White space alone makes no node; a CDATA section always does, empty or not.
-        if (!whitespace && (cdata || !text.trimmed().isEmpty())) {
+        if (!whitespace && (cdata || hasNonSpace(text))) {
             takeFirstChild([text] { return text; });
         }
     }
 
-    void startElement(QStringView name, const AttributeViews& attributes) {
+    template <typename View> void startElement(View name, const Attributes<View>& attributes) {
         Frame& parent = m_frames.back();
         switch (parent.role) {
         case Role::Walked: {
@@ -759,7 +805,7 @@ private:
             textChild(name, &attributes, true);
             return;
         case Role::FirstChild:
-            takeFirstChild([] { return QStringView(); }); // an element's value is null
+            takeFirstChild([] { return View(); }); // an element's value is null
             break;
         case Role::Skipped:
             break;
@@ -769,30 +815,31 @@ private:
 
     // A node that is not an element: a name, no attributes, no children.
     void leaf(QStringView name) {
+        constexpr const Utf16AttributeViews* none = nullptr;
         Frame& parent = m_frames.back();
         switch (parent.role) {
         case Role::Walked:
-            dispatch(name, nullptr, false);
+            dispatch(name, none, false);
             break;
         case Role::Cards:
             if (isName(name, words::ElemCard)) {
-                card(nullptr);
+                card(none);
             }
             break;
         case Role::Parameters:
             if (isName(name, words::ElemParameter)) {
-                parameter(nullptr);
+                parameter(none);
             }
             break;
         case Role::Data:
             if (isName(name, words::ElemText)) {
-                text(nullptr, false);
+                text(none, false);
             } else if (isName(name, words::ElemBinary)) {
-                binary(nullptr, false);
+                binary(none, false);
             }
             break;
         case Role::Text:
-            textChild(name, nullptr, false);
+            textChild(name, none, false);
             break;
         case Role::FirstChild:
         case Role::Skipped:
@@ -801,9 +848,9 @@ private:
     }
 
     // A child of a walked node, by name. Elements get a frame (opened here); other nodes do not.
-    void dispatch(QStringView name, const AttributeViews* attributes, bool element) {
+    template <typename View> void dispatch(View name, const Attributes<View>* attributes, bool element) {
         Frame& parent = m_frames.back();
-        const QStringView base = baseName(name);
+        const View base = baseName(name);
         auto is = [base](QLatin1StringView word) { return base.compare(word, Qt::CaseInsensitive) == 0; };
         Frame frame{Role::Skipped};
         if (is(words::ElemCards)) {
@@ -839,7 +886,7 @@ private:
         }
     }
 
-    void card(const AttributeViews* attributes) {
+    template <typename AttributeList> void card(const AttributeList* attributes) {
         auto& step = std::get<CardsStep>(plan.back());
         const auto number = int16Attribute(attributes, words::AttrNumber);
         auto status = attribute(attributes, words::AttrStatus);
@@ -865,7 +912,7 @@ private:
                                         *access == QLatin1StringView(words::Yes)});
     }
 
-    void parameter(const AttributeViews* attributes) {
+    template <typename AttributeList> void parameter(const AttributeList* attributes) {
         auto& step = std::get<ParametersStep>(plan.back());
         const auto name = attribute(attributes, words::AttrName);
         const auto value = attribute(attributes, words::AttrValue);
@@ -876,7 +923,7 @@ private:
         step.report.apply(*name, *value);
     }
 
-    void text(const AttributeViews* attributes, bool element) {
+    template <typename AttributeList> void text(const AttributeList* attributes, bool element) {
         auto& items = std::get<DataStep>(plan.back()).items;
         TextItem& item = std::get<TextItem>(items.emplace_back(std::in_place_type<TextItem>));
         const auto channel = attribute(attributes, words::AttrChannel);
@@ -897,7 +944,7 @@ private:
         }
     }
 
-    void textChild(QStringView name, const AttributeViews* attributes, bool element) {
+    template <typename View> void textChild(View name, const Attributes<View>* attributes, bool element) {
         TextItem& item = *m_frames.back().text;
         Frame frame{Role::Skipped};
         if (!item.dropped && isName(name, words::ElemTranslated)) {
@@ -919,7 +966,7 @@ private:
         }
     }
 
-    void binary(const AttributeViews* attributes, bool element) {
+    template <typename AttributeList> void binary(const AttributeList* attributes, bool element) {
         auto& items = std::get<DataStep>(plan.back()).items;
         BinaryItem& item = std::get<BinaryItem>(items.emplace_back(std::in_place_type<BinaryItem>));
         const auto encoding = attribute(attributes, words::AttrEncoding);
@@ -983,12 +1030,11 @@ void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
         raise(events::XmlLoadFailed{failure});
         return;
     }
-    QString document = QString::fromLatin1(xml); // one byte, one character
     std::vector<Step> plan;
     bool planned = false;
     if (m_plainShortcut) {
         PlanBuilder builder;
-        planned = builder.readPlain(document);
+        planned = builder.readPlain(xml);
         if (planned) {
             plan = std::move(builder.plan);
         }
@@ -1003,7 +1049,7 @@ void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
             m_reader.reset(new QXmlStreamReader);
         }
         PlanBuilder builder;
-        const bool parsed = builder.read(*m_reader, xml, document);
+        const bool parsed = builder.read(*m_reader, xml);
         if (!parsed || builder.sawDtd() || xml.size() > ReusedReaderDocumentSize) {
             m_reader.reset();
         }
@@ -1015,11 +1061,13 @@ void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
         }
         plan = std::move(builder.plan);
     }
-    // The steps hold copies of what they need; only a metadata step reads the document again. A
-    // big decoded text is handled by the host while its steps run, so the document (two bytes a
-    // character) is let go first rather than held through the host's own copies.
-    if (std::none_of(plan.begin(), plan.end(), [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
-        document = QString();
+    // The steps hold copies of what they need; only a metadata step hands on the whole document,
+    // as characters (one byte, one character, two bytes each), which are made for it alone. A big
+    // decoded text is read from the bytes and copied once into its step; the message is let go
+    // before the host handles the text.
+    QString document;
+    if (std::any_of(plan.begin(), plan.end(), [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
+        document = QString::fromLatin1(xml);
     }
     if (givenUp != nullptr) {
         *givenUp = QByteArray(); // `xml` is not read again

@@ -397,11 +397,27 @@ private slots:
         QCOMPARE(h.events.raws.first(), QByteArray("raw\r~#x41;")); // no hex escapes in raw text
     }
 
+    // The document is read as bytes: every byte above 127 is its own Latin-1 character, in texts
+    // and in attribute values alike, on the plain path and the full reader's.
+    void eightBitBytesPassUnchanged_data() {
+        QTest::addColumn<bool>("plainShortcut");
+        QTest::newRow("plain document read as bytes") << true;
+        QTest::newRow("full reader") << false;
+    }
     void eightBitBytesPassUnchanged() {
+        QFETCH(bool, plainShortcut);
+        QByteArray high;
+        for (int c = 0x80; c <= 0xFF; ++c) {
+            high += char(c);
+        }
         Harness h;
-        h.xml(dataTextXml("caf\xE9 \xFF", "\x80\xA0"));
-        QCOMPARE(h.events.texts.first(), QByteArray("caf\xE9 \xFF"));
-        QCOMPARE(h.events.raws.first(), QByteArray("\x80\xA0"));
+        h.handler.setPlainDocumentShortcut(plainShortcut);
+        h.xml("<Message><Data><Text channel=\"\xE9\" error-indication=\"no\"><Translated alphabet=\"" + high +
+              "\">caf\xE9 " + high + "</Translated><Raw>" + high + "\x80\xA0</Raw></Text></Data></Message>");
+        QCOMPARE(h.events.log, QStringList{QStringLiteral("OnCardDataText [\u00E9] 0 [") + QString::fromLatin1(high) +
+                                           QLatin1Char(']')});
+        QCOMPARE(h.events.texts.first(), "caf\xE9 " + high);
+        QCOMPARE(h.events.raws.first(), high + "\x80\xA0");
     }
 
     void textElementVariants_data() {
