@@ -378,15 +378,6 @@ QString toQString(QLatin1StringView text) {
     return QString(text);
 }
 
-// A value the card wrote in Latin-1, as its bytes: straight from the document when it was read
-// as bytes.
-QByteArray latin1Bytes(QStringView text) {
-    return text.toLatin1();
-}
-QByteArray latin1Bytes(QLatin1StringView text) {
-    return QByteArray(text.data(), text.size());
-}
-
 // A text that is more than blanks (by Unicode's white space, as trimmed() takes it: a no-break
 // space counts as blank).
 bool hasNonSpace(QStringView text) {
@@ -556,14 +547,23 @@ struct MetadataStep {
     // The "info" words of every child of the metadata element's parent, the later ones included.
     std::shared_ptr<MetadataInfos> infos;
 };
+// A value the card wrote in Latin-1 (a decoded text, in megabytes at times), kept as bytes. Read
+// from a plain document it is at first only where it lies in the message (`inMessage`): once the
+// whole document has parsed, it is copied out, or the message's own bytes become it (see
+// ReplyHandler::loadXml), so a big text is never held twice while the message is.
+struct Latin1Value {
+    QByteArray bytes;
+    QByteArrayView inMessage;
+    bool pending = false; // the bytes are still those at inMessage
+};
 struct TextItem {
     bool complete = true; // channel and error-indication present
     bool dropped = false; // a translated node without its alphabet
     QString channel;
     bool error = true;
     QString code;
-    QByteArray translated; // the card's text is Latin-1: kept as bytes
-    QByteArray raw;
+    Latin1Value translated;
+    Latin1Value raw;
 };
 struct BinaryItem {
     bool complete = true;
@@ -599,7 +599,7 @@ struct Frame {
     std::shared_ptr<MetadataInfos> infos; // Walked: "info" words of the children
     TextItem* text = nullptr;             // Text
     QString* value = nullptr;             // FirstChild: where the value goes
-    QByteArray* bytes = nullptr;          // FirstChild: where the value goes as Latin-1 bytes
+    Latin1Value* bytes = nullptr;         // FirstChild: where the value goes as Latin-1 bytes
     std::optional<QString>* optional = nullptr;
     bool taken = false; // FirstChild: the first child was met
 };
@@ -729,7 +729,12 @@ private:
         if (!top.taken) {
             top.taken = true;
             if (top.bytes != nullptr) {
-                *top.bytes = latin1Bytes(valueOf());
+                if constexpr (std::is_same_v<decltype(valueOf()), QLatin1StringView>) {
+                    const QLatin1StringView value = valueOf();
+                    *top.bytes = Latin1Value{{}, QByteArrayView(value.data(), value.size()), true};
+                } else {
+                    *top.bytes = Latin1Value{valueOf().toLatin1(), {}, false};
+                }
             } else if (top.value != nullptr) {
                 *top.value = toQString(valueOf());
             } else if (top.optional != nullptr) {
@@ -950,14 +955,14 @@ private:
         if (!item.dropped && isName(name, words::ElemTranslated)) {
             if (const auto alphabet = attribute(attributes, words::AttrAlphabet)) {
                 item.code = *alphabet;
-                item.translated = QByteArrayLiteral(" "); // no child: one blank
+                item.translated.bytes = QByteArrayLiteral(" "); // no child: one blank
                 frame.role = Role::FirstChild;
                 frame.bytes = &item.translated;
             } else {
                 item.dropped = true;
             }
         } else if (!item.dropped && isName(name, words::ElemRaw)) {
-            item.raw = QByteArrayLiteral(" ");
+            item.raw.bytes = QByteArrayLiteral(" ");
             frame.role = Role::FirstChild;
             frame.bytes = &item.raw;
         }
@@ -1003,6 +1008,57 @@ private:
     bool m_sawDtd = false;
     QString m_failure;
 };
+
+// The Latin-1 values of a plain document's steps that still lie in the message, taken out of it.
+// The largest becomes the message itself when the message was given up and is held nowhere else:
+// its bytes go to the front and the rest of the buffer is given back (a shrink in place), so a
+// decoded text of megabytes is not copied while the message is held. The others are copied.
+void takeValuesOutOfMessage(std::vector<Step>& plan, QByteArray* givenUp) {
+    std::vector<Latin1Value*> pending;
+    for (Step& step : plan) {
+        if (auto* data = std::get_if<DataStep>(&step)) {
+            for (auto& item : data->items) {
+                if (auto* text = std::get_if<TextItem>(&item)) {
+                    for (Latin1Value* value : {&text->translated, &text->raw}) {
+                        if (value->pending) {
+                            pending.push_back(value);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (pending.empty()) {
+        return;
+    }
+    Latin1Value* largest = nullptr;
+    if (givenUp != nullptr && givenUp->isDetached()) {
+        largest = *std::max_element(pending.begin(), pending.end(), [](const Latin1Value* a, const Latin1Value* b) {
+            return a->inMessage.size() < b->inMessage.size();
+        });
+        if (largest->inMessage.isEmpty()) {
+            largest = nullptr;
+        }
+    }
+    for (Latin1Value* value : pending) {
+        if (value != largest) {
+            value->bytes = value->inMessage.toByteArray();
+            value->pending = false;
+        }
+    }
+    if (largest != nullptr) {
+        QByteArray message = std::move(*givenUp);
+        const qsizetype offset = largest->inMessage.data() - message.constData();
+        const qsizetype size = largest->inMessage.size();
+        Q_ASSERT(offset >= 0 && offset + size <= message.size());
+        char* const bytes = message.data(); // held nowhere else: no copy
+        std::memmove(bytes, bytes + offset, size_t(size));
+        message.truncate(size);
+        message.squeeze();
+        largest->bytes = std::move(message);
+        largest->pending = false;
+    }
+}
 
 // Documents up to this size leave the reader to be used again.
 constexpr qsizetype ReusedReaderDocumentSize = 64 * 1024;
@@ -1061,14 +1117,15 @@ void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
         }
         plan = std::move(builder.plan);
     }
-    // The steps hold copies of what they need; only a metadata step hands on the whole document,
-    // as characters (one byte, one character, two bytes each), which are made for it alone. A big
-    // decoded text is read from the bytes and copied once into its step; the message is let go
-    // before the host handles the text.
+    // The steps hold what they need; only a metadata step hands on the whole document, as
+    // characters (one byte, one character, two bytes each), which are made for it alone. The
+    // decoded texts of a plain document are taken out of the message last, and the message is let
+    // go before the host handles them.
     QString document;
     if (std::any_of(plan.begin(), plan.end(), [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
         document = QString::fromLatin1(xml);
     }
+    takeValuesOutOfMessage(plan, givenUp);
     if (givenUp != nullptr) {
         *givenUp = QByteArray(); // `xml` is not read again
     }
@@ -1178,8 +1235,8 @@ void ReplyHandler::runData(DataStep& step) {
                 continue;
             }
             raise(events::DataText{std::move(text->channel), text->error,
-                                   UnescapeText(std::move(text->raw), false), std::move(text->code),
-                                   UnescapeText(std::move(text->translated), true)});
+                                   UnescapeText(std::move(text->raw.bytes), false), std::move(text->code),
+                                   UnescapeText(std::move(text->translated.bytes), true)});
         } else {
             auto& binary = std::get<BinaryItem>(item);
             if (!binary.complete) {

@@ -420,6 +420,47 @@ private slots:
         QCOMPARE(h.events.raws.first(), high + "\x80\xA0");
     }
 
+    // A message given up to the handler lends its own buffer to its largest text; every text of
+    // it comes out as from a message the caller keeps, and a buffer the caller still shares is
+    // left as it was.
+    void givenUpMessageGivesTheSameTexts_data() {
+        QTest::addColumn<QByteArray>("xml");
+        const QByteArray head = "<Text channel=\"1\" error-indication=\"no\">";
+        QTest::newRow("translated the larger")
+            << dataTextXml("2.N123AB~cr;~lf;" + QByteArray(5000, 'T') + "\xE9~#x41;", "raw");
+        QTest::newRow("raw the larger") << dataTextXml("t", "r~cr;" + QByteArray(5000, 'R'));
+        QTest::newRow("several texts, the largest in the middle")
+            << "<Message><Data>" + head + "<Translated alphabet=\"a\">one</Translated><Raw>1</Raw></Text>" +
+                   head + "<Translated alphabet=\"b\">" + QByteArray(3000, 'x') + "</Translated><Raw>" +
+                   QByteArray(2000, 'y') + "</Raw></Text>" + head +
+                   "<Translated alphabet=\"c\">three</Translated><Raw>3</Raw></Text></Data></Message>";
+        QTest::newRow("empty translated and raw")
+            << "<Message><Data>" + head + "<Translated alphabet=\"a\"/><Raw><b/></Raw></Text></Data></Message>";
+        QTest::newRow("read by the full reader")
+            << dataTextXml("<![CDATA[" + QByteArray(4000, 'c') + "]]>", "a&amp;b");
+    }
+    void givenUpMessageGivesTheSameTexts() {
+        QFETCH(QByteArray, xml);
+        const QByteArray message = xmlMessage(xml);
+        Harness kept;
+        kept.handle(message);
+        QVERIFY(!kept.events.texts.isEmpty());
+
+        Harness givenUp;
+        QByteArray own(message.constData(), message.size()); // held nowhere else
+        givenUp.handler.HandleMessage(std::move(own), 5);
+        QCOMPARE(givenUp.events.log, kept.events.log);
+        QCOMPARE(givenUp.events.texts, kept.events.texts);
+        QCOMPARE(givenUp.events.raws, kept.events.raws);
+
+        Harness shared;
+        QByteArray copy = message;
+        shared.handler.HandleMessage(std::move(copy), 5);
+        QCOMPARE(shared.events.texts, kept.events.texts);
+        QCOMPARE(shared.events.raws, kept.events.raws);
+        QCOMPARE(message, xmlMessage(xml));
+    }
+
     void textElementVariants_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("event");
