@@ -363,12 +363,8 @@ struct Utf16AttributeView {
 using Utf16AttributeViews = QVarLengthArray<Utf16AttributeView, 8>;
 
 template <typename View> struct AttributesOf;
-template <> struct AttributesOf<QStringView> {
-    using type = Utf16AttributeViews;
-};
-template <> struct AttributesOf<QLatin1StringView> {
-    using type = Latin1AttributeViews;
-};
+template <> struct AttributesOf<QStringView> { using type = Utf16AttributeViews; };
+template <> struct AttributesOf<QLatin1StringView> { using type = Latin1AttributeViews; };
 template <typename View> using Attributes = typename AttributesOf<View>::type;
 
 QString toQString(QStringView text) {
@@ -1033,9 +1029,10 @@ void takeValuesOutOfMessage(std::vector<Step>& plan, QByteArray* givenUp) {
     }
     Latin1Value* largest = nullptr;
     if (givenUp != nullptr && givenUp->isDetached()) {
-        largest = *std::max_element(pending.begin(), pending.end(), [](const Latin1Value* a, const Latin1Value* b) {
-            return a->inMessage.size() < b->inMessage.size();
-        });
+        largest =
+            *std::max_element(pending.begin(), pending.end(), [](const Latin1Value* a, const Latin1Value* b) {
+                return a->inMessage.size() < b->inMessage.size();
+            });
         if (largest->inMessage.isEmpty()) {
             largest = nullptr;
         }
@@ -1122,7 +1119,8 @@ void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
     // decoded texts of a plain document are taken out of the message last, and the message is let
     // go before the host handles them.
     QString document;
-    if (std::any_of(plan.begin(), plan.end(), [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
+    if (std::any_of(plan.begin(), plan.end(),
+                    [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
         document = QString::fromLatin1(xml);
     }
     takeValuesOutOfMessage(plan, givenUp);

@@ -152,7 +152,8 @@ qint64 ReceiveBuffer::readFrom(QIODevice& device) {
         // A frame still coming is read into one buffer of its size (and of what this arrival
         // brings beyond it, and the last read that finds the device empty), not into one grown
         // by doubling: up to twice a frame of megabytes.
-        if (m_unfinished && had < m_start + m_unfinished->needs + MinRead && had + want > m_bytes.capacity()) {
+        if (m_unfinished && had < m_start + m_unfinished->needs + MinRead &&
+            had + want > m_bytes.capacity()) {
             m_bytes.reserve(qMax(m_start + m_unfinished->needs, had + qsizetype(want)) + MinRead);
         }
         m_bytes.resize(had + qsizetype(want));

@@ -414,8 +414,8 @@ private slots:
         h.handler.setPlainDocumentShortcut(plainShortcut);
         h.xml("<Message><Data><Text channel=\"\xE9\" error-indication=\"no\"><Translated alphabet=\"" + high +
               "\">caf\xE9 " + high + "</Translated><Raw>" + high + "\x80\xA0</Raw></Text></Data></Message>");
-        QCOMPARE(h.events.log, QStringList{QStringLiteral("OnCardDataText [\u00E9] 0 [") + QString::fromLatin1(high) +
-                                           QLatin1Char(']')});
+        QCOMPARE(h.events.log, QStringList{QStringLiteral("OnCardDataText [\u00E9] 0 [") +
+                                           QString::fromLatin1(high) + QLatin1Char(']')});
         QCOMPARE(h.events.texts.first(), "caf\xE9 " + high);
         QCOMPARE(h.events.raws.first(), high + "\x80\xA0");
     }
@@ -435,7 +435,8 @@ private slots:
                    QByteArray(2000, 'y') + "</Raw></Text>" + head +
                    "<Translated alphabet=\"c\">three</Translated><Raw>3</Raw></Text></Data></Message>";
         QTest::newRow("empty translated and raw")
-            << "<Message><Data>" + head + "<Translated alphabet=\"a\"/><Raw><b/></Raw></Text></Data></Message>";
+            << "<Message><Data>" + head +
+                   "<Translated alphabet=\"a\"/><Raw><b/></Raw></Text></Data></Message>";
         QTest::newRow("read by the full reader")
             << dataTextXml("<![CDATA[" + QByteArray(4000, 'c') + "]]>", "a&amp;b");
     }

@@ -158,7 +158,7 @@ QList<QPair<const char*, QByteArray>> seeds() {
          "status=\"ready\" connections=\"0\" remote-access=\"yes\"/></Cards><Indicators status=\"\xE9t\xE9\" "
          "level=\"1\" bargraph=\"\x85\xFF\"/></Message>"},
         {"latin-1 blanks only", data("<Text channel=\"1\" error-indication=\"no\"><Translated alphabet=\"a\">"
-                                      "\x85\xA0 \xA0</Translated><Raw>\x85</Raw></Text>")},
+                                     "\x85\xA0 \xA0</Translated><Raw>\x85</Raw></Text>")},
         {"deep but allowed", QByteArray(200 * 3, 'x').replace("xxx", "<a>") + "<Error>deep</Error>" +
                                  QByteArray(200 * 4, 'x').replace("xxxx", "</a>")},
         {"too deep",
