@@ -1,22 +1,23 @@
 #include "cardctl/plain_xml.h"
 
+#include <array>
+#include <cstring>
+
 namespace cardctl {
 
 namespace {
 
-// XML's white space. Other blanks (no-break space, next line) are characters of a text.
-bool isXmlSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+// XML's white space. Other blanks (no-break space 0xA0, next line 0x85) are characters of a text.
+bool isXmlSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // Names are kept to ASCII: a prefix (colon) or a letter beyond ASCII goes to the full reader.
-bool isNameStart(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
+bool isNameStart(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool isNameChar(QChar c) {
-    const char16_t u = c.unicode();
-    return isNameStart(c) || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.';
+bool isNameChar(unsigned char c) {
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 // The full reader refuses a name of more than 4,096 characters (its own limit, whatever the
@@ -24,15 +25,39 @@ bool isNameChar(QChar c) {
 constexpr qsizetype MaxNameLength = 4096;
 
 // Names beginning with "xml" are reserved: namespace declarations and the like.
-bool isReserved(QStringView name) {
-    return name.startsWith(u"xml", Qt::CaseInsensitive);
+bool isReserved(QLatin1StringView name) {
+    return name.startsWith(QLatin1StringView("xml"), Qt::CaseInsensitive);
 }
 
 // The two declarations the card server writes; any other goes to the full reader.
-constexpr QStringView Declarations[] = {
-    u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
-    u"<?xml version=\"1.0\"?>",
+constexpr QByteArrayView Declarations[] = {
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+    "<?xml version=\"1.0\"?>",
 };
+
+// What a byte of a text is to the tokenizer, as bits. A text is read byte by byte through this
+// table: a decoded text of megabytes is one token.
+enum TextClass : unsigned char {
+    NotBlank = 1,    // not XML white space (bytes above 127 included)
+    NotPlain = 2,    // a reference, a carriage return (XML turns line ends into line feeds) or a
+                     // character XML forbids
+    GreaterThan = 4, // the end of a section that was never opened when it follows "]]"
+};
+
+constexpr std::array<unsigned char, 256> textClasses() {
+    std::array<unsigned char, 256> classes{};
+    for (size_t c = 0; c < classes.size(); ++c) {
+        classes[c] = c < 0x20 ? NotBlank | NotPlain : NotBlank;
+    }
+    classes[' '] = 0;
+    classes['\t'] = 0;
+    classes['\n'] = 0;
+    classes['\r'] = NotPlain;
+    classes['&'] = NotBlank | NotPlain;
+    classes['>'] = NotBlank | GreaterThan;
+    return classes;
+}
+constexpr std::array<unsigned char, 256> TextClasses = textClasses();
 
 } // namespace
 
@@ -42,32 +67,32 @@ PlainXmlReader::Token PlainXmlReader::unsupported() {
 }
 
 void PlainXmlReader::skipSpace() {
-    while (m_at < m_document.size() && isXmlSpace(m_document[m_at])) {
+    while (m_at < m_document.size() && isXmlSpace(at(m_at))) {
         ++m_at;
     }
 }
 
-bool PlainXmlReader::readName(QStringView& name) {
+bool PlainXmlReader::readName(QLatin1StringView& name) {
     const qsizetype start = m_at;
-    if (m_at >= m_document.size() || !isNameStart(m_document[m_at])) {
+    if (m_at >= m_document.size() || !isNameStart(at(m_at))) {
         return false;
     }
     ++m_at;
-    while (m_at < m_document.size() && isNameChar(m_document[m_at])) {
+    while (m_at < m_document.size() && isNameChar(at(m_at))) {
         ++m_at;
     }
     if (m_at - start > MaxNameLength) {
         return false;
     }
-    name = m_document.sliced(start, m_at - start);
+    name = slice(start, m_at);
     return true;
 }
 
 bool PlainXmlReader::readDeclaration() {
-    if (!m_document.startsWith(u"<?xml")) {
+    if (!m_document.startsWith("<?xml")) {
         return true; // none
     }
-    for (QStringView declaration : Declarations) {
+    for (QByteArrayView declaration : Declarations) {
         if (m_document.startsWith(declaration)) {
             m_at = declaration.size();
             return true;
@@ -98,8 +123,7 @@ PlainXmlReader::Token PlainXmlReader::next() {
             if (m_at == size && m_rootClosed) {
                 return Token::EndDocument;
             }
-            if (m_at == size || m_rootClosed || m_document[m_at] != u'<' || m_at + 1 == size ||
-                m_document[m_at + 1] == u'/') {
+            if (m_at == size || m_rootClosed || at(m_at) != '<' || m_at + 1 == size || at(m_at + 1) == '/') {
                 return unsupported();
             }
             return readStartTag();
@@ -107,8 +131,8 @@ PlainXmlReader::Token PlainXmlReader::next() {
         if (m_at == size) {
             return unsupported(); // cut short
         }
-        if (m_document[m_at] == u'<') {
-            if (m_at + 1 < size && m_document[m_at + 1] == u'/') {
+        if (at(m_at) == '<') {
+            if (m_at + 1 < size && at(m_at + 1) == '/') {
                 return readEndTag();
             }
             return readStartTag();
@@ -123,7 +147,7 @@ PlainXmlReader::Token PlainXmlReader::next() {
 
 PlainXmlReader::Token PlainXmlReader::readStartTag() {
     ++m_at; // '<'
-    QStringView name;
+    QLatin1StringView name;
     if (!readName(name) || isReserved(name)) {
         return unsupported(); // a comment, processing instruction, document type or odd name
     }
@@ -135,10 +159,10 @@ PlainXmlReader::Token PlainXmlReader::readStartTag() {
         if (m_at == size) {
             return unsupported();
         }
-        const QChar c = m_document[m_at];
-        if (c == u'>' || c == u'/') {
-            if (c == u'/') {
-                if (m_at + 1 == size || m_document[m_at + 1] != u'>') {
+        const unsigned char c = at(m_at);
+        if (c == '>' || c == '/') {
+            if (c == '/') {
+                if (m_at + 1 == size || at(m_at + 1) != '>') {
                     return unsupported();
                 }
                 ++m_at;
@@ -149,29 +173,29 @@ PlainXmlReader::Token PlainXmlReader::readStartTag() {
             m_name = name;
             return Token::StartElement;
         }
-        AttributeView attribute;
+        Latin1AttributeView attribute;
         if (m_at == before || !readName(attribute.name) || isReserved(attribute.name)) {
             return unsupported();
         }
-        for (const AttributeView& earlier : m_attributes) {
+        for (const Latin1AttributeView& earlier : m_attributes) {
             if (earlier.name == attribute.name) {
                 return unsupported(); // the full reader names the error
             }
         }
         skipSpace();
-        if (m_at == size || m_document[m_at] != u'=') {
+        if (m_at == size || at(m_at) != '=') {
             return unsupported();
         }
         ++m_at;
         skipSpace();
-        if (m_at == size || m_document[m_at] != u'"') {
+        if (m_at == size || at(m_at) != '"') {
             return unsupported();
         }
         const qsizetype start = ++m_at;
         // Tabs and line ends in a value are normalised by XML, references replaced: not plain.
-        while (m_at < size && m_document[m_at] != u'"') {
-            const QChar v = m_document[m_at];
-            if (v.unicode() < 0x20 || v == u'<' || v == u'&') {
+        while (m_at < size && at(m_at) != '"') {
+            const unsigned char v = at(m_at);
+            if (v < 0x20 || v == '<' || v == '&') {
                 return unsupported();
             }
             ++m_at;
@@ -179,7 +203,7 @@ PlainXmlReader::Token PlainXmlReader::readStartTag() {
         if (m_at == size) {
             return unsupported();
         }
-        attribute.value = m_document.sliced(start, m_at - start);
+        attribute.value = slice(start, m_at);
         ++m_at; // '"'
         m_attributes.append(attribute);
     }
@@ -187,12 +211,12 @@ PlainXmlReader::Token PlainXmlReader::readStartTag() {
 
 PlainXmlReader::Token PlainXmlReader::readEndTag() {
     m_at += 2; // "</"
-    QStringView name;
+    QLatin1StringView name;
     if (!readName(name) || name != m_open.last()) {
         return unsupported();
     }
     skipSpace();
-    if (m_at == m_document.size() || m_document[m_at] != u'>') {
+    if (m_at == m_document.size() || at(m_at) != '>') {
         return unsupported();
     }
     ++m_at;
@@ -207,33 +231,29 @@ PlainXmlReader::Token PlainXmlReader::closeElement() {
 
 PlainXmlReader::Token PlainXmlReader::readText() {
     const qsizetype start = m_at;
-    const qsizetype size = m_document.size();
-    bool blank = true;
-    bool plain = true;
-    while (m_at < size && m_document[m_at] != u'<') {
-        const QChar c = m_document[m_at];
-        if (!isXmlSpace(c)) {
-            blank = false;
-        }
-        // A reference, a carriage return (XML turns line ends into line feeds), a character XML
-        // forbids, or the end of a section that was never opened.
-        if (c == u'&' || c == u'\r' || (c.unicode() < 0x20 && c != u'\t' && c != u'\n') ||
-            (c == u'>' && m_at - start >= 2 && m_document[m_at - 1] == u']' && m_document[m_at - 2] == u']')) {
-            plain = false;
-        }
-        ++m_at;
-    }
-    if (m_at == size) {
+    const char* const begin = m_document.data() + start;
+    const auto* const lt =
+        static_cast<const char*>(std::memchr(begin, '<', size_t(m_document.size() - start)));
+    if (lt == nullptr) {
         return unsupported(); // cut short inside the root
     }
-    if (blank) {
+    m_at = lt - m_document.data();
+    unsigned seen = 0;
+    for (const char* p = begin; p != lt; ++p) {
+        const unsigned kind = TextClasses[static_cast<unsigned char>(*p)];
+        if ((kind & GreaterThan) != 0 && p - begin >= 2 && p[-1] == ']' && p[-2] == ']') {
+            seen |= NotPlain;
+        }
+        seen |= kind;
+    }
+    if ((seen & NotBlank) == 0) {
         m_text = {};
         return Token::Characters;
     }
-    if (!plain) {
+    if ((seen & NotPlain) != 0) {
         return unsupported();
     }
-    m_text = m_document.sliced(start, m_at - start);
+    m_text = slice(start, m_at);
     return Token::Characters;
 }
 

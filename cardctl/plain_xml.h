@@ -9,34 +9,36 @@
 // end tag. The caller then reads the whole
 // document again with QXmlStreamReader, which reports every error; this tokenizer never does.
 //
-// Each character is one Latin-1 byte of the card's document. White space between elements is not
-// reported (the walk ignores it); a non-blank text comes as one token.
+// The document is read as the card sends it, Latin-1 bytes: each byte is one character, so names,
+// values and texts are Latin-1 views into the document's own bytes and nothing is decoded. White
+// space between elements is not reported (the walk ignores it); a non-blank text comes as one token.
 
-#include <QStringView>
+#include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QVarLengthArray>
 
 namespace cardctl {
 
-struct AttributeView {
-    QStringView name;
-    QStringView value;
+struct Latin1AttributeView {
+    QLatin1StringView name;
+    QLatin1StringView value;
 };
-using AttributeViews = QVarLengthArray<AttributeView, 8>;
+using Latin1AttributeViews = QVarLengthArray<Latin1AttributeView, 8>;
 
 class PlainXmlReader {
 public:
     enum class Token { StartElement, EndElement, Characters, EndDocument, Unsupported };
 
     // The document must outlive the reader; names, values and texts are views into it.
-    explicit PlainXmlReader(QStringView document) : m_document(document) {}
+    explicit PlainXmlReader(QByteArrayView document) : m_document(document) {}
 
     Token next();
 
     // The element's name and attributes of the last StartElement.
-    [[nodiscard]] QStringView name() const { return m_name; }
-    [[nodiscard]] const AttributeViews& attributes() const { return m_attributes; }
+    [[nodiscard]] QLatin1StringView name() const { return m_name; }
+    [[nodiscard]] const Latin1AttributeViews& attributes() const { return m_attributes; }
     // The text of the last Characters token.
-    [[nodiscard]] QStringView text() const { return m_text; }
+    [[nodiscard]] QLatin1StringView text() const { return m_text; }
 
 private:
     Token unsupported();
@@ -45,19 +47,23 @@ private:
     Token readEndTag();
     Token closeElement(); // the innermost open element ends
     Token readText();
-    bool readName(QStringView& name);
+    bool readName(QLatin1StringView& name);
     void skipSpace();
+    [[nodiscard]] unsigned char at(qsizetype i) const { return static_cast<unsigned char>(m_document[i]); }
+    [[nodiscard]] QLatin1StringView slice(qsizetype start, qsizetype end) const {
+        return QLatin1StringView(m_document.data() + start, end - start);
+    }
 
-    QStringView m_document;
+    QByteArrayView m_document;
     qsizetype m_at = 0;
     bool m_started = false;
     bool m_unsupported = false;
     bool m_rootClosed = false;
     bool m_emptyElementOpen = false; // an element written as <a/>: its end comes next
-    QVarLengthArray<QStringView, 32> m_open;
-    QStringView m_name;
-    QStringView m_text;
-    AttributeViews m_attributes;
+    QVarLengthArray<QLatin1StringView, 32> m_open;
+    QLatin1StringView m_name;
+    QLatin1StringView m_text;
+    Latin1AttributeViews m_attributes;
 };
 
 } // namespace cardctl

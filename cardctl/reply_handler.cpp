@@ -352,30 +352,63 @@ bool ReplyHandler::ParseServerInformation(QByteArrayView body) {
 
 namespace {
 
+// The tokens come as views of one of two kinds: UTF-16 from QXmlStreamReader, Latin-1 (one byte,
+// one character) from the plain tokenizer, which reads the document's own bytes. The walk is the
+// same for both; these give each kind what the plan keeps, converted once.
+
+struct Utf16AttributeView {
+    QStringView name;
+    QStringView value;
+};
+using Utf16AttributeViews = QVarLengthArray<Utf16AttributeView, 8>;
+
+template <typename View> struct AttributesOf;
+template <> struct AttributesOf<QStringView> { using type = Utf16AttributeViews; };
+template <> struct AttributesOf<QLatin1StringView> { using type = Latin1AttributeViews; };
+template <typename View> using Attributes = typename AttributesOf<View>::type;
+
+QString toQString(QStringView text) {
+    return text.toString();
+}
+QString toQString(QLatin1StringView text) {
+    return QString(text);
+}
+
+// A text that is more than blanks (by Unicode's white space, as trimmed() takes it: a no-break
+// space counts as blank).
+bool hasNonSpace(QStringView text) {
+    return !text.trimmed().isEmpty();
+}
+bool hasNonSpace(QLatin1StringView text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return !QChar::fromLatin1(c).isSpace(); });
+}
+
 // The part of a qualified name after the first colon.
-QStringView baseName(QStringView name) {
+template <typename View> View baseName(View name) {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     return colon >= 0 ? name.sliced(colon + 1) : name;
 }
 
-bool isName(QStringView name, QLatin1StringView lower) {
+template <typename View> bool isName(View name, QLatin1StringView lower) {
     return baseName(name).compare(lower, Qt::CaseInsensitive) == 0;
 }
 
 // An attribute by its exact (qualified) name; nothing for a node that is not an element.
-std::optional<QString> attribute(const AttributeViews* attributes, QLatin1StringView name) {
+template <typename AttributeList>
+std::optional<QString> attribute(const AttributeList* attributes, QLatin1StringView name) {
     if (attributes == nullptr) {
         return std::nullopt;
     }
-    for (const AttributeView& a : *attributes) {
+    for (const auto& a : *attributes) {
         if (a.name == name) {
-            return a.value.toString();
+            return toQString(a.value);
         }
     }
     return std::nullopt;
 }
 
-std::optional<qint16> int16Attribute(const AttributeViews* attributes, QLatin1StringView name) {
+template <typename AttributeList>
+std::optional<qint16> int16Attribute(const AttributeList* attributes, QLatin1StringView name) {
     const auto text = attribute(attributes, name);
     return text ? toInt16(*text) : std::nullopt;
 }
@@ -510,14 +543,23 @@ struct MetadataStep {
     // The "info" words of every child of the metadata element's parent, the later ones included.
     std::shared_ptr<MetadataInfos> infos;
 };
+// A value the card wrote in Latin-1 (a decoded text, in megabytes at times), kept as bytes. Read
+// from a plain document it is at first only where it lies in the message (`inMessage`): once the
+// whole document has parsed, it is copied out, or the message's own bytes become it (see
+// ReplyHandler::loadXml), so a big text is never held twice while the message is.
+struct Latin1Value {
+    QByteArray bytes;
+    QByteArrayView inMessage;
+    bool pending = false; // the bytes are still those at inMessage
+};
 struct TextItem {
     bool complete = true; // channel and error-indication present
     bool dropped = false; // a translated node without its alphabet
     QString channel;
     bool error = true;
     QString code;
-    QByteArray translated; // the card's text is Latin-1: kept as bytes
-    QByteArray raw;
+    Latin1Value translated;
+    Latin1Value raw;
 };
 struct BinaryItem {
     bool complete = true;
@@ -553,7 +595,7 @@ struct Frame {
     std::shared_ptr<MetadataInfos> infos; // Walked: "info" words of the children
     TextItem* text = nullptr;             // Text
     QString* value = nullptr;             // FirstChild: where the value goes
-    QByteArray* bytes = nullptr;          // FirstChild: where the value goes as Latin-1 bytes
+    Latin1Value* bytes = nullptr;         // FirstChild: where the value goes as Latin-1 bytes
     std::optional<QString>* optional = nullptr;
     bool taken = false; // FirstChild: the first child was met
 };
@@ -570,7 +612,7 @@ public:
 
     // Reads a plain document (see PlainXmlReader); false as soon as it is not one, and then the
     // builder is spent: the document is read again with the full reader by a new builder.
-    bool readPlain(QStringView document) {
+    bool readPlain(QByteArrayView document) {
         PlainXmlReader reader(document);
         for (;;) {
             switch (reader.next()) {
@@ -591,9 +633,9 @@ public:
         }
     }
 
-    // Reads any document with QXmlStreamReader: xml is the document's bytes, document the same as
-    // characters (one byte, one character). False when it does not parse; then failure() tells why.
-    bool read(QXmlStreamReader& reader, QByteArrayView xml, const QString& document) {
+    // Reads any document with QXmlStreamReader. False when it does not parse; then failure() tells
+    // why.
+    bool read(QXmlStreamReader& reader, QByteArrayView xml) {
         m_reader = &reader;
         reader.setNamespaceProcessing(false);
         // One byte, one character. A document without its own declaration is read as bytes under
@@ -603,7 +645,7 @@ public:
         static const QByteArray latin1Declaration =
             QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
         if (xml.startsWith("<?xml")) {
-            reader.addData(document);
+            reader.addData(QString::fromLatin1(xml));
         } else {
             QByteArray bytes;
             bytes.reserve(latin1Declaration.size() + xml.size());
@@ -630,7 +672,7 @@ public:
             switch (token) {
             case QXmlStreamReader::StartElement: {
                 const QXmlStreamAttributes attributes = reader.attributes();
-                AttributeViews views;
+                Utf16AttributeViews views;
                 for (const QXmlStreamAttribute& a : attributes) {
                     views.append({a.qualifiedName(), a.value()});
                 }
@@ -683,11 +725,16 @@ private:
         if (!top.taken) {
             top.taken = true;
             if (top.bytes != nullptr) {
-                *top.bytes = valueOf().toLatin1();
+                if constexpr (std::is_same_v<decltype(valueOf()), QLatin1StringView>) {
+                    const QLatin1StringView value = valueOf();
+                    *top.bytes = Latin1Value{{}, QByteArrayView(value.data(), value.size()), true};
+                } else {
+                    *top.bytes = Latin1Value{valueOf().toLatin1(), {}, false};
+                }
             } else if (top.value != nullptr) {
-                *top.value = valueOf().toString();
+                *top.value = toQString(valueOf());
             } else if (top.optional != nullptr) {
-                *top.optional = valueOf().toString();
+                *top.optional = toQString(valueOf());
             }
         }
         return true;
@@ -714,14 +761,14 @@ private:
         }
     }
 
-    void characters(QStringView text, bool whitespace, bool cdata) {
+    template <typename View> void characters(View text, bool whitespace, bool cdata) {
         // White space alone makes no node; a CDATA section always does, empty or not.
-        if (!whitespace && (cdata || !text.trimmed().isEmpty())) {
+        if (!whitespace && (cdata || hasNonSpace(text))) {
             takeFirstChild([text] { return text; });
         }
     }
 
-    void startElement(QStringView name, const AttributeViews& attributes) {
+    template <typename View> void startElement(View name, const Attributes<View>& attributes) {
         Frame& parent = m_frames.back();
         switch (parent.role) {
         case Role::Walked: {
@@ -759,7 +806,7 @@ private:
             textChild(name, &attributes, true);
             return;
         case Role::FirstChild:
-            takeFirstChild([] { return QStringView(); }); // an element's value is null
+            takeFirstChild([] { return View(); }); // an element's value is null
             break;
         case Role::Skipped:
             break;
@@ -769,30 +816,31 @@ private:
 
     // A node that is not an element: a name, no attributes, no children.
     void leaf(QStringView name) {
+        constexpr const Utf16AttributeViews* none = nullptr;
         Frame& parent = m_frames.back();
         switch (parent.role) {
         case Role::Walked:
-            dispatch(name, nullptr, false);
+            dispatch(name, none, false);
             break;
         case Role::Cards:
             if (isName(name, words::ElemCard)) {
-                card(nullptr);
+                card(none);
             }
             break;
         case Role::Parameters:
             if (isName(name, words::ElemParameter)) {
-                parameter(nullptr);
+                parameter(none);
             }
             break;
         case Role::Data:
             if (isName(name, words::ElemText)) {
-                text(nullptr, false);
+                text(none, false);
             } else if (isName(name, words::ElemBinary)) {
-                binary(nullptr, false);
+                binary(none, false);
             }
             break;
         case Role::Text:
-            textChild(name, nullptr, false);
+            textChild(name, none, false);
             break;
         case Role::FirstChild:
         case Role::Skipped:
@@ -801,9 +849,9 @@ private:
     }
 
     // A child of a walked node, by name. Elements get a frame (opened here); other nodes do not.
-    void dispatch(QStringView name, const AttributeViews* attributes, bool element) {
+    template <typename View> void dispatch(View name, const Attributes<View>* attributes, bool element) {
         Frame& parent = m_frames.back();
-        const QStringView base = baseName(name);
+        const View base = baseName(name);
         auto is = [base](QLatin1StringView word) { return base.compare(word, Qt::CaseInsensitive) == 0; };
         Frame frame{Role::Skipped};
         if (is(words::ElemCards)) {
@@ -839,7 +887,7 @@ private:
         }
     }
 
-    void card(const AttributeViews* attributes) {
+    template <typename AttributeList> void card(const AttributeList* attributes) {
         auto& step = std::get<CardsStep>(plan.back());
         const auto number = int16Attribute(attributes, words::AttrNumber);
         auto status = attribute(attributes, words::AttrStatus);
@@ -865,7 +913,7 @@ private:
                                         *access == QLatin1StringView(words::Yes)});
     }
 
-    void parameter(const AttributeViews* attributes) {
+    template <typename AttributeList> void parameter(const AttributeList* attributes) {
         auto& step = std::get<ParametersStep>(plan.back());
         const auto name = attribute(attributes, words::AttrName);
         const auto value = attribute(attributes, words::AttrValue);
@@ -876,7 +924,7 @@ private:
         step.report.apply(*name, *value);
     }
 
-    void text(const AttributeViews* attributes, bool element) {
+    template <typename AttributeList> void text(const AttributeList* attributes, bool element) {
         auto& items = std::get<DataStep>(plan.back()).items;
         TextItem& item = std::get<TextItem>(items.emplace_back(std::in_place_type<TextItem>));
         const auto channel = attribute(attributes, words::AttrChannel);
@@ -897,20 +945,20 @@ private:
         }
     }
 
-    void textChild(QStringView name, const AttributeViews* attributes, bool element) {
+    template <typename View> void textChild(View name, const Attributes<View>* attributes, bool element) {
         TextItem& item = *m_frames.back().text;
         Frame frame{Role::Skipped};
         if (!item.dropped && isName(name, words::ElemTranslated)) {
             if (const auto alphabet = attribute(attributes, words::AttrAlphabet)) {
                 item.code = *alphabet;
-                item.translated = QByteArrayLiteral(" "); // no child: one blank
+                item.translated.bytes = QByteArrayLiteral(" "); // no child: one blank
                 frame.role = Role::FirstChild;
                 frame.bytes = &item.translated;
             } else {
                 item.dropped = true;
             }
         } else if (!item.dropped && isName(name, words::ElemRaw)) {
-            item.raw = QByteArrayLiteral(" ");
+            item.raw.bytes = QByteArrayLiteral(" ");
             frame.role = Role::FirstChild;
             frame.bytes = &item.raw;
         }
@@ -919,7 +967,7 @@ private:
         }
     }
 
-    void binary(const AttributeViews* attributes, bool element) {
+    template <typename AttributeList> void binary(const AttributeList* attributes, bool element) {
         auto& items = std::get<DataStep>(plan.back()).items;
         BinaryItem& item = std::get<BinaryItem>(items.emplace_back(std::in_place_type<BinaryItem>));
         const auto encoding = attribute(attributes, words::AttrEncoding);
@@ -957,6 +1005,58 @@ private:
     QString m_failure;
 };
 
+// The Latin-1 values of a plain document's steps that still lie in the message, taken out of it.
+// The largest becomes the message itself when the message was given up and is held nowhere else:
+// its bytes go to the front and the rest of the buffer is given back (a shrink in place), so a
+// decoded text of megabytes is not copied while the message is held. The others are copied.
+void takeValuesOutOfMessage(std::vector<Step>& plan, QByteArray* givenUp) {
+    std::vector<Latin1Value*> pending;
+    for (Step& step : plan) {
+        if (auto* data = std::get_if<DataStep>(&step)) {
+            for (auto& item : data->items) {
+                if (auto* text = std::get_if<TextItem>(&item)) {
+                    for (Latin1Value* value : {&text->translated, &text->raw}) {
+                        if (value->pending) {
+                            pending.push_back(value);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (pending.empty()) {
+        return;
+    }
+    Latin1Value* largest = nullptr;
+    if (givenUp != nullptr && givenUp->isDetached()) {
+        largest =
+            *std::max_element(pending.begin(), pending.end(), [](const Latin1Value* a, const Latin1Value* b) {
+                return a->inMessage.size() < b->inMessage.size();
+            });
+        if (largest->inMessage.isEmpty()) {
+            largest = nullptr;
+        }
+    }
+    for (Latin1Value* value : pending) {
+        if (value != largest) {
+            value->bytes = value->inMessage.toByteArray();
+            value->pending = false;
+        }
+    }
+    if (largest != nullptr) {
+        QByteArray message = std::move(*givenUp);
+        const qsizetype offset = largest->inMessage.data() - message.constData();
+        const qsizetype size = largest->inMessage.size();
+        Q_ASSERT(offset >= 0 && offset + size <= message.size());
+        char* const bytes = message.data(); // held nowhere else: no copy
+        std::memmove(bytes, bytes + offset, size_t(size));
+        message.truncate(size);
+        message.squeeze();
+        largest->bytes = std::move(message);
+        largest->pending = false;
+    }
+}
+
 // Documents up to this size leave the reader to be used again.
 constexpr qsizetype ReusedReaderDocumentSize = 64 * 1024;
 
@@ -983,12 +1083,11 @@ void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
         raise(events::XmlLoadFailed{failure});
         return;
     }
-    QString document = QString::fromLatin1(xml); // one byte, one character
     std::vector<Step> plan;
     bool planned = false;
     if (m_plainShortcut) {
         PlanBuilder builder;
-        planned = builder.readPlain(document);
+        planned = builder.readPlain(xml);
         if (planned) {
             plan = std::move(builder.plan);
         }
@@ -1003,7 +1102,7 @@ void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
             m_reader.reset(new QXmlStreamReader);
         }
         PlanBuilder builder;
-        const bool parsed = builder.read(*m_reader, xml, document);
+        const bool parsed = builder.read(*m_reader, xml);
         if (!parsed || builder.sawDtd() || xml.size() > ReusedReaderDocumentSize) {
             m_reader.reset();
         }
@@ -1015,12 +1114,16 @@ void ReplyHandler::loadXml(QByteArrayView xml, QByteArray* givenUp) {
         }
         plan = std::move(builder.plan);
     }
-    // The steps hold copies of what they need; only a metadata step reads the document again. A
-    // big decoded text is handled by the host while its steps run, so the document (two bytes a
-    // character) is let go first rather than held through the host's own copies.
-    if (std::none_of(plan.begin(), plan.end(), [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
-        document = QString();
+    // The steps hold what they need; only a metadata step hands on the whole document, as
+    // characters (one byte, one character, two bytes each), which are made for it alone. The
+    // decoded texts of a plain document are taken out of the message last, and the message is let
+    // go before the host handles them.
+    QString document;
+    if (std::any_of(plan.begin(), plan.end(),
+                    [](const Step& step) { return std::holds_alternative<MetadataStep>(step); })) {
+        document = QString::fromLatin1(xml);
     }
+    takeValuesOutOfMessage(plan, givenUp);
     if (givenUp != nullptr) {
         *givenUp = QByteArray(); // `xml` is not read again
     }
@@ -1130,8 +1233,8 @@ void ReplyHandler::runData(DataStep& step) {
                 continue;
             }
             raise(events::DataText{std::move(text->channel), text->error,
-                                   UnescapeText(std::move(text->raw), false), std::move(text->code),
-                                   UnescapeText(std::move(text->translated), true)});
+                                   UnescapeText(std::move(text->raw.bytes), false), std::move(text->code),
+                                   UnescapeText(std::move(text->translated.bytes), true)});
         } else {
             auto& binary = std::get<BinaryItem>(item);
             if (!binary.complete) {

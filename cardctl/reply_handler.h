@@ -82,7 +82,8 @@ public:
     QByteArray HandleMessage(QByteArrayView message, qint32 sequence);
     // The same for a message the caller gives up: the bytes of a document are let go once it has
     // parsed, before its events are raised, so that a decoded text of megabytes is not held a
-    // second time (as the document) while the host handles it.
+    // second time (in the message) while the host handles it. The largest text of a plain
+    // document keeps the message's buffer itself (shrunk to the text) rather than a copy.
     QByteArray HandleMessage(QByteArray&& message, qint32 sequence);
 
     // The XML part of a message (the bytes after the code), parsed and walked.

@@ -149,6 +149,13 @@ qint64 ReceiveBuffer::readFrom(QIODevice& device) {
     for (;;) {
         const qint64 want = qMax(device.bytesAvailable(), MinRead);
         const qsizetype had = m_bytes.size();
+        // A frame still coming is read into one buffer of its size (and of what this arrival
+        // brings beyond it, and the last read that finds the device empty), not into one grown
+        // by doubling: up to twice a frame of megabytes.
+        if (m_unfinished && had < m_start + m_unfinished->needs + MinRead &&
+            had + want > m_bytes.capacity()) {
+            m_bytes.reserve(qMax(m_start + m_unfinished->needs, had + qsizetype(want)) + MinRead);
+        }
         m_bytes.resize(had + qsizetype(want));
         const qint64 got = device.read(m_bytes.data() + had, want);
         m_bytes.resize(had + qsizetype(qMax<qint64>(got, 0)));
@@ -277,6 +284,10 @@ std::optional<Frame> ReceiveBuffer::ExtractFrame() {
             return std::nullopt; // unfinished frame: kept for the next arrival
         }
         frame.header = header;
+        if (header.length >= BigFramePayload && 2 * header.length >= m_bytes.size()) {
+            frame.payload = takeFrontPayload(header.length);
+            return frame;
+        }
         frame.payload = rest.sliced(FrameHeaderSize, header.length).toByteArray();
         m_start += FrameHeaderSize + header.length;
         if (m_start == m_bytes.size()) {
@@ -285,6 +296,22 @@ std::optional<Frame> ReceiveBuffer::ExtractFrame() {
         }
         return frame;
     }
+}
+
+QByteArray ReceiveBuffer::takeFrontPayload(qsizetype length) {
+    // The buffer becomes the payload: the bytes after the frame (the start of the next, at most
+    // one arrival) are copied out instead, so a frame of megabytes is never held twice.
+    const qsizetype end = m_start + FrameHeaderSize + length;
+    QByteArray payload = std::move(m_bytes);
+    m_bytes = end < payload.size() ? payload.sliced(end) : QByteArray();
+    m_start = 0;
+    char* const bytes = payload.data();
+    std::memmove(bytes, bytes + (end - length), size_t(length));
+    payload.truncate(length);
+    if (payload.capacity() - length > length / 8) {
+        payload.squeeze();
+    }
+    return payload;
 }
 
 // --- ReassemblyBuffer -------------------------------------------------------------------------
@@ -317,6 +344,11 @@ std::optional<QByteArray> ReassemblyBuffer::ReassembleMessage(const Frame& frame
     }
     QByteArray message = std::move(m_bytes);
     m_bytes = QByteArray();
+    // Appending piece by piece grows the buffer by doubling: up to twice the message, held as
+    // long as the message is. The total is known only at its last piece.
+    if (message.capacity() - message.size() > message.size() / 8) {
+        message.squeeze();
+    }
     return message;
 }
 

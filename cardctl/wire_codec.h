@@ -122,6 +122,10 @@ private:
 
     bool seekMarker();
     void compact();
+    // The payload of the complete data frame at m_start, taken with the buffer it lies in.
+    QByteArray takeFrontPayload(qsizetype length);
+    // A payload at least this big, and at least half the buffer, is taken with the buffer.
+    static constexpr qsizetype BigFramePayload = 256 * 1024;
 
     QByteArray m_bytes;
     qsizetype m_start = 0; // bytes before m_start are consumed

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,18 +29,21 @@ using namespace cardctl::test;
 
 namespace {
 
-// Peak resident set size of this process in KiB.
-long peakKib() {
+// A field of /proc/self/status in KiB: VmHWM (peak resident set size) or VmRSS.
+long statusKib(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field)) {
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
         }
     }
     return -1;
+}
+long peakKib() {
+    return statusKib("VmHWM:");
 }
 
 // One card-server message of 16 MiB: a root holding about 4 million empty elements.
@@ -117,6 +121,58 @@ template <typename Parser> void peakRow(const char* what, const std::function<QB
     });
 }
 
+// A decoded text of about `size` bytes, lines of 74 characters, as the card server writes it into
+// a data document twice (translated and raw), escaped.
+QByteArray bigTextDocument(qsizetype size) {
+    const QByteArray line = QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ").repeated(2);
+    QByteArray text;
+    text.reserve(size + line.size() + 2);
+    while (text.size() < size) {
+        text += line;
+        text += "\r\n";
+    }
+    const QByteArray escaped = EscapeText(text);
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Message version=\"1.0\">\r\n<data>\r\n"
+           "<text channel=\"1\" error-indication=\"no\">\r\n<translated alphabet=\"acars\">" +
+           escaped + "</translated>\r\n<raw>" + escaped + "</raw>\r\n</text>\r\n</data>\r\n</Message>\r\n";
+}
+
+// The message given up to the handler, as the session does; the figure is the growth of the
+// peak over the message, up to the moment the texts reach the host (the event's own texts
+// included, nothing the host does).
+void bigTextRow(const char* what, qsizetype size) {
+    inChild([&] {
+        // Every block of 64 KiB or more straight from the system and back to it when freed, so
+        // that the resident memory follows what is held; the peak is counted from here on.
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+        QByteArray message = BuildMessage(MSG_XML, bigTextDocument(size));
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1) {
+            std::printf("  %-58s (the peak cannot be reset here)\n", what);
+            return;
+        }
+        clearRefs.close();
+        const double messageMb = double(message.size()) / 1e6;
+        long events = 0;
+        long atEvent = 0;
+        ControlState state;
+        ReplyHandler handler(state,
+                             [&](CardEvent&) {
+                                 ++events;
+                                 atEvent = peakKib();
+                                 return true;
+                             },
+                             {});
+        const long before = statusKib("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        handler.HandleMessage(std::move(message), 1);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("  %-58s %8.1f MB message %8.1f MB peak growth %7.3f s %7ld events\n", what, messageMb,
+                    double(atEvent - before) / 1024.0, seconds, events);
+    });
+}
+
 // The unescaping rule as stated, for the baseline: after every replacement the search starts
 // again from the beginning; an escape that does not decode is passed over.
 QByteArray unescapeByTheRule(QByteArray text) {
@@ -162,6 +218,12 @@ int main(int argc, char** argv) {
         peakRow<DomReplyReference>("baseline DOM: card list of 100,000 entries", hugeCardList);
     }
     std::printf("Goal: peak growth under 250 MB for both documents.\n\n");
+
+    std::printf("A big decoded text carried twice (translated, raw) in a message given up to the handler:\n"
+                "peak growth over the message until the text reaches the host\n");
+    bigTextRow("7 MB text", 7 * 1000 * 1000);
+    bigTextRow("1 MB text", 1000 * 1000);
+    std::printf("Goal: no more than one copy of each text beside the message.\n\n");
 
     std::printf("UnescapeText of hostile escapes (\"~#xZZ;\" repeated, then a chain of \"#x7E;\")\n");
     const auto unescape = [](const QByteArray& t) { return UnescapeText(t, true); };

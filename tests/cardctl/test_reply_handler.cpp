@@ -397,11 +397,69 @@ private slots:
         QCOMPARE(h.events.raws.first(), QByteArray("raw\r~#x41;")); // no hex escapes in raw text
     }
 
+    // The document is read as bytes: every byte above 127 is its own Latin-1 character, in texts
+    // and in attribute values alike, on the plain path and the full reader's.
+    void eightBitBytesPassUnchanged_data() {
+        QTest::addColumn<bool>("plainShortcut");
+        QTest::newRow("plain document read as bytes") << true;
+        QTest::newRow("full reader") << false;
+    }
     void eightBitBytesPassUnchanged() {
+        QFETCH(bool, plainShortcut);
+        QByteArray high;
+        for (int c = 0x80; c <= 0xFF; ++c) {
+            high += char(c);
+        }
         Harness h;
-        h.xml(dataTextXml("caf\xE9 \xFF", "\x80\xA0"));
-        QCOMPARE(h.events.texts.first(), QByteArray("caf\xE9 \xFF"));
-        QCOMPARE(h.events.raws.first(), QByteArray("\x80\xA0"));
+        h.handler.setPlainDocumentShortcut(plainShortcut);
+        h.xml("<Message><Data><Text channel=\"\xE9\" error-indication=\"no\"><Translated alphabet=\"" + high +
+              "\">caf\xE9 " + high + "</Translated><Raw>" + high + "\x80\xA0</Raw></Text></Data></Message>");
+        QCOMPARE(h.events.log, QStringList{QStringLiteral("OnCardDataText [\u00E9] 0 [") +
+                                           QString::fromLatin1(high) + QLatin1Char(']')});
+        QCOMPARE(h.events.texts.first(), "caf\xE9 " + high);
+        QCOMPARE(h.events.raws.first(), high + "\x80\xA0");
+    }
+
+    // A message given up to the handler lends its own buffer to its largest text; every text of
+    // it comes out as from a message the caller keeps, and a buffer the caller still shares is
+    // left as it was.
+    void givenUpMessageGivesTheSameTexts_data() {
+        QTest::addColumn<QByteArray>("xml");
+        const QByteArray head = "<Text channel=\"1\" error-indication=\"no\">";
+        QTest::newRow("translated the larger")
+            << dataTextXml("2.N123AB~cr;~lf;" + QByteArray(5000, 'T') + "\xE9~#x41;", "raw");
+        QTest::newRow("raw the larger") << dataTextXml("t", "r~cr;" + QByteArray(5000, 'R'));
+        QTest::newRow("several texts, the largest in the middle")
+            << "<Message><Data>" + head + "<Translated alphabet=\"a\">one</Translated><Raw>1</Raw></Text>" +
+                   head + "<Translated alphabet=\"b\">" + QByteArray(3000, 'x') + "</Translated><Raw>" +
+                   QByteArray(2000, 'y') + "</Raw></Text>" + head +
+                   "<Translated alphabet=\"c\">three</Translated><Raw>3</Raw></Text></Data></Message>";
+        QTest::newRow("empty translated and raw")
+            << "<Message><Data>" + head +
+                   "<Translated alphabet=\"a\"/><Raw><b/></Raw></Text></Data></Message>";
+        QTest::newRow("read by the full reader")
+            << dataTextXml("<![CDATA[" + QByteArray(4000, 'c') + "]]>", "a&amp;b");
+    }
+    void givenUpMessageGivesTheSameTexts() {
+        QFETCH(QByteArray, xml);
+        const QByteArray message = xmlMessage(xml);
+        Harness kept;
+        kept.handle(message);
+        QVERIFY(!kept.events.texts.isEmpty());
+
+        Harness givenUp;
+        QByteArray own(message.constData(), message.size()); // held nowhere else
+        givenUp.handler.HandleMessage(std::move(own), 5);
+        QCOMPARE(givenUp.events.log, kept.events.log);
+        QCOMPARE(givenUp.events.texts, kept.events.texts);
+        QCOMPARE(givenUp.events.raws, kept.events.raws);
+
+        Harness shared;
+        QByteArray copy = message;
+        shared.handler.HandleMessage(std::move(copy), 5);
+        QCOMPARE(shared.events.texts, kept.events.texts);
+        QCOMPARE(shared.events.raws, kept.events.raws);
+        QCOMPARE(message, xmlMessage(xml));
     }
 
     void textElementVariants_data() {

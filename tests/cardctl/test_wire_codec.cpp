@@ -190,6 +190,41 @@ private slots:
         QVERIFY(buffer.isEmpty());
     }
 
+    // A big frame, read arrival by arrival as a socket gives it, comes out whole and in a buffer
+    // of about its size (not one grown by doubling), and the frame behind it is kept.
+    void bigFrameIsReadIntoABufferOfItsSize_data() {
+        QTest::addColumn<int>("payload");
+        QTest::addColumn<int>("arrival");
+        QTest::newRow("in one arrival") << 3000000 << 4000000;
+        QTest::newRow("in arrivals of 64 KiB") << 3000000 << 65536;
+        QTest::newRow("in arrivals of odd sizes") << 1000003 << 12345;
+        QTest::newRow("just above the size taken with its buffer") << 300000 << 4096;
+    }
+    void bigFrameIsReadIntoABufferOfItsSize() {
+        QFETCH(int, payload);
+        QFETCH(int, arrival);
+        QByteArray text(payload, 'p');
+        text[0] = 'A';
+        text[payload - 1] = 'Z';
+        const QByteArray stream = BuildFrame(1, "before") + BuildFrame(2, text) + BuildFrame(3, "after");
+        ReceiveBuffer buffer;
+        QList<Frame> frames;
+        for (qsizetype at = 0; at < stream.size(); at += arrival) {
+            QBuffer device;
+            device.setData(stream.mid(at, arrival));
+            QVERIFY(device.open(QIODevice::ReadOnly));
+            buffer.readFrom(device);
+            frames += drain(buffer);
+        }
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(frames[0].payload, QByteArray("before"));
+        QCOMPARE(frames[1].payload, text);
+        QVERIFY2(frames[1].payload.capacity() <= payload + payload / 8,
+                 qPrintable(QString::number(frames[1].payload.capacity())));
+        QCOMPARE(frames[2].payload, QByteArray("after"));
+        QVERIFY(buffer.isEmpty());
+    }
+
     void pendingHeaderNamesTheUnfinishedFrame() {
         ReceiveBuffer buffer;
         buffer.append(BuildFrame(77, "payload").left(18));
@@ -263,6 +298,22 @@ private slots:
         QVERIFY(message.has_value());
         QCOMPARE(*message, a + b + c);
         QCOMPARE(reassembly.size(), 0);
+    }
+
+    // A message of megabytes in pieces of 32 KiB is held in a buffer of about its size once whole.
+    void bigMessageInPiecesIsHeldTight() {
+        ReassemblyBuffer reassembly;
+        const QByteArray piece(PieceThreshold, 'p');
+        const int pieces = 300; // 9.8 MB: doubling would leave 16 MiB
+        for (int i = 0; i < pieces; ++i) {
+            QVERIFY(!reassembly.ReassembleMessage({{i, PieceThreshold, 0}, piece}));
+        }
+        const auto message = reassembly.ReassembleMessage({{pieces, 3, 0}, "end"});
+        QVERIFY(message.has_value());
+        QCOMPARE(message->size(), qsizetype(pieces) * PieceThreshold + 3);
+        QVERIFY(message->endsWith("pend"));
+        QVERIFY2(message->capacity() <= message->size() + message->size() / 8,
+                 qPrintable(QString::number(message->capacity())));
     }
 
     void longFinalPieceEndsItsMessage() {

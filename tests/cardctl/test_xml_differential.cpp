@@ -60,8 +60,7 @@ template <typename Parser> Outcome run(const QByteArray& xml, Reading reading = 
 
 // The plain tokenizer reads the document to its end.
 bool readsPlain(const QByteArray& xml) {
-    const QString document = QString::fromLatin1(xml);
-    PlainXmlReader reader(document);
+    PlainXmlReader reader(xml);
     for (;;) {
         switch (reader.next()) {
         case PlainXmlReader::Token::EndDocument:
@@ -154,6 +153,12 @@ QList<QPair<const char*, QByteArray>> seeds() {
          "<?xml version=\"1.0\"?><?cards x?><Message><?error?><?metadata?><?data?></Message>"},
         {"processing instruction in a card list", "<Message><Cards><?card x?></Cards></Message>"},
         {"latin-1 bytes", dataTextXml("caf\xE9 \xFF~#xE9;", "\x80\xA0")},
+        {"latin-1 bytes in values",
+         "<Message><Cards><Card number=\"1\" name=\"Carte \xE9\xFF\" device=\"\x80\x9F\" serial-nr=\"\xA0\" "
+         "status=\"ready\" connections=\"0\" remote-access=\"yes\"/></Cards><Indicators status=\"\xE9t\xE9\" "
+         "level=\"1\" bargraph=\"\x85\xFF\"/></Message>"},
+        {"latin-1 blanks only", data("<Text channel=\"1\" error-indication=\"no\"><Translated alphabet=\"a\">"
+                                     "\x85\xA0 \xA0</Translated><Raw>\x85</Raw></Text>")},
         {"deep but allowed", QByteArray(200 * 3, 'x').replace("xxx", "<a>") + "<Error>deep</Error>" +
                                  QByteArray(200 * 4, 'x').replace("xxxx", "</a>")},
         {"too deep",
@@ -297,7 +302,8 @@ private slots:
             "empty translated gives one blank", "element as first child", "white space only is no node",
             "no-break spaces only", "binary", "error text", "error without child",
             "error with element child", "handled sibling stops descent", "odd letter case",
-            "attribute names keep their case", "latin-1 bytes", "deep but allowed", "too deep",
+            "attribute names keep their case", "latin-1 bytes", "latin-1 bytes in values",
+            "latin-1 blanks only", "deep but allowed", "too deep",
             "as the card server writes it", "declaration without encoding", "space around the root",
             "tab and line feed in a text", "greater-than in a text", "next line and no-break space",
             "space in end tags and empty tags", "names with digits, dots, dashes",
@@ -358,7 +364,7 @@ private slots:
             base.removeIf([](const auto& seed) { return !readsPlain(seed.second); });
         }
         QRandomGenerator random(20240617);
-        static const char alphabet[] = "<>/=\"'&;!?-[] \r\nabcdATIo:#x\xA0\xE9";
+        static const char alphabet[] = "<>/=\"'&;!?-[] \r\nabcdATIo:#x\x80\x85\xA0\xE9\xFF";
         // ZARVEX_DIFFERENTIAL_ROUNDS runs more rounds by hand.
         const int rounds = qEnvironmentVariableIsSet("ZARVEX_DIFFERENTIAL_ROUNDS")
                                ? qEnvironmentVariableIntValue("ZARVEX_DIFFERENTIAL_ROUNDS")

@@ -2,7 +2,8 @@
 //
 // First input byte: bit 7 set feeds the rest straight to the reply handler, as one XML document
 // (read once with the plain-document tokenizer and once with QXmlStreamReader alone, which must
-// give the same events) and as one whole message; otherwise the rest is the server's byte stream to a connected
+// give the same events) and as one whole message (kept by the caller and given up to the
+// handler, which must give the same events); otherwise the rest is the server's byte stream to a connected
 // session, cut into arrivals of (byte & 0x7F) bytes (0: one arrival), followed by a request and
 // the ticks of a keep-alive. Build and run: see README.md in this folder.
 
@@ -51,10 +52,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (logs[0] != logs[1]) {
             __builtin_trap();
         }
-        ControlState state;
-        state.SelectedCard = 1;
-        ReplyHandler handler(state, [](CardEvent&) { return true; });
-        (void)handler.HandleMessage(rest, 1);
+        // The same bytes as one whole message, kept by the caller and given up to the handler (whose
+        // largest text then keeps the message's buffer).
+        QStringList messageLogs[2];
+        for (const bool givenUp : {false, true}) {
+            ControlState state;
+            state.SelectedCard = 1;
+            RecordingEvents events;
+            ReplyHandler handler(state, events.sink(), events.violationSink());
+            if (givenUp) {
+                QByteArray own(rest.constData(), rest.size());
+                (void)handler.HandleMessage(std::move(own), 1);
+            } else {
+                (void)handler.HandleMessage(rest, 1);
+            }
+            QStringList& log = messageLogs[givenUp ? 1 : 0];
+            log = events.log;
+            for (const QByteArray& text : events.texts) {
+                log.append(QString::fromLatin1(text));
+            }
+            for (const QByteArray& raw : events.raws) {
+                log.append(QString::fromLatin1(raw));
+            }
+        }
+        if (messageLogs[0] != messageLogs[1]) {
+            __builtin_trap();
+        }
         return 0;
     }
 

@@ -41,6 +41,10 @@ TEXT = (b'<Message><Data><Text channel="1" error-indication="no"><Translated alp
         b'<Binary encoding="base16" bit-count="16">BEEF</Binary></Data></Message>')
 META = b'<Message><Information><Metadata info="code-list"/><Metadata info="code"/></Information></Message>'
 ERROR = b'<Message><Error>unknown request\n</Error></Message>'
+# Two texts with bytes above 127, the larger one raw.
+TEXTS = (b'<Message><Data><Text channel="1" error-indication="no"><Translated alphabet="acars">caf\xe9</Translated>'
+         b'<Raw>\xa0\x85\xff' + b"R" * 200 + b'</Raw></Text><Text channel="2" error-indication="yes">'
+         b'<Translated alphabet="\xe9">\x80~#x41;</Translated><Raw>r</Raw></Text></Data></Message>')
 
 SEEDS = {
     "stream_handshake_text": b"\x00" + frame(1, message(MSG_HELLO)) + frame(2, SERVER_INFO) + frame(5, xml(TEXT)),
@@ -56,6 +60,7 @@ SEEDS = {
     "xml_meta": b"\x80" + META,
     # A name just past the full reader's limit of 4,096 characters, beside a decoded text.
     "xml_long_name": b"\x80<Message><Data><" + b"n" * 4097 + b"/>" + TEXT[len(b"<Message><Data>"):],
+    "message_texts": b"\x80" + xml(TEXTS),
     "xml_dtd": b'\x80<!DOCTYPE m [<!ENTITY e "<Error>x</Error>">]><m>&e;<![CDATA[</a>]]></m>',
 }
 
