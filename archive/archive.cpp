@@ -23,6 +23,35 @@ constexpr std::int64_t kMaxPositionsPerQuery = 100000;
 constexpr std::int64_t kMaxStatsRows = 200000;
 constexpr std::size_t kMaxAlertTerms = 1000;
 constexpr std::chrono::seconds kAircraftFlushInterval(2);
+// A message text from this size on is written with the writer's cache made small for it.
+constexpr std::size_t kBigMessageBytes = 1024 * 1024;
+
+// The writer's cache sized for a batch holding a message of megabytes, and back once it is
+// written or has failed.
+class BigMessageCache {
+public:
+    BigMessageCache(Connection& connection, bool bigMessage)
+        : m_connection(bigMessage ? &connection : nullptr) {
+        resize(true);
+    }
+    ~BigMessageCache() { resize(false); }
+    BigMessageCache(const BigMessageCache&) = delete;
+    BigMessageCache& operator=(const BigMessageCache&) = delete;
+
+private:
+    void resize(bool bigMessage) {
+        if (m_connection == nullptr) {
+            return;
+        }
+        try {
+            detail::sizeWriterCache(*m_connection, bigMessage);
+        } catch (const store::StoreError&) {
+            // A connection that fails here fails the batch's own statements too, which report it.
+        }
+    }
+
+    Connection* m_connection;
+};
 
 std::int64_t systemNowMs() {
     using namespace std::chrono;
@@ -382,6 +411,11 @@ private:
         };
         std::vector<Archived> archived;
         archived.reserve(batch.size());
+        const bool bigMessage = std::any_of(batch.begin(), batch.end(), [](const Item& item) {
+            const auto* message = std::get_if<Message>(&item);
+            return message != nullptr && message->text.size() >= kBigMessageBytes;
+        });
+        const BigMessageCache cache(m_write, bigMessage);
         const auto messages = static_cast<std::uint64_t>(
             std::count_if(batch.begin(), batch.end(), [](const Item& item) { return std::holds_alternative<Message>(item); }));
         std::uint64_t duplicates = 0;

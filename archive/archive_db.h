@@ -38,6 +38,10 @@ inline constexpr std::int64_t kMsPerDay = 24 * kMsPerHour;
 // --- archive_schema.cpp
 // The pragmas of every connection: WAL, a busy wait, the page cache.
 void configureConnection(Connection& connection, bool writer);
+// The writer's page cache: its usual size, and the size while it writes a message of megabytes
+// (whose pages then go on to the WAL as they are written, rather than wait in the cache beside the
+// row SQLite builds of the text).
+void sizeWriterCache(Connection& connection, bool bigMessage);
 // Creates what is missing and checks that the file is an archive of this version; throws
 // store::StoreError otherwise.
 void createSchema(Connection& connection);

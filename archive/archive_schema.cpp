@@ -7,8 +7,9 @@
 //   alert_hits_message  retention's check for messages kept for their hits
 // Time ranges, cursors, positions and the statistics use the primary keys.
 #include "archive/archive_db.h"
-
 #include "store/store_backend.h"
+
+#include <sqlite3.h>
 
 namespace archive::detail {
 
@@ -125,6 +126,14 @@ std::int64_t pragmaValue(Connection& connection, const char* pragma) {
 
 } // namespace
 
+void sizeWriterCache(Connection& connection, bool bigMessage) {
+    connection.execute(bigMessage ? "PRAGMA cache_size=-2048" : "PRAGMA cache_size=-32768", "size the cache");
+    if (!bigMessage) {
+        // What the cache held of a big message goes back to the heap now, not when evicted.
+        sqlite3_db_release_memory(connection.handle());
+    }
+}
+
 void configureConnection(Connection& connection, bool writer) {
     if (writer) {
         Statement wal(connection, "PRAGMA journal_mode=WAL", "switch to WAL");
@@ -134,7 +143,7 @@ void configureConnection(Connection& connection, bool writer) {
         // After a checkpoint the WAL is cut back to this size, so it does not keep its largest
         // size for ever.
         connection.execute("PRAGMA journal_size_limit=67108864", "limit the WAL");
-        connection.execute("PRAGMA cache_size=-32768", "size the cache");
+        sizeWriterCache(connection, false);
     } else {
         connection.execute("PRAGMA cache_size=-8192", "size the cache");
         connection.execute("PRAGMA query_only=1", "open for reading");

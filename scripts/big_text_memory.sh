@@ -9,8 +9,9 @@
 #
 #   bash scripts/big_text_memory.sh [text bytes]
 #
-# The archive (on by default) keeps a copy of its own; ZARVEX_BENCH_ARCHIVE=off runs the station
-# without it (ArchiveFile empty), so both figures can be had side by side.
+# The archive is on by default; ZARVEX_BENCH_ARCHIVE=off runs the station without it (ArchiveFile
+# empty), so both figures can be had side by side. The store is SQLite; ZARVEX_BENCH_DATABASE=2
+# runs it with the Jet store instead.
 #
 # Builds a Release tree in build-rel (or ZARVEX_BENCH_BUILD_DIR); not part of the test suite.
 set -euo pipefail
@@ -47,7 +48,7 @@ HostName=127.0.0.1
 HostPort=$port
 CardType=1
 CardNumber=1
-Database=1
+Database=${ZARVEX_BENCH_DATABASE:-1}
 INI
 if [ "${ZARVEX_BENCH_ARCHIVE:-on}" = off ]; then
   echo "ArchiveFile=" >>"$work/config/Tollaris Software/Zarvex.ini"
@@ -75,5 +76,5 @@ peak=$(kib VmHWM)
 after=$(kib VmRSS)
 [ -n "$before" ] || { echo "no sample before the big text"; exit 1; }
 awk -v t="$text_bytes" -v b="$before" -v p="$peak" -v a="$after" 'BEGIN {
-  printf "text %.1f MB, archive '"${ZARVEX_BENCH_ARCHIVE:-on}"': resident before %.1f MB, peak growth %.1f MB (%.1fx the text), left after %.1f MB (%.1fx)\n",
+  printf "text %.1f MB, store '"${ZARVEX_BENCH_DATABASE:-1}"', archive '"${ZARVEX_BENCH_ARCHIVE:-on}"': resident before %.1f MB, peak growth %.1f MB (%.1fx the text), left after %.1f MB (%.1fx)\n",
          t / 1e6, b * 1.024 / 1e3, (p - b) * 1.024 / 1e3, (p - b) * 1024 / t, (a - b) * 1.024 / 1e3, (a - b) * 1024 / t }'

@@ -210,9 +210,15 @@ std::optional<std::string> DatabaseJet::InsertMessage(const std::string& fileNam
     m_lastError.clear();
     try {
         JetConnection db(fileName, JetConnection::Access::Write, m_lockWait);
-        const auto stored = db.insert("Planes", kPlanesColumns,
-                                      {ValueRow{row.date, row.hour, row.mode, row.address, row.flight,
-                                                row.label, row.bloc, row.msn, row.data.str()}});
+        // Built in place: the initializer list of a braced row would copy each value once more.
+        std::vector<ValueRow> rows(1);
+        for (const std::string_view value :
+             {std::string_view(row.date), std::string_view(row.hour), std::string_view(row.mode),
+              std::string_view(row.address), std::string_view(row.flight), std::string_view(row.label),
+              std::string_view(row.bloc), std::string_view(row.msn), row.data.view()}) {
+            rows.front().emplace_back(std::string(value));
+        }
+        const auto stored = db.insert("Planes", kPlanesColumns, std::move(rows));
         if (stored.empty() || !stored.front()) {
             m_lastError = "the message was refused";
         }

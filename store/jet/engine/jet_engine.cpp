@@ -45,7 +45,7 @@ JetConnection::JetConnection(const std::string& path, Access access, const LockW
     : m_file(path, access == Access::Read ? OpenMode::Read : OpenMode::ReadWrite, lockWait) {}
 
 std::vector<bool> JetConnection::insert(const std::string& table, const std::vector<std::string>& columns,
-                                        const std::vector<ValueRow>& rows) {
+                                        std::vector<ValueRow> rows) {
     VerifiedGuard guard(m_file);
     TableDef def = m_file.readTable(m_file.findTable(table));
     m_file.prepareForWriting(def);
@@ -59,14 +59,15 @@ std::vector<bool> JetConnection::insert(const std::string& table, const std::vec
     }
     std::vector<ValueRow> full;
     full.reserve(rows.size());
-    for (const ValueRow& given : rows) {
+    for (ValueRow& given : rows) {
         ValueRow row(def.columns.size());
         for (std::size_t i = 0; i < positions.size() && i < given.size(); ++i) {
-            row[positions[i]] = given[i];
+            row[positions[i]] = std::move(given[i]);
         }
         full.push_back(std::move(row));
     }
-    const auto placed = m_file.insertRows(def, full);
+    rows.clear();
+    const auto placed = m_file.insertRows(def, std::move(full));
     try {
         if (!def.indexes.empty()) {
             m_file.rebuildIndexes(def);

@@ -39,12 +39,13 @@ public:
     enum class Access { Read, Write };
     JetConnection(const std::string& path, Access access, const LockWait& lockWait = {});
 
-    // Before anything is written, checks the table as deleteWhere does. Inserts rows that give values for the named columns (the others are null, or numbered when
-    // they are autonumber columns). Returns, per row, whether it was stored; a row is refused for
-    // a value of the wrong kind, too long for its column, or a duplicate or null key. Indexes
-    // are rebuilt once after the rows are in.
+    // Before anything is written, checks the table as deleteWhere does. Inserts rows that give values for the
+    // named columns (the others are null, or numbered when they are autonumber columns). Returns, per row,
+    // whether it was stored; a row is refused for a value of the wrong kind, too long for its column, or a
+    // duplicate or null key. Indexes are rebuilt once after the rows are in. The rows are taken over: a value
+    // of megabytes is moved along, never copied.
     std::vector<bool> insert(const std::string& table, const std::vector<std::string>& columns,
-                             const std::vector<ValueRow>& rows);
+                             std::vector<ValueRow> rows);
     // Every row of the table, after checking the table's pages and its row count.
     Recordset selectAll(const std::string& table);
     // Like selectAll, without the row count check, for tables appended to at run time.

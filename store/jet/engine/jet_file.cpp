@@ -554,7 +554,7 @@ void JetFile::checkUnique(const TableDef& def, std::vector<std::vector<Bytes>>& 
     });
 }
 
-std::vector<std::optional<RowRef>> JetFile::insertRows(TableDef& def, const std::vector<ValueRow>& rows) {
+std::vector<std::optional<RowRef>> JetFile::insertRows(TableDef& def, std::vector<ValueRow> rows) {
     std::vector<std::vector<Bytes>> existing;
     checkUnique(def, existing);
     std::vector<std::set<Bytes>> taken(def.indexes.size());
@@ -566,7 +566,7 @@ std::vector<std::optional<RowRef>> JetFile::insertRows(TableDef& def, const std:
     LongValueAppender longValues(*this, def);
     std::vector<std::optional<RowRef>> placed;
     std::uint32_t added = 0;
-    for (ValueRow row : rows) {
+    for (ValueRow& row : rows) {
         try {
             for (const ColumnDef& c : def.columns) {
                 if (c.autoNumber() && c.number < row.size() && isNull(row[c.number])) {
@@ -595,6 +595,7 @@ std::vector<std::optional<RowRef>> JetFile::insertRows(TableDef& def, const std:
                 }
             }
             const Bytes encoded = encodeRow(def, row, longValues);
+            ValueRow().swap(row); // its values are in the pages now; a memo of megabytes goes
             placed.push_back(data.add(encoded));
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 if (def.indexes[i].unique()) {

@@ -83,7 +83,7 @@ public:
     // it: the row is reported placed, the failure kept in lastFailure(), and the row count
     // repaired by the next prepareForWriting. Rows not in the table when a write fails are
     // reported by the error.
-    std::vector<std::optional<RowRef>> insertRows(TableDef& def, const std::vector<ValueRow>& rows);
+    std::vector<std::optional<RowRef>> insertRows(TableDef& def, std::vector<ValueRow> rows);
     const std::string& lastFailure() const { return m_lastFailure; }
     // Deletes the rows `match` picks (given the row's bytes) with their long values, sets the row
     // count to the live rows left, and lists the pages with freed room in the free space maps.
