@@ -18,6 +18,28 @@
 using namespace cardctl;
 using namespace cardctl::test;
 
+namespace {
+
+// What a reply handler for card 1 raises while `feed` hands it input: the event log, then every
+// text and raw text as characters.
+template <typename Feed> QStringList handledEvents(Feed feed) {
+    ControlState state;
+    state.SelectedCard = 1;
+    RecordingEvents events;
+    ReplyHandler handler(state, events.sink(), events.violationSink());
+    feed(handler);
+    QStringList log = events.log;
+    for (const QByteArray& text : events.texts) {
+        log.append(QString::fromLatin1(text));
+    }
+    for (const QByteArray& raw : events.raws) {
+        log.append(QString::fromLatin1(raw));
+    }
+    return log;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
     return 0;
@@ -33,49 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((mode & 0x80) != 0) {
         // The document read with the plain tokenizer and with QXmlStreamReader alone: the same
         // events with the same values, or the fuzzer stops.
-        QStringList logs[2];
-        for (const bool plain : {true, false}) {
-            ControlState state;
-            state.SelectedCard = 1;
-            RecordingEvents events;
-            ReplyHandler handler(state, events.sink(), events.violationSink());
-            handler.setPlainDocumentShortcut(plain);
-            handler.LoadXmlMessage(rest);
-            logs[plain ? 0 : 1] = events.log;
-            for (const QByteArray& text : events.texts) {
-                logs[plain ? 0 : 1].append(QString::fromLatin1(text));
-            }
-            for (const QByteArray& raw : events.raws) {
-                logs[plain ? 0 : 1].append(QString::fromLatin1(raw));
-            }
-        }
-        if (logs[0] != logs[1]) {
+        const auto plainRead = [&rest](bool plain) {
+            return handledEvents([&](ReplyHandler& handler) {
+                handler.setPlainDocumentShortcut(plain);
+                handler.LoadXmlMessage(rest);
+            });
+        };
+        if (plainRead(true) != plainRead(false)) {
             __builtin_trap();
         }
         // The same bytes as one whole message, kept by the caller and given up to the handler (whose
         // largest text then keeps the message's buffer).
-        QStringList messageLogs[2];
-        for (const bool givenUp : {false, true}) {
-            ControlState state;
-            state.SelectedCard = 1;
-            RecordingEvents events;
-            ReplyHandler handler(state, events.sink(), events.violationSink());
-            if (givenUp) {
-                QByteArray own(rest.constData(), rest.size());
-                (void)handler.HandleMessage(std::move(own), 1);
-            } else {
-                (void)handler.HandleMessage(rest, 1);
-            }
-            QStringList& log = messageLogs[givenUp ? 1 : 0];
-            log = events.log;
-            for (const QByteArray& text : events.texts) {
-                log.append(QString::fromLatin1(text));
-            }
-            for (const QByteArray& raw : events.raws) {
-                log.append(QString::fromLatin1(raw));
-            }
-        }
-        if (messageLogs[0] != messageLogs[1]) {
+        const QStringList kept = handledEvents([&rest](ReplyHandler& handler) { (void)handler.HandleMessage(rest, 1); });
+        const QStringList givenUp = handledEvents([&rest](ReplyHandler& handler) {
+            QByteArray own(rest.constData(), rest.size());
+            (void)handler.HandleMessage(std::move(own), 1);
+        });
+        if (kept != givenUp) {
             __builtin_trap();
         }
         return 0;
