@@ -397,7 +397,14 @@ void main::onConfigFinished() {
     settings.cardNumber = dialog.CardNum();
     settings.ifInput = dialog.IFInput();
     settings.ifFreqs = dialog.IFTFreq();
-    settings.writeCardSettings(AppKey);
+    if (!settings.writeCardSettings(AppKey)) {
+        // The settings apply all the same; the user learns that the next start will not have them.
+        const QString why = station::Registry::openProblem(AppKey);
+        showMessageBox(this, QStringLiteral("The card settings could not be saved to %1%2.\n\nThey apply until the "
+                                            "program ends.")
+                                 .arg(station::Registry::fileName(AppKey),
+                                      why.isEmpty() ? QString() : QStringLiteral(": it ") + why));
+    }
     UpdateConnectButton();
 }
 

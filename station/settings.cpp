@@ -3,6 +3,8 @@
 #include "station/registry.h"
 #include "station/settings_keys.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace station {
@@ -108,13 +110,17 @@ Settings Settings::read(const QString& appKey, QStringList* problems) {
     return s;
 }
 
-void Settings::writeCardSettings(const QString& appKey) const {
-    Registry::WriteSetting(appKey, QStringLiteral("HostName"), hostName);
-    Registry::WriteSetting(appKey, QStringLiteral("HostPort"), hostPort);
-    Registry::WriteSetting(appKey, QStringLiteral("CardType"), std::int32_t{cardType});
-    Registry::WriteSetting(appKey, QStringLiteral("CardNumber"), std::int32_t{cardNumber});
-    Registry::WriteSetting(appKey, QStringLiteral("IF-Input"), std::int32_t{ifInput});
-    Registry::WriteSetting(appKey, QStringLiteral("IF-Freqs"), ifFreqs);
+bool Settings::writeCardSettings(const QString& appKey) const {
+    // Every value is tried, whatever happened to the one before.
+    const bool written[] = {
+        Registry::WriteSetting(appKey, QStringLiteral("HostName"), hostName),
+        Registry::WriteSetting(appKey, QStringLiteral("HostPort"), hostPort),
+        Registry::WriteSetting(appKey, QStringLiteral("CardType"), std::int32_t{cardType}),
+        Registry::WriteSetting(appKey, QStringLiteral("CardNumber"), std::int32_t{cardNumber}),
+        Registry::WriteSetting(appKey, QStringLiteral("IF-Input"), std::int32_t{ifInput}),
+        Registry::WriteSetting(appKey, QStringLiteral("IF-Freqs"), ifFreqs),
+    };
+    return std::all_of(std::begin(written), std::end(written), [](bool ok) { return ok; });
 }
 
 } // namespace station

@@ -34,7 +34,8 @@ struct Settings {
     static Settings read(const QString& appKey, QStringList* problems = nullptr);
     // Writes the six values the settings window confirms, in this order: "HostName", "HostPort",
     // "CardType", "CardNumber", "IF-Input", "IF-Freqs".
-    void writeCardSettings(const QString& appKey) const;
+    // True when every value reached the file.
+    [[nodiscard]] bool writeCardSettings(const QString& appKey) const;
 };
 
 // The problem line for a settings file that cannot be read at all, `why` in Registry::fileProblem's

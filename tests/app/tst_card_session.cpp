@@ -467,6 +467,27 @@ private slots:
         QCOMPARE(f.panel(3), QString());
     }
 
+    // Settings chosen while the settings file cannot take them (a folder in its place) apply, and
+    // one box says they were not saved.
+    void cardSettingsThatCannotBeSavedAreSaidSo() {
+        AppFixture f;
+        testenv::seedSettings(f.server.serverPort(), 8);
+        app::main& w = f.start();
+        app::Config& dialog = w.configWindow();
+        QTRY_VERIFY(dialog.isVisible());
+        const QString file = f.box.settingsFile();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+        dialog.findChild<QRadioButton*>(QStringLiteral("vCardNum_7"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("OK"))->click();
+        QVERIFY(w.CardConfigured());
+        QTRY_COMPARE(testenv::messageBoxes().size(), 1);
+        const QString text = testenv::messageBoxes().first()->text();
+        QVERIFY2(text.startsWith(QStringLiteral("The card settings could not be saved to %1: it is a folder.").arg(file)),
+                 qPrintable(text));
+        testenv::closeMessageBoxes();
+    }
+
     void unreachableServerShowsTheSocketError() {
         AppFixture f;
         testenv::seedSettings(f.server.serverPort(), 1);

@@ -131,7 +131,7 @@ private slots:
         s.cardNumber = 3;
         s.ifInput = 4;
         s.ifFreqs = 21400000;
-        s.writeCardSettings(kApp);
+        QVERIFY(s.writeCardSettings(kApp));
         const station::Settings r = station::Settings::read(kApp);
         QCOMPARE(r.hostName, s.hostName);
         QCOMPARE(r.hostPort, s.hostPort);
