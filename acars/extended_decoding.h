@@ -1,13 +1,16 @@
 #pragma once
 // The second decoding stage: decoders for contents that the label decoders of the design leave
-// undecoded, the ones that real traffic carries most: FMC reports of label "H1" (position,
-// progress and performance reports, flight plans, position requests, behind the "#M1B" and
-// "- #M1B" prefixes and ground address headers), out/off/on/in reports of labels "10" to "16",
-// "22", "44" and the "Q" labels with their position reports, label "21" and "22" reports, "5Z"
-// airline messages, ":;" frequency changes and "SA" media advisories.
+// undecoded, the ones that real traffic carries most. Among them: FMC reports of label "H1" and
+// the labels that carry the same texts (position, progress and performance reports, flight
+// plans, position requests, behind the "#M1B" and "- #M1B" prefixes and ground address headers,
+// checksums checked), the ARINC 622 applications (CPDLC, ADS-C, predeparture and route
+// clearances), out/off/on/in reports of labels "10" to "16", "22", "44" and the "Q" labels with
+// their position reports, label "21" and "22" reports, flight summaries, landing and condition
+// monitoring reports, load sheets, ICAO flight plans, winds aloft, ATIS requests, health reports,
+// "5Z" airline messages, ":;" frequency changes and "SA" media advisories.
 //
-// The decoders live one family per file in acars/decoders/, picked by one registry
-// (acars/decoders/decoder_registry.h). Every decoder fills a DecodedRecord of typed fields (positions in degrees, times of day,
+// The decoders live one family per file in acars/decoders/ (decoder_families.h declares them all),
+// picked by one registry (acars/decoders/decoder_registry.h). Every decoder fills a DecodedRecord of typed fields (positions in degrees, times of day,
 // airports, altitude, fuel ...), from which FormatDecodedSummary writes the summary in the style
 // of the design's summaries and FormatDecodedJson the feed's "decoded" object. A decoder checks
 // every field it reads (digits, ranges of times, latitudes and longitudes, ICAO codes) and gives
