@@ -276,7 +276,7 @@ Rejection parseAcarsTextInto(AcarsMessage& message, std::string_view Text, const
     std::string_view content;
     const Rejection rejection = parseHeader(message, Text, time, content);
     if (!content.empty()) {
-        message.Data = std::string(content);
+        message.Data = SharedText::copyOf(content);
     }
     return rejection;
 }

@@ -5,6 +5,7 @@
 // them needs it. Immutable once made; copies and slices share one buffer.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ public:
         m_owner = std::move(owned);
     }
     SharedText(const char* text) : SharedText(std::string(text)) {}
+
+    // A copy of `text` in one allocation of its own (bytes and count together).
+    [[nodiscard]] static SharedText copyOf(std::string_view text) {
+        if (text.empty()) {
+            return {};
+        }
+        auto bytes = std::make_shared<char[]>(text.size());
+        std::memcpy(bytes.get(), text.data(), text.size());
+        const std::string_view view(bytes.get(), text.size());
+        return borrowed(std::move(bytes), view);
+    }
 
     // A text whose bytes belong to `owner` (a host's own buffer type): `view` must lie in memory
     // the owner keeps unchanged for as long as it lives.
