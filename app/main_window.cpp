@@ -583,7 +583,13 @@ void main::OnCardDataText(const QString& Channel, bool Error, const QByteArray& 
     // The station takes the text over; the control's text then becomes the output text, as the
     // control's handlers have it.
     const acars::MessageRecord record = m_station->OnCardDataText(Channel, Error, std::move(Text));
-    Text = record.accepted() ? QByteArray::fromStdString(record.liveText.joined()) : QByteArray();
+    Text = QByteArray();
+    if (record.accepted()) {
+        const acars::HeadedText& live = record.liveText;
+        Text.reserve(qsizetype(live.size()));
+        Text.append(live.head.data(), qsizetype(live.head.size()));
+        Text.append(live.content.data(), qsizetype(live.content.size()));
+    }
 }
 
 void main::OnCardIndicator(const cardctl::IndicatorInfo& Data) {
