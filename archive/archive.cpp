@@ -1,5 +1,6 @@
 #include "archive/archive.h"
 
+#include "acars/message_outputs.h" // latin1ToUtf8
 #include "archive/archive_db.h"
 #include "store/store_backend.h"
 
@@ -415,6 +416,11 @@ private:
             const auto* message = std::get_if<Message>(&item);
             return message != nullptr && message->text.size() >= kBigMessageBytes;
         });
+        std::unique_lock<std::timed_mutex> turn;
+        if (bigMessage && m_options.bigWriteTurn) {
+            turn = std::unique_lock(*m_options.bigWriteTurn, std::defer_lock);
+            (void)turn.try_lock_for(m_options.bigWriteTurnWait);
+        }
         const BigMessageCache cache(m_write, bigMessage);
         const auto messages = static_cast<std::uint64_t>(
             std::count_if(batch.begin(), batch.end(), [](const Item& item) { return std::holds_alternative<Message>(item); }));
@@ -429,6 +435,10 @@ private:
                         continue;
                     }
                     Message& message = std::get<Message>(item);
+                    if (message.textIsLatin1) {
+                        message.text = acars::latin1ToUtf8(message.text);
+                        message.textIsLatin1 = false;
+                    }
                     const std::optional<std::int64_t> inserted = m_writer->insert(message);
                     if (!inserted) {
                         ++duplicates;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,8 +74,11 @@ struct Message {
     std::string address;  // the aircraft's 24-bit ICAO address in hex when the source gives it
     std::string flight;
     std::string msgno;
-    // UTF-8; a card text all in ASCII is shared with the station's other outputs, not copied.
+    // UTF-8, or the card's Latin-1 when textIsLatin1 is set: the writer then converts it as it
+    // writes the message, so that a big text's UTF-8 exists only in the writer's turn (see
+    // ArchiveOptions::bigWriteTurn). Either way shared with the station's other outputs, not copied.
     acars::SharedText text;
+    bool textIsLatin1 = false;
     std::string decodedJson; // the feed's "decoded" object, or empty
     std::string summary;     // the decoders' summary text (lines end with LF), or empty
     std::string origin;      // airport codes the decoders found, or empty (the feed's "depa", "dsta")
@@ -291,6 +295,11 @@ struct ArchiveOptions {
     // How long closing may take to write what is queued; what is left then (and a write still
     // waiting for a lock) is counted missed and told to the listener.
     std::chrono::milliseconds stopLimit = std::chrono::seconds(2);
+    // When set, held while a batch with a message of a megabyte or more is written (waited for at
+    // most bigWriteTurnWait, then written all the same). The station shares it with its store's
+    // writer: SQLite's copies of one big text are then never made by both at the same moment.
+    std::shared_ptr<std::timed_mutex> bigWriteTurn;
+    std::chrono::milliseconds bigWriteTurnWait = std::chrono::seconds(2);
 };
 
 class Archive {

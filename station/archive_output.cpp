@@ -151,7 +151,9 @@ void ArchiveOutput::archiveRecord(const acars::MessageRecord& record, const QStr
     message.tail = utf8(feed::tailOf(m));
     message.flight = utf8(m.Flight);
     message.msgno = utf8(m.Msn);
-    message.text = acars::isAscii(m.Data) ? m.Data : acars::SharedText(utf8(m.Data));
+    // The card's text as it came; the archive's writer makes the UTF-8 of one that is not all ASCII.
+    message.text = m.Data;
+    message.textIsLatin1 = !acars::isAscii(m.Data);
     if (!record.decodedText.empty()) {
         message.summary = utf8(record.decodedText);
     }

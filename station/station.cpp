@@ -136,8 +136,12 @@ void Station::startArchive(QSettings& key, StartUpReport& report) {
     // The feed's own reading reports its values; the archive takes the station's name and
     // frequency from it.
     const feed::FeedSettings feedSettings = feed::readFeedSettings(key);
-    report.archiveOn =
-        m_archive.start(settings, {feedSettings.stationId, feedSettings.frequencyHz}, &report.archiveError);
+    // The store's writer and the archive's take turns with a text of megabytes: SQLite's copies of
+    // it are made by one of them at a time.
+    archive::ArchiveOptions options;
+    options.bigWriteTurn = m_storeWriter.bigWriteTurn();
+    report.archiveOn = m_archive.start(settings, {feedSettings.stationId, feedSettings.frequencyHz},
+                                       &report.archiveError, std::move(options));
     report.archiveFile = m_archive.fileName();
     if (report.archiveOn && m_feedOn && m_feed.mqtt() != nullptr) {
         m_archive.startAlertMqtt(m_feed.mqtt()->settings());

@@ -316,9 +316,17 @@ void StoreWriter::run() {
         lock.unlock();
         m_space.notify_one();
 
+        std::unique_lock<std::timed_mutex> turn;
+        if (wroteBigRow) {
+            turn = std::unique_lock(*m_bigWriteTurn, std::defer_lock);
+            (void)turn.try_lock_for(kBigWriteTurnWait);
+        }
         std::optional<std::string> failure =
             job.unreadable ? job.unreadable
                            : store::storeMessage(job.DBType, job.DBName, job.spooled.row, lockWait);
+        if (turn.owns_lock()) {
+            turn.unlock();
+        }
 
         lock.lock();
         m_writing = false;

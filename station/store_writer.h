@@ -84,6 +84,7 @@ public:
     // What stop() gives the store at the end of the run by default: well inside the five seconds
     // a stop may take, the unit's TimeoutStopSec above them.
     static constexpr std::chrono::milliseconds kStopWait{2000};
+    static constexpr std::chrono::milliseconds kBigWriteTurnWait{2000};
 
     explicit StoreWriter(Outcome outcome, QObject* parent = nullptr);
     // stop(kStopWait), when stop() has not been called.
@@ -96,6 +97,10 @@ public:
     // store does not hold it already), then every row inserted is spooled before it is queued.
     // Call before the first insert.
     SpoolReport openSpool(const std::string& path, std::int32_t DBType, const std::string& DBName);
+    // Held while a row of a megabyte or more is written (waited for at most kBigWriteTurnWait, then
+    // written all the same), for another writer of the station to share (the archive's): SQLite's
+    // copies of one big text are then never made by both at the same moment.
+    [[nodiscard]] std::shared_ptr<std::timed_mutex> bigWriteTurn() const { return m_bigWriteTurn; }
 
     // Queues one row for the store of kind DBType in file DBName, in memory or in the spool;
     // counts it as missed when neither has room.
@@ -179,6 +184,7 @@ private:
     std::atomic<bool> m_giveUp{false};
     std::atomic<bool> m_lockWaiting{false};
     std::unique_ptr<StoreSpool> m_spool;
+    const std::shared_ptr<std::timed_mutex> m_bigWriteTurn = std::make_shared<std::timed_mutex>();
     std::thread m_thread; // started with the first row
 };
 

@@ -106,6 +106,7 @@ private slots:
     void cursorWalksEveryPage();
     void olderMessageSlotsInAtItsTime();
     void messageByIdRoundTrips();
+    void cardTextInLatin1IsStoredAndSearchedAsUtf8();
     void callerErrorsAreBadQueries_data();
     void callerErrorsAreBadQueries();
     void statsCountPerBucket_data();
@@ -269,6 +270,21 @@ void ArchiveTest::olderMessageSlotsInAtItsTime() {
     QCOMPARE(page.messages[2].message.tail, std::string("OLD-1"));
     QCOMPARE(page.messages[2].id, (kT0 + 90 * 1000) * archive::kIdsPerMillisecond);
     QCOMPARE(page.messages[1].id, page.messages[2].id + 1);
+}
+
+// The station hands a text that is not all ASCII over as the card's Latin-1: the writer stores,
+// indexes and announces its UTF-8.
+void ArchiveTest::cardTextInLatin1IsStoredAndSearchedAsUtf8() {
+    m_archive = open(&m_events);
+    archive::Message m = message(kT0, "N417ZX", "ZX0417", "H1", "CAF\xC9 TEMP 21\xB0 FIN");
+    m.textIsLatin1 = true;
+    m_archive->append(m);
+    m_archive->drain();
+    const archive::StoredMessage stored = value(m_archive->message(m_events.ids.at(0)));
+    QCOMPARE(stored.message.text.str(), std::string("CAF\xC3\x89 TEMP 21\xC2\xB0 FIN"));
+    QVERIFY(!stored.message.textIsLatin1);
+    QVERIFY(m_events.lastJson.find("CAF\xC3\x89 TEMP 21\xC2\xB0 FIN") != std::string::npos);
+    QCOMPARE(value(m_archive->messages(search("caf\xC3\xA9"))).messages.size(), std::size_t(1));
 }
 
 void ArchiveTest::messageByIdRoundTrips() {
