@@ -129,6 +129,25 @@ std::optional<GeoPosition> minutesPosition(std::string_view value) {
     return GeoPosition{*latitude, *longitude};
 }
 
+std::optional<double> decimalNumber(std::string_view value, std::size_t maxWholeDigits) {
+    const auto point = value.find('.');
+    if (point == std::string_view::npos || point == 0 || point > maxWholeDigits) {
+        return std::nullopt;
+    }
+    const auto whole = number(value.substr(0, point));
+    const std::string_view fraction = value.substr(point + 1);
+    if (!whole || fraction.empty() || fraction.size() > 6 || !allOf(fraction, isDigit)) {
+        return std::nullopt;
+    }
+    double result = *whole;
+    double scale = 0.1;
+    for (const char c : fraction) {
+        result += (c - '0') * scale;
+        scale /= 10;
+    }
+    return result;
+}
+
 std::optional<double> decimalAngle(std::string_view value, bool latitude) {
     if (value.empty()) {
         return std::nullopt;
@@ -138,25 +157,11 @@ std::optional<double> decimalAngle(std::string_view value, bool latitude) {
     while (!rest.empty() && rest.front() == ' ') {
         rest.remove_prefix(1);
     }
-    const auto point = rest.find('.');
-    if (sign == 0 || point == std::string_view::npos || point == 0 || point > 3) {
+    const auto angle = sign == 0 ? std::nullopt : decimalNumber(rest, 3);
+    if (!angle || *angle > (latitude ? 90.0 : 180.0)) {
         return std::nullopt;
     }
-    const auto whole = number(rest.substr(0, point));
-    const std::string_view fraction = rest.substr(point + 1);
-    if (!whole || fraction.empty() || fraction.size() > 6 || !allOf(fraction, isDigit)) {
-        return std::nullopt;
-    }
-    double angle = *whole;
-    double scale = 0.1;
-    for (const char c : fraction) {
-        angle += (c - '0') * scale;
-        scale /= 10;
-    }
-    if (angle > (latitude ? 90.0 : 180.0)) {
-        return std::nullopt;
-    }
-    return sign * angle;
+    return sign * *angle;
 }
 
 std::optional<GeoPosition> decimalPosition(std::string_view latitude, std::string_view longitude) {

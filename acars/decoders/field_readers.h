@@ -63,6 +63,9 @@ std::optional<double> minutesAngle(std::string_view value, bool latitude, bool p
 // "N43312W123174": a latitude and a longitude in degrees and minutes.
 std::optional<GeoPosition> minutesPosition(std::string_view value);
 
+// "43.77", "115.44": one to maxWholeDigits digits, a point and one to six digits.
+std::optional<double> decimalNumber(std::string_view value, std::size_t maxWholeDigits);
+
 // Decimal degrees after a hemisphere letter and optional blanks: "N 39.841", "W121.644",
 // "W 75.790"; at most three digits before the point and at least one after it.
 std::optional<double> decimalAngle(std::string_view value, bool latitude);

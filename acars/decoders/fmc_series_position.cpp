@@ -22,6 +22,7 @@
 #include "acars/decoders/decoder_families.h"
 #include "acars/decoders/field_readers.h"
 #include "acars/decoders/fmc_elements.h"
+#include "acars/decoders/label_fields.h"
 #include "acars/text_utils.h"
 
 namespace acars::decoders {
@@ -35,36 +36,6 @@ constexpr int kMaxAltitudeFeet = 60000;
 bool isSeriesHeader(std::string_view data) {
     return data.size() > kHeader && data[0] == 'M' && isDigit(data[1]) && isDigit(data[2]) &&
            data[3] == 'A' && isAlnum(data[4]) && isAlnum(data[5]) && allOf(data.substr(6, 4), isDigit);
-}
-
-// "- 4.9985", "-169.9820", "  0.7144", "+45.147": an optional sign, blanks, degrees with a
-// fraction; nullopt when it is not that or lies beyond max.
-std::optional<double> signedDegrees(std::string_view value, double max) {
-    value = text::stripBlanks(value);
-    double sign = 1;
-    if (!value.empty() && (value.front() == '-' || value.front() == '+')) {
-        sign = value.front() == '-' ? -1 : 1;
-        value = text::stripBlanks(value.substr(1));
-    }
-    const auto point = value.find('.');
-    if (point == 0 || point == std::string_view::npos || point > 3) {
-        return std::nullopt;
-    }
-    const auto whole = number(value.substr(0, point));
-    const std::string_view fraction = value.substr(point + 1);
-    if (!whole || fraction.empty() || fraction.size() > 6 || !allOf(fraction, isDigit)) {
-        return std::nullopt;
-    }
-    double degrees = *whole;
-    double scale = 0.1;
-    for (const char c : fraction) {
-        degrees += (c - '0') * scale;
-        scale /= 10;
-    }
-    if (degrees > max) {
-        return std::nullopt;
-    }
-    return sign * degrees;
 }
 
 void markPartial(DecodedRecord& record, std::string_view reason) {
@@ -102,8 +73,8 @@ bool decodeFmcSeriesPosition(const DecodeInput& input, DecodedRecord& record) {
         }
     }
     if (fields.size() > 4) {
-        const auto latitude = signedDegrees(fields[3], 90);
-        const auto longitude = signedDegrees(fields[4], 180);
+        const auto latitude = signedDecimalAngle(fields[3], true);
+        const auto longitude = signedDecimalAngle(fields[4], false);
         if (latitude && longitude) {
             record.position = GeoPosition{*latitude, *longitude};
         } else {

@@ -5,30 +5,6 @@
 
 namespace acars::decoders {
 
-namespace {
-
-// "43.77", "115.44": digits, a point and up to six digits, in degrees.
-std::optional<double> unsignedDecimal(std::string_view value, std::size_t maxWhole) {
-    const auto point = value.find('.');
-    if (point == std::string_view::npos || point == 0 || point > maxWhole) {
-        return std::nullopt;
-    }
-    const auto whole = number(value.substr(0, point));
-    const std::string_view fraction = value.substr(point + 1);
-    if (!whole || fraction.empty() || fraction.size() > 6 || !allOf(fraction, isDigit)) {
-        return std::nullopt;
-    }
-    double result = *whole;
-    double scale = 0.1;
-    for (const char c : fraction) {
-        result += (c - '0') * scale;
-        scale /= 10;
-    }
-    return result;
-}
-
-} // namespace
-
 std::optional<double> signedDecimalAngle(std::string_view value, bool latitude) {
     value = text::stripBlanks(value);
     double sign = 1;
@@ -36,7 +12,7 @@ std::optional<double> signedDecimalAngle(std::string_view value, bool latitude) 
         sign = value[0] == '-' ? -1 : 1;
         value = text::stripBlanks(value.substr(1));
     }
-    const auto angle = unsignedDecimal(value, 3);
+    const auto angle = decimalNumber(value, 3);
     if (!angle || *angle > (latitude ? 90.0 : 180.0)) {
         return std::nullopt;
     }
@@ -60,7 +36,7 @@ std::optional<double> decimalMinutesAngle(std::string_view value, bool latitude)
         return std::nullopt;
     }
     const auto degrees = number(value.substr(0, degreeDigits));
-    const auto minutes = unsignedDecimal(value.substr(degreeDigits), 2);
+    const auto minutes = decimalNumber(value.substr(degreeDigits), 2);
     if (!degrees || !minutes || *minutes >= 60.0) {
         return std::nullopt;
     }

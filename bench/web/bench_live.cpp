@@ -6,6 +6,8 @@
 //
 //   bench_live [seconds=30] [rate=200] [clients=20]
 
+#include "bench/bench_stats.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -35,13 +37,7 @@ struct Samples {
             ms.push_back(double(QDateTime::currentMSecsSinceEpoch()) - stamp * 1000.0);
         }
     }
-    double percentile(double p) {
-        if (ms.empty()) {
-            return 0;
-        }
-        std::sort(ms.begin(), ms.end());
-        return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))];
-    }
+    double percentile(double p) { return bench::percentile(ms, p); }
     void print(const char* name) {
         std::printf("%-34s %8zu samples  p50 %6.1f ms  p95 %6.1f ms  p99 %6.1f ms  max %6.1f ms\n", name, ms.size(),
                     percentile(0.50), percentile(0.95), percentile(0.99), percentile(1.0));

@@ -19,6 +19,7 @@
 //   bench_web_stall [messages=200000] [load seconds=10]
 
 #include "archive/archive.h"
+#include "bench/bench_stats.h"
 #include "web/password.h"
 #include "web/web_server.h"
 #include "web/web_server_thread.h"
@@ -118,13 +119,7 @@ int request(quint16 port, const QByteArray& method, const QByteArray& path, cons
 
 struct Latencies {
     std::vector<double> ms;
-    double percentile(double p) {
-        if (ms.empty()) {
-            return 0;
-        }
-        std::sort(ms.begin(), ms.end());
-        return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))];
-    }
+    double percentile(double p) { return bench::percentile(ms, p); }
     void print(const char* name) {
         std::printf("  %-34s %6zu texts  p50 %7.2f ms  p99 %7.2f ms  longest stall %8.2f ms\n", name,
                     ms.size(), percentile(0.5), percentile(0.99), percentile(1.0));

@@ -4,9 +4,9 @@
 // missed, and the status bar says which, in zarvexd's words.
 #include "app_fixture.h"
 #include "station/store_spool.h"
+#include "tests/store/store_rows.h"
 
 #include <QProcess>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,22 +24,7 @@ std::string rowLine(std::uint64_t id, const std::string& data) {
         id, store::PlaneRow{"261217", "101530.250", "2", ".N417ZX", "ZX0417", "H1", "3", "M01A", data}});
 }
 
-// Rows in the store's Planes table; -1 while it cannot be read.
-int storeRows(const QString& fileName) {
-    sqlite3* db = nullptr;
-    int rows = -1;
-    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* count = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Planes;", -1, &count, nullptr) == SQLITE_OK &&
-            sqlite3_step(count) == SQLITE_ROW) {
-            rows = sqlite3_column_int(count, 0);
-        }
-        sqlite3_finalize(count);
-    }
-    sqlite3_close(db);
-    return rows;
-}
+using storetest::storeRows;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // unless asked: the program's D-Bus tests own the bus name while they run.
 
 #include "tests/e2e/station.h"
+#include "tests/store/store_rows.h"
 
 #include <QFile>
 #include <QMap>
@@ -62,23 +63,7 @@ inline int logBlocks(const QString& fileName) {
     return int(QString::fromUtf8(file.readAll()).count(stampLine));
 }
 
-// Rows in the store's Planes table; -1 while it cannot be read.
-inline int storeRows(const QString& fileName) {
-    sqlite3* db = nullptr;
-    int rows = -1;
-    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_busy_timeout(db, 1000);
-        sqlite3_stmt* count = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Planes;", -1, &count, nullptr) == SQLITE_OK &&
-            sqlite3_step(count) == SQLITE_ROW) {
-            rows = sqlite3_column_int(count, 0);
-        }
-        sqlite3_finalize(count);
-    }
-    sqlite3_close(db);
-    return rows;
-}
+using storetest::storeRows;
 
 class Zarvexd {
 public:
